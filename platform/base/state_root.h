@@ -1,0 +1,14 @@
+// The directory under which the Linux target keeps everything it stores
+// (registry store, array state, shadow copy catalogue, trace log):
+// $VOSK_ROOT when set, else ~/.local/state/vosk. Thread-safe.
+#pragma once
+
+#include <filesystem>
+
+namespace vosk {
+
+// Returns the state root, creating it if needed. Throws std::runtime_error
+// naming the directory when it cannot be created.
+std::filesystem::path StateRoot();
+
+}  // namespace vosk

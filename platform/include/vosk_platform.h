@@ -1,0 +1,30 @@
+// The one header through which the project's code reaches Windows names:
+// base types, HRESULTs, COM, the registry, and the VSS and VDS provider types.
+// On Windows it is the toolchain's own headers; on Linux it is the project's
+// compat headers, which declare the same names with the same values and
+// record layouts and are served by the stand-ins in platform/com and
+// platform/registry.
+#pragma once
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <vss.h>
+#include <vsprov.h>
+#include <vdslun.h>
+#include <vsserror.h>
+#else
+#include "compat/base_types.h"
+#include "compat/hresult.h"
+#include "compat/com.h"
+#include "compat/registry.h"
+#include "compat/vds.h"
+#include "compat/vss.h"
+#endif
