@@ -15,3 +15,13 @@ function(vosk_test source)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vosk_testing GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()
+
+# vosk_inproc_server(<target>)
+# An in-process COM server library. On Linux, no symbol of it may be
+# STB_GNU_UNIQUE, which would keep the library loaded after dlclose and so
+# defeat DllCanUnloadNow.
+function(vosk_inproc_server target)
+  if(NOT WIN32)
+    target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  endif()
+endfunction()

@@ -110,9 +110,9 @@ struct IVssHardwareSnapshotProvider : public IUnknown {
                                                VDS_LUN_INFORMATION* pInformation) = 0;
 };
 
-inline constexpr IID IID_IVssProviderCreateSnapshotSet = {
+constexpr IID IID_IVssProviderCreateSnapshotSet = {
     0x5f894e5b, 0x1e39, 0x4778, {0x8e, 0x23, 0x9a, 0xba, 0xd9, 0xf0, 0xe0, 0x8c}};
-inline constexpr IID IID_IVssProviderNotifications = {
+constexpr IID IID_IVssProviderNotifications = {
     0xe561901f, 0x03a5, 0x4afe, {0x86, 0xd0, 0x72, 0xba, 0xee, 0xce, 0x70, 0x04}};
-inline constexpr IID IID_IVssHardwareSnapshotProvider = {
+constexpr IID IID_IVssHardwareSnapshotProvider = {
     0x9593a157, 0x44e9, 0x4344, {0xbb, 0xeb, 0x44, 0xfb, 0xf9, 0xb0, 0x6b, 0x10}};
