@@ -29,16 +29,19 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem
 
 }  // namespace
 
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         Durability durability) {
+  const bool flush = durability == Durability::kPowerLoss;
   std::filesystem::path temporary = path;
   temporary += ".tmp";
   {
     UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!file) ThrowErrno("cannot create", temporary);
     WriteAll(file.get(), bytes, temporary);
-    if (::fsync(file.get()) != 0) ThrowErrno("cannot flush", temporary);
+    if (flush && ::fsync(file.get()) != 0) ThrowErrno("cannot flush", temporary);
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) ThrowErrno("cannot replace", path);
+  if (!flush) return;
   std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
   UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir || ::fsync(dir.get()) != 0) ThrowErrno("cannot flush directory", directory);

@@ -14,8 +14,13 @@
 
 namespace vosk {
 
+// Whether a replacement must also survive a power loss (flushed to disk) or
+// only a crash of the writing process (renamed into place unflushed).
+enum class Durability { kPowerLoss, kProcessCrash };
+
 // Replaces `path` with `bytes`. Throws std::system_error naming the file.
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         Durability durability = Durability::kPowerLoss);
 
 // The file's bytes, or nothing when it does not exist. Throws
 // std::system_error naming the file for any other failure.

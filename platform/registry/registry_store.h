@@ -6,14 +6,13 @@
 // Thread-safe.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 
+#include "base/tracked_file.h"
 #include "registry/registry_tree.h"
 
 namespace vosk::registry {
@@ -33,7 +32,7 @@ class RegistryStore {
  public:
   explicit RegistryStore(std::filesystem::path file);
 
-  const std::filesystem::path& file() const { return file_; }
+  const std::filesystem::path& file() const { return file_.path(); }
 
   // The current content. Throws RegistryStoreError.
   std::shared_ptr<const RegKey> Read();
@@ -44,22 +43,13 @@ class RegistryStore {
   void Modify(const std::function<bool(RegKey& root)>& change);
 
  private:
-  struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    timespec modified{};
-    bool operator==(const Identity& other) const;
-  };
-
   // REQUIRES: mutex_ held.
   std::shared_ptr<const RegKey> Refresh();
 
-  const std::filesystem::path file_;
   const std::filesystem::path lock_file_;
   std::mutex mutex_;
-  std::shared_ptr<const RegKey> cached_;
-  Identity cached_identity_;
+  TrackedFile file_;                       // GUARDED_BY(mutex_)
+  std::shared_ptr<const RegKey> cached_;  // GUARDED_BY(mutex_)
 };
 
 // The store of the current state root ($VOSK_ROOT/registry.dat).

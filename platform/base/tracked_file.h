@@ -1,0 +1,51 @@
+// A file read again only when it changed: its identity (device, inode, size,
+// modification time) is compared with the one last seen, so a store that
+// another process replaced by rename is noticed, and an unchanged one costs
+// one fstat. Not thread-safe: the owner serialises calls.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+namespace vosk {
+
+class TrackedFile {
+ public:
+  enum class Outcome { kUnchanged, kMissing, kChanged };
+
+  explicit TrackedFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // kChanged with the new content in `bytes`, kMissing when there is no
+  // file (any more), kUnchanged when it is the file last seen. Throws
+  // std::system_error naming the file.
+  Outcome ReadIfChanged(std::vector<std::uint8_t>& bytes);
+
+  // Takes the file as it is now as seen: the owner wrote it itself.
+  void MarkCurrentAsSeen();
+
+  // Forgets the file last seen, so the next call reads it whatever it is:
+  // the owner could not use what it read.
+  void Forget() { read_once_ = false; }
+
+ private:
+  struct Identity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const Identity& other) const;
+  };
+
+  std::filesystem::path path_;
+  Identity seen_;
+  bool read_once_ = false;
+};
+
+}  // namespace vosk
