@@ -1,0 +1,96 @@
+#include "emulator/array_emulator.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "base/state_root.h"
+#include "emulator/faults.h"
+#include "scsi/scsi_host.h"
+
+namespace vosk::emulator {
+namespace {
+
+std::int64_t WallClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void RealSleep(std::uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace
+
+ArrayEmulator::ArrayEmulator(std::unique_ptr<EmulatorStore> store)
+    : ArrayEmulator(std::move(store), WallClockMs, RealSleep) {}
+
+ArrayEmulator::ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock, Sleep sleep)
+    : store_(std::move(store)), clock_(std::move(clock)), sleep_(std::move(sleep)) {}
+
+DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput& input,
+                                   std::uint32_t timeout_seconds) {
+  DeviceReply reply;
+  std::uint32_t wait_ms = 0;
+  const std::uint32_t timeout_ms = timeout_seconds * 1000;
+  store_->Transact([&](EmulatorState& state) {
+    const HostPath* found = state.FindPathByDisk(disk_number);
+    if (found == nullptr) {
+      reply.host_error = scsi::kHostErrorFileNotFound;
+      return false;
+    }
+    const HostPath device = *found;  // executing may add or remove paths
+    FaultEffects effects = TakeFaults(state.faults, input.cdb);
+    wait_ms = std::min(effects.latency_ms, timeout_ms);
+    if (effects.host_error || effects.latency_ms >= timeout_ms) {
+      reply.host_error = effects.host_error.value_or(scsi::kHostErrorTimeout);
+      return true;  // the command never reached the array
+    }
+    CommandOutput output = effects.answer ? std::move(*effects.answer)
+                                          : ExecuteCommand(state, device, input, clock_());
+    if (effects.reply_length && input.data_in) {
+      output.data.resize(std::min(*effects.reply_length, input.allocation), 0xEE);
+    }
+    LoggedCommand logged;
+    logged.sequence = ++state.commands;
+    logged.disk = disk_number;
+    logged.cdb.assign(input.cdb.begin(), input.cdb.end());
+    logged.data_in = input.data_in;
+    logged.data_out.assign(input.data_out.begin(), input.data_out.end());
+    logged.allocation = input.allocation;
+    logged.status = output.status;
+    logged.sense = output.sense;
+    logged.transferred = static_cast<std::uint32_t>(input.data_in ? output.data.size()
+                                                                  : input.data_out.size());
+    store_->Log(logged);
+    reply.status = output.status;
+    reply.sense = std::move(output.sense);
+    reply.data = std::move(output.data);
+    return true;
+  });
+  if (wait_ms > 0) sleep_(wait_ms);
+  return reply;
+}
+
+EmulatorState ArrayEmulator::Snapshot() {
+  EmulatorState copy;
+  store_->Transact([&](EmulatorState& state) {
+    copy = state;
+    return false;
+  });
+  return copy;
+}
+
+ArrayEmulator& CurrentArrayEmulator() {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::unique_ptr<ArrayEmulator>> emulators;
+  const std::filesystem::path root = StateRoot();
+  std::lock_guard guard(mutex);
+  auto& emulator = emulators[root];
+  if (!emulator) emulator = std::make_unique<ArrayEmulator>(MakeFileStore(root));
+  return *emulator;
+}
+
+}  // namespace vosk::emulator

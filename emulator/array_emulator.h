@@ -1,0 +1,54 @@
+// The emulated array as a device the host sends commands to: finds the disk
+// a command is for, applies the faults injected for it, executes it, records
+// it in the command log, and answers as a device would. Also the way tools
+// and tests set the emulated world up. Thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "emulator/command_set.h"
+#include "emulator/emulator_store.h"
+
+namespace vosk::emulator {
+
+// What the host reports for one command: a host error (the command did not
+// reach the device, or timed out), or the device's status, sense and data.
+struct DeviceReply {
+  std::uint32_t host_error = 0;
+  std::uint8_t status = status::kGood;
+  std::vector<std::uint8_t> sense;
+  std::vector<std::uint8_t> data;
+};
+
+class ArrayEmulator {
+ public:
+  using Clock = std::function<std::int64_t()>;  // wall-clock milliseconds
+  using Sleep = std::function<void(std::uint32_t milliseconds)>;
+
+  explicit ArrayEmulator(std::unique_ptr<EmulatorStore> store);
+  ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock, Sleep sleep);
+
+  // Sends one command to disk `disk_number` with the host's timeout.
+  DeviceReply Execute(std::uint32_t disk_number, const CommandInput& input,
+                      std::uint32_t timeout_seconds);
+
+  // Reads or changes the emulated world (see EmulatorStore::Transact).
+  void Transact(const std::function<bool(EmulatorState&)>& body) { store_->Transact(body); }
+  EmulatorState Snapshot();
+
+  std::vector<LoggedCommand> CommandLog() { return store_->ReadLog(); }
+  void ClearCommandLog() { store_->ClearLog(); }
+
+ private:
+  std::unique_ptr<EmulatorStore> store_;
+  Clock clock_;
+  Sleep sleep_;
+};
+
+// The emulator of the current state root (its file store), one per root.
+ArrayEmulator& CurrentArrayEmulator();
+
+}  // namespace vosk::emulator

@@ -1,0 +1,474 @@
+#include "emulator/command_set.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace vosk::emulator {
+namespace {
+
+// Sizes of the records the array sends.
+constexpr std::size_t kSubsystemPropSize = 64;
+constexpr std::size_t kVolumeGroupPropSize = 116;
+constexpr std::size_t kLunPropSize = 92;
+constexpr std::size_t kTakeRequestSize = 68;
+constexpr std::size_t kNameFieldSize = 32;
+constexpr std::size_t kSnapshotNameFieldSize = 64;
+constexpr std::uint32_t kTakeSnapshotClass = 3;
+constexpr std::uint32_t kSyncCacheParameter = 4;
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+enum PropertyClass : std::uint32_t { kSubsystem = 0, kVolumeGroupClass = 3, kLunClass = 4 };
+
+std::uint32_t Be32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return static_cast<std::uint32_t>(bytes[offset]) << 24 | bytes[offset + 1] << 16 |
+         bytes[offset + 2] << 8 | bytes[offset + 3];
+}
+
+std::uint64_t Le(std::span<const std::uint8_t> bytes, std::size_t offset, int width) {
+  std::uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes[offset + static_cast<std::size_t>(i)];
+  return value;
+}
+
+void PutLe(std::vector<std::uint8_t>& out, std::size_t offset, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) out[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void PutBe(std::vector<std::uint8_t>& out, std::uint64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Copies `text` into a field, cut at the field's size: a name of the full
+// width leaves no NUL, as a damaged array would send it.
+void PutText(std::vector<std::uint8_t>& out, std::size_t offset, const std::string& text,
+             std::size_t field) {
+  std::memcpy(out.data() + offset, text.data(), std::min(text.size(), field));
+}
+
+CommandOutput Reply(std::vector<std::uint8_t> data) { return CommandOutput{status::kGood, {}, std::move(data)}; }
+
+CommandOutput Good() { return CommandOutput{}; }
+
+CommandOutput UnknownCommand() { return CheckCondition(sense_key::kIllegalRequest, 0x20, 0x00); }
+CommandOutput BadCdbField() { return CheckCondition(sense_key::kIllegalRequest, 0x24, 0x00); }
+CommandOutput BadParameterField() { return CheckCondition(sense_key::kIllegalRequest, 0x26, 0x00); }
+CommandOutput BadParameterValue() { return CheckCondition(sense_key::kIllegalRequest, 0x26, 0x02); }
+CommandOutput NotReady() { return CheckCondition(sense_key::kNotReady, 0x04, 0x03); }
+CommandOutput NoResources() { return CheckCondition(sense_key::kAbortedCommand, 0x55, 0x03); }
+
+bool TaskStillRunning(const Task& task, std::int64_t now_ms) {
+  return task.polls_left > 0 || now_ms < task.done_at_ms;
+}
+
+std::uint32_t StartTask(Array& array, Task::Kind kind, std::int64_t now_ms) {
+  const std::uint32_t id = array.next_task++;
+  array.tasks.push_back({id, kind, array.timing.task_polls, now_ms + array.timing.task_ms});
+  return id;
+}
+
+void RemovePathsOf(EmulatorState& state, std::uint64_t system_id, std::uint32_t lun_id) {
+  std::erase_if(state.paths, [&](const HostPath& path) {
+    return !path.foreign && path.system_id == system_id && path.lun_id == lun_id;
+  });
+}
+
+void DeleteSnapshot(EmulatorState& state, Array& array, const Snapshot& snapshot) {
+  if (snapshot.exported_lun) {
+    RemovePathsOf(state, array.system_id, *snapshot.exported_lun);
+    std::erase_if(array.luns, [&](const Lun& lun) { return lun.id == *snapshot.exported_lun; });
+  }
+  if (Lun* source = array.FindLun(snapshot.source_lun)) ++source->avail_snaps;
+  const std::uint32_t source_lun = snapshot.source_lun, tag = snapshot.tag;
+  std::erase_if(array.snapshots, [&](const Snapshot& s) { return s.source_lun == source_lun && s.tag == tag; });
+}
+
+// The vendor commands, once the CDB's common fields have been checked.
+class VendorCommand {
+ public:
+  VendorCommand(EmulatorState& state, Array& array, const CommandInput& input, std::int64_t now_ms)
+      : state_(state),
+        array_(array),
+        input_(input),
+        now_ms_(now_ms),
+        parameter1_(Be32(input.cdb, 2)),
+        parameter2_(Be32(input.cdb, 6)),
+        length_(Be32(input.cdb, 10)) {}
+
+  CommandOutput Run() {
+    const std::uint8_t op = input_.cdb[0], sub = input_.cdb[1];
+    if (op == opcode::kVendorIn) {
+      switch (sub) {
+        case 0x01: return GetProperty();
+        case 0x02: return TakeSnapshotReply();
+        case 0x04: return GetSystemId();
+        case 0x07: return ExportSnapshot();
+        case 0x08: return GetSnapSpace();
+        case 0x09: return GetAvailableSnapshots();
+        case 0x0A: return SyncCache();
+        case 0x0B: return TaskDone();
+      }
+    } else if (op == opcode::kVendorOut) {
+      switch (sub) {
+        case 0x06: return DeleteSnapshotCommand();
+        case 0x81: return TakeSnapshotRequest();
+        case 0x82: return SetSnapSpace();
+        case 0x8A: return ReplicateCheck();
+        case 0x8B: return ReplicateDelete();
+      }
+    } else if (op == opcode::kVendorAct && sub == 0x86) {
+      return AttachAddress();
+    }
+    return UnknownCommand();
+  }
+
+ private:
+  bool ExpectIn(std::uint32_t length) const { return input_.data_in && length_ == length; }
+  bool ExpectOut(std::uint32_t length) const {
+    return !input_.data_in && length_ == length && input_.data_out.size() == length;
+  }
+
+  CommandOutput GetProperty() {
+    if (!input_.data_in || length_ == 0) return BadCdbField();
+    std::vector<std::uint8_t> record;
+    switch (parameter2_) {
+      case kSubsystem:
+        if (parameter1_ != 0) return BadCdbField();
+        record.assign(kSubsystemPropSize, 0);
+        PutLe(record, 0, kSubsystemPropSize, 4);
+        PutText(record, 4, array_.name, kNameFieldSize);
+        PutLe(record, 36, array_.flags, 4);
+        break;
+      case kVolumeGroupClass: {
+        const VolumeGroup* group = array_.FindVolumeGroup(parameter1_);
+        if (group == nullptr) return BadCdbField();
+        record.assign(kVolumeGroupPropSize, 0);
+        PutLe(record, 0, group->id, 4);
+        PutLe(record, 108, group->size_mib, 4);
+        break;
+      }
+      case kLunClass: {
+        const Lun* lun = array_.FindLun(parameter1_);
+        if (lun == nullptr) return BadCdbField();
+        record.assign(kLunPropSize, 0);
+        PutLe(record, 0, lun->vd_id, 4);
+        PutLe(record, 4, lun->volume_group, 4);
+        PutText(record, 8, lun->vd_name, kNameFieldSize);
+        PutLe(record, 40, lun->wwn, 8);
+        PutLe(record, 48, lun->type, 4);
+        PutLe(record, 52, lun->size_mib, 4);
+        PutLe(record, 56, lun->id, 4);
+        break;
+      }
+      default:
+        return BadCdbField();
+    }
+    return Reply(std::move(record));
+  }
+
+  CommandOutput GetSystemId() {
+    if (!ExpectIn(8) || parameter1_ != 0 || parameter2_ != 0) return BadCdbField();
+    std::vector<std::uint8_t> reply;
+    PutBe(reply, array_.system_id, 8);
+    return Reply(std::move(reply));
+  }
+
+  CommandOutput TakeSnapshotRequest() {
+    if (!ExpectOut(kTakeRequestSize) || parameter2_ != kTakeSnapshotClass) return BadCdbField();
+    const auto data = input_.data_out;
+    Lun* lun = array_.FindLun(static_cast<std::uint32_t>(Le(data, 0, 4)));
+    const auto name_field = data.subspan(4, kSnapshotNameFieldSize);
+    const auto nul = std::find(name_field.begin(), name_field.end(), 0);
+    if (lun == nullptr || lun->snapshot_of || nul == name_field.end()) return BadParameterField();
+    if (lun->snap_space == 0 || lun->avail_snaps == 0) return NoResources();
+    --lun->avail_snaps;
+    Snapshot snapshot;
+    snapshot.source_lun = lun->id;
+    snapshot.tag = array_.next_tag++;
+    snapshot.name.assign(name_field.begin(), nul);
+    snapshot.task = StartTask(array_, Task::Kind::kSnapshot, now_ms_);
+    snapshot.replication_checks_left = array_.timing.replication_checks;
+    array_.pending_takes[parameter1_] = {snapshot.tag, snapshot.task};
+    array_.snapshots.push_back(std::move(snapshot));
+    return Good();
+  }
+
+  CommandOutput TakeSnapshotReply() {
+    if (!ExpectIn(8) || parameter2_ != kTakeSnapshotClass) return BadCdbField();
+    auto pending = array_.pending_takes.find(parameter1_);
+    if (pending == array_.pending_takes.end()) return BadCdbField();
+    std::vector<std::uint8_t> reply(8);
+    PutLe(reply, 0, pending->second.tag, 4);
+    PutLe(reply, 4, pending->second.task, 4);
+    array_.pending_takes.erase(pending);
+    return Reply(std::move(reply));
+  }
+
+  CommandOutput ExportSnapshot() {
+    if (!ExpectIn(4)) return BadCdbField();
+    Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
+    if (snapshot == nullptr) return BadCdbField();
+    if (const Task* task = array_.FindTask(snapshot->task); task && TaskStillRunning(*task, now_ms_)) {
+      return NotReady();
+    }
+    if (!snapshot->exported_lun) {
+      const Lun* source = array_.FindLun(snapshot->source_lun);
+      Lun exported;
+      exported.id = array_.next_lun_id++;
+      exported.vd_id = source ? source->vd_id : 0;
+      exported.vd_name = ("snap-" + std::to_string(snapshot->tag) + "-" + (source ? source->vd_name : ""))
+                             .substr(0, kMaxNameLength);
+      exported.volume_group = source ? source->volume_group : 0;
+      exported.size_mib = source ? source->size_mib : 0;
+      exported.wwn = DefaultWwn(array_.system_id, exported.id);
+      exported.snapshot_of = snapshot->source_lun;
+      exported.snapshot_tag = snapshot->tag;
+      snapshot->exported_lun = exported.id;
+      array_.luns.push_back(std::move(exported));
+    }
+    std::vector<std::uint8_t> reply(4);
+    PutLe(reply, 0, *snapshot->exported_lun, 4);
+    return Reply(std::move(reply));
+  }
+
+  CommandOutput GetSnapSpace() {
+    if (!ExpectIn(8) || parameter2_ != 0) return BadCdbField();
+    const Lun* lun = array_.FindLun(parameter1_);
+    if (lun == nullptr) return BadCdbField();
+    std::vector<std::uint8_t> reply(8);
+    PutLe(reply, 0, lun->snap_space, 8);
+    return Reply(std::move(reply));
+  }
+
+  CommandOutput SetSnapSpace() {
+    if (!ExpectOut(8) || parameter2_ != 0) return BadCdbField();
+    Lun* lun = array_.FindLun(parameter1_);
+    if (lun == nullptr) return BadCdbField();
+    const std::uint64_t size = Le(input_.data_out, 0, 8);
+    const VolumeGroup* group = array_.FindVolumeGroup(lun->volume_group);
+    if (group != nullptr && size > std::uint64_t{group->size_mib} * kMiB) return BadParameterValue();
+    lun->snap_space = size;
+    return Good();
+  }
+
+  CommandOutput GetAvailableSnapshots() {
+    if (!ExpectIn(4) || parameter2_ != 0) return BadCdbField();
+    const Lun* lun = array_.FindLun(parameter1_);
+    if (lun == nullptr) return BadCdbField();
+    std::vector<std::uint8_t> reply(4);
+    PutLe(reply, 0, lun->avail_snaps, 4);
+    return Reply(std::move(reply));
+  }
+
+  CommandOutput SyncCache() {
+    if (!ExpectIn(4) || parameter2_ != kSyncCacheParameter) return BadCdbField();
+    if (array_.FindLun(parameter1_) == nullptr) return BadCdbField();
+    std::vector<std::uint8_t> reply(4);
+    PutLe(reply, 0, StartTask(array_, Task::Kind::kCacheSync, now_ms_), 4);
+    return Reply(std::move(reply));
+  }
+
+  // Answers the task's id while it runs and 0 once it has finished; a task
+  // the array does not know (finished and forgotten) has finished.
+  CommandOutput TaskDone() {
+    if (!ExpectIn(4) || parameter2_ != 0) return BadCdbField();
+    std::vector<std::uint8_t> reply(4);
+    if (Task* task = array_.FindTask(parameter1_)) {
+      if (TaskStillRunning(*task, now_ms_)) {
+        if (task->polls_left > 0) --task->polls_left;
+        PutLe(reply, 0, task->id, 4);
+      } else if (task->kind == Task::Kind::kCacheSync) {
+        std::erase_if(array_.tasks, [&](const Task& t) { return t.id == parameter1_; });
+      }
+    }
+    return Reply(std::move(reply));
+  }
+
+  CommandOutput DeleteSnapshotCommand() {
+    if (!ExpectOut(0)) return BadCdbField();
+    const Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
+    if (snapshot == nullptr) return BadCdbField();
+    DeleteSnapshot(state_, array_, *snapshot);
+    return Good();
+  }
+
+  CommandOutput ReplicateCheck() {
+    if (!ExpectOut(0)) return BadCdbField();
+    if ((array_.flags & kReplicationFlag) == 0) return UnknownCommand();
+    Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
+    if (snapshot == nullptr) return BadCdbField();
+    if (snapshot->replication_checks_left > 0) {
+      --snapshot->replication_checks_left;
+      return NotReady();
+    }
+    return Good();
+  }
+
+  CommandOutput ReplicateDelete() {
+    if (!ExpectOut(0)) return BadCdbField();
+    if ((array_.flags & kReplicationFlag) == 0) return UnknownCommand();
+    const Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
+    if (snapshot == nullptr) return BadCdbField();
+    DeleteSnapshot(state_, array_, *snapshot);
+    return Good();
+  }
+
+  CommandOutput AttachAddress() {
+    if (!ExpectOut(0) || parameter2_ != 0) return BadCdbField();
+    const Lun* lun = array_.FindLun(parameter1_);
+    if (lun == nullptr || !lun->snapshot_of) return BadCdbField();
+    Snapshot* snapshot = array_.FindSnapshot(*lun->snapshot_of, lun->snapshot_tag);
+    if (snapshot == nullptr || snapshot->attached) return Good();
+    snapshot->attached = true;
+    HostPath path;
+    path.system_id = array_.system_id;
+    path.lun_id = lun->id;
+    auto source = std::find_if(state_.paths.begin(), state_.paths.end(), [&](const HostPath& p) {
+      return !p.foreign && p.system_id == array_.system_id && p.lun_id == *lun->snapshot_of;
+    });
+    if (source != state_.paths.end()) {
+      path.adapter = source->adapter;
+      path.bus = source->bus;
+      path.target = source->target;
+    }
+    path.lun = state_.FreeHostLun(path.adapter, path.bus, path.target);
+    path.disk_number = state_.FreeDiskNumber();
+    state_.paths.push_back(path);
+    return Good();
+  }
+
+  EmulatorState& state_;
+  Array& array_;
+  const CommandInput& input_;
+  const std::int64_t now_ms_;
+  const std::uint32_t parameter1_;
+  const std::uint32_t parameter2_;
+  const std::uint32_t length_;
+};
+
+// Standard INQUIRY and the VPD pages.
+class Inquiry {
+ public:
+  Inquiry(const HostPath& device, const Lun* lun, std::uint64_t system_id)
+      : device_(device), lun_(lun), system_id_(system_id) {}
+
+  CommandOutput Run(const CommandInput& input) const {
+    const auto cdb = input.cdb;
+    if (cdb.size() != 6 || !input.data_in || (cdb[1] & 0xFE) != 0) return BadCdbField();
+    const std::uint32_t allocation = static_cast<std::uint32_t>(cdb[3]) << 8 | cdb[4];
+    if (allocation != input.allocation) return BadCdbField();
+    const bool vital_product_data = (cdb[1] & 0x01) != 0;
+    std::vector<std::uint8_t> reply;
+    if (!vital_product_data) {
+      if (cdb[2] != 0) return BadCdbField();
+      reply = Standard();
+    } else if (cdb[2] == 0x00) {
+      reply = SupportedPages();
+    } else if (cdb[2] == 0x80) {
+      reply = SerialNumber();
+    } else if (cdb[2] == 0x83) {
+      reply = DeviceIdentification();
+    } else {
+      return BadCdbField();
+    }
+    return Reply(std::move(reply));
+  }
+
+ private:
+  std::vector<std::uint8_t> Standard() const {
+    std::vector<std::uint8_t> data(36, ' ');
+    data[0] = 0x00;  // connected direct-access block device
+    data[1] = 0x00;
+    data[2] = 0x05;  // SPC-3
+    data[3] = 0x02;
+    data[4] = 36 - 5;
+    data[5] = data[6] = data[7] = 0;
+    std::memcpy(&data[8], device_.vendor.data(), std::min<std::size_t>(device_.vendor.size(), 8));
+    std::memcpy(&data[16], device_.product.data(), std::min<std::size_t>(device_.product.size(), 16));
+    std::memcpy(&data[32], "0100", 4);
+    return data;
+  }
+
+  std::vector<std::uint8_t> SupportedPages() const { return {0x00, 0x00, 0x00, 3, 0x00, 0x80, 0x83}; }
+
+  std::string Serial() const {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(Wwn()));
+    return text;
+  }
+
+  std::vector<std::uint8_t> SerialNumber() const {
+    const std::string serial = Serial();
+    std::vector<std::uint8_t> page(4 + serial.size(), 0);
+    page[1] = 0x80;
+    page[3] = static_cast<std::uint8_t>(serial.size());
+    std::memcpy(page.data() + 4, serial.data(), serial.size());
+    return page;
+  }
+
+  std::uint64_t Wwn() const {
+    return lun_ ? lun_->wwn : 0x5000C50000000000ull | device_.disk_number;
+  }
+
+  // An NAA designator with the world wide name, and for the array's LUNs a
+  // 12-byte vendor-specific binary one: system id, then LUN id, big-endian.
+  std::vector<std::uint8_t> DeviceIdentification() const {
+    std::vector<std::uint8_t> page = {0x00, 0x83, 0x00, 0x00};
+    PutBe(page, 0x01030008, 4);  // binary, logical unit, NAA, 8 bytes
+    PutBe(page, Wwn(), 8);
+    if (lun_ != nullptr) {
+      PutBe(page, 0x0100000C, 4);  // binary, vendor specific, 12 bytes
+      PutBe(page, system_id_, 8);
+      PutBe(page, lun_->id, 4);
+    }
+    page[3] = static_cast<std::uint8_t>(page.size() - 4);
+    return page;
+  }
+
+  const HostPath& device_;
+  const Lun* lun_;
+  std::uint64_t system_id_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> FixedSense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
+  std::vector<std::uint8_t> sense(18, 0);
+  sense[0] = 0x70;
+  sense[2] = key;
+  sense[7] = 10;
+  sense[12] = asc;
+  sense[13] = ascq;
+  return sense;
+}
+
+CommandOutput CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
+  return CommandOutput{status::kCheckCondition, FixedSense(key, asc, ascq), {}};
+}
+
+std::uint64_t DefaultWwn(std::uint64_t system_id, std::uint32_t lun_id) {
+  return 0x5001C00000000000ull | (system_id & 0xFFFFFF) << 20 | (lun_id & 0xFFFFF);
+}
+
+CommandOutput ExecuteCommand(EmulatorState& state, const HostPath& device,
+                             const CommandInput& input, std::int64_t now_ms) {
+  if (input.cdb.empty()) return UnknownCommand();
+  Array* array = device.foreign ? nullptr : state.FindArray(device.system_id);
+  const Lun* lun = array ? array->FindLun(device.lun_id) : nullptr;
+  CommandOutput output;
+  const std::uint8_t op = input.cdb[0];
+  if (op == opcode::kInquiry) {
+    output = Inquiry(device, lun, array ? array->system_id : 0).Run(input);
+  } else if (array == nullptr ||
+             (op != opcode::kVendorIn && op != opcode::kVendorOut && op != opcode::kVendorAct)) {
+    output = UnknownCommand();
+  } else if (input.cdb.size() != 16 || input.cdb[14] != 0 || input.cdb[15] != 0) {
+    output = BadCdbField();
+  } else {
+    output = VendorCommand(state, *array, input, now_ms).Run();
+  }
+  if (output.data.size() > input.allocation) output.data.resize(input.allocation);
+  return output;
+}
+
+}  // namespace vosk::emulator

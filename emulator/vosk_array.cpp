@@ -1,0 +1,400 @@
+// vosk-array: sets up and inspects the emulated storage world under the
+// state root: arrays, volume groups, LUNs, the host's adapters and disks,
+// snapshots, the command log and injected faults.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "emulator/array_emulator.h"
+#include "emulator/command_log.h"
+#include "emulator/world_setup.h"
+
+namespace vosk::emulator {
+namespace {
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Command {
+  const char* name;
+  const char* usage;
+  std::set<std::string> options;  // take a value
+  std::set<std::string> flags;    // take none
+};
+
+const Command kCommands[] = {
+    {"create-array",
+     "create-array --system-id ID [--name NAME] [--replication] [--task-polls N] [--task-ms N]\n"
+     "             [--replication-checks N]\n"
+     "  Adds an array. --replication sets flag 0x01000000 (VReplica). A task answers \"running\"\n"
+     "  to --task-polls polls and for --task-ms milliseconds; a snapshot answers \"not ready\"\n"
+     "  to --replication-checks replication checks.",
+     {"--system-id", "--name", "--task-polls", "--task-ms", "--replication-checks"},
+     {"--replication"}},
+    {"set-timing",
+     "set-timing --array ID [--task-polls N] [--task-ms N] [--replication-checks N]\n"
+     "  Changes how long the array's tasks and replication checks take from now on.",
+     {"--array", "--task-polls", "--task-ms", "--replication-checks"},
+     {}},
+    {"create-vg", "create-vg --array ID --vg ID --size-mib N\n  Adds a volume group.",
+     {"--array", "--vg", "--size-mib"},
+     {}},
+    {"create-lun",
+     "create-lun --array ID --vg ID [--lun ID] [--size-mib N] [--type N] [--vd-name NAME]\n"
+     "           [--wwn N] [--snap-space BYTES] [--avail-snaps N]\n"
+     "           [--adapter N] [--bus N] [--target N] [--host-lun N] [--hidden]\n"
+     "  Adds a LUN and shows it to the host at adapter/bus/target (default 0/0/0) on the\n"
+     "  lowest free host LUN, unless --hidden.",
+     {"--array", "--vg", "--lun", "--size-mib", "--type", "--vd-name", "--wwn", "--snap-space",
+      "--avail-snaps", "--adapter", "--bus", "--target", "--host-lun"},
+     {"--hidden"}},
+    {"add-path",
+     "add-path --array ID --lun ID --adapter N [--bus N] [--target N] [--host-lun N]\n"
+     "  Shows a LUN to the host once more, over another adapter position.",
+     {"--array", "--lun", "--adapter", "--bus", "--target", "--host-lun"},
+     {}},
+    {"add-adapter", "add-adapter --adapter N [--fail-inquiry]\n  Adds a host adapter.",
+     {"--adapter"},
+     {"--fail-inquiry"}},
+    {"add-foreign-disk",
+     "add-foreign-disk --adapter N [--bus N] [--target N] [--host-lun N] [--vendor TEXT]\n"
+     "                 [--product TEXT]\n"
+     "  Adds a disk of another make: it answers INQUIRY and refuses the vendor commands.",
+     {"--adapter", "--bus", "--target", "--host-lun", "--vendor", "--product"},
+     {}},
+    {"list", "list\n  Shows the arrays, their LUNs and snapshots, the host's disks and the faults.",
+     {},
+     {}},
+    {"log", "log [--clear]\n  Shows the commands the arrays received, or clears the log.", {}, {"--clear"}},
+    {"fault",
+     "fault add --kind KIND [--command OP[:SUB]] [--count N] [--skip N] [--status S]\n"
+     "          [--sense HEX] [--length N] [--error N] [--ms N]\n"
+     "fault list | fault clear\n"
+     "  KIND: status (answer --status with --sense bytes), reply-length (cut or pad the reply\n"
+     "  to --length bytes), unit-attention (3F/0E), not-ready (04/03), host-error (the host\n"
+     "  refuses with --error), latency (answer after --ms). The fault applies to the commands\n"
+     "  with opcode OP (and sub-command SUB), hex, after letting --skip of them through, for\n"
+     "  --count of them (default: all).",
+     {"--kind", "--command", "--count", "--skip", "--status", "--sense", "--length", "--error",
+      "--ms"},
+     {}},
+};
+
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+  std::set<std::string> flags;
+
+  bool Has(const std::string& name) const { return options.count(name) > 0; }
+  std::uint64_t Number(const std::string& name, std::uint64_t max) const {
+    const std::string& text = options.at(name);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || errno != 0 || value > max || text[0] == '-') {
+      throw UsageError(name + " needs a number from 0 to " + std::to_string(max) + ", not '" +
+                       text + "'");
+    }
+    return value;
+  }
+  std::uint64_t Required(const std::string& name, std::uint64_t max) const {
+    if (!Has(name)) throw UsageError("missing " + name);
+    return Number(name, max);
+  }
+  template <typename T>
+  std::optional<T> Optional(const std::string& name, std::uint64_t max) const {
+    if (!Has(name)) return std::nullopt;
+    return static_cast<T>(Number(name, max));
+  }
+};
+
+Arguments Parse(const Command& command, int argc, char** argv, int first) {
+  Arguments arguments;
+  for (int i = first; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (command.flags.count(word)) {
+      arguments.flags.insert(word);
+    } else if (command.options.count(word)) {
+      if (i + 1 >= argc) throw UsageError(word + " needs a value");
+      arguments.options[word] = argv[++i];
+    } else if (word.starts_with("--")) {
+      throw UsageError("unknown option " + word);
+    } else {
+      arguments.positional.push_back(word);
+    }
+  }
+  return arguments;
+}
+
+constexpr std::uint64_t kU32 = 0xFFFFFFFF;
+constexpr std::uint64_t kU64 = ~0ull;
+
+HostPosition Position(const Arguments& args) {
+  HostPosition position;
+  position.adapter = static_cast<std::uint32_t>(args.Optional<std::uint32_t>("--adapter", 31).value_or(0));
+  position.bus = args.Optional<std::uint8_t>("--bus", 255).value_or(0);
+  position.target = args.Optional<std::uint8_t>("--target", 255).value_or(0);
+  position.lun = args.Optional<std::uint8_t>("--host-lun", 254);
+  return position;
+}
+
+void Change(const std::function<void(EmulatorState&)>& change) {
+  CurrentArrayEmulator().Transact([&](EmulatorState& state) {
+    change(state);
+    return true;
+  });
+}
+
+const char* FaultKindName(Fault::Kind kind) {
+  switch (kind) {
+    case Fault::Kind::kStatus: return "status";
+    case Fault::Kind::kReplyLength: return "reply-length";
+    case Fault::Kind::kUnitAttention: return "unit-attention";
+    case Fault::Kind::kNotReady: return "not-ready";
+    case Fault::Kind::kHostError: return "host-error";
+    case Fault::Kind::kLatency: return "latency";
+  }
+  return "?";
+}
+
+void PrintFault(const Fault& fault) {
+  std::printf("  fault %u: %s", fault.id, FaultKindName(fault.kind));
+  if (fault.opcode) std::printf(" on %02X", *fault.opcode);
+  if (fault.sub) std::printf(":%02X", *fault.sub);
+  if (!fault.opcode) std::printf(" on any command");
+  if (fault.kind == Fault::Kind::kStatus) {
+    std::printf(" status %02X sense %s", fault.status, ToHex(fault.sense).c_str());
+  }
+  if (fault.kind == Fault::Kind::kReplyLength) std::printf(" length %u", fault.length);
+  if (fault.kind == Fault::Kind::kHostError) std::printf(" error %u", fault.host_error);
+  if (fault.kind == Fault::Kind::kLatency) std::printf(" %u ms", fault.latency_ms);
+  std::printf(", skip %u, ", fault.skip);
+  if (fault.remaining < 0) {
+    std::printf("every time\n");
+  } else {
+    std::printf("%d more time(s)\n", fault.remaining);
+  }
+}
+
+void List() {
+  const EmulatorState state = CurrentArrayEmulator().Snapshot();
+  if (state.arrays.empty()) std::printf("no arrays\n");
+  for (const Array& array : state.arrays) {
+    std::printf("array 0x%016" PRIX64 " \"%s\" flags 0x%08X%s (task polls %u, task ms %u, "
+                "replication checks %u)\n",
+                array.system_id, array.name.c_str(), array.flags,
+                (array.flags & kReplicationFlag) ? " VReplica" : "", array.timing.task_polls,
+                array.timing.task_ms, array.timing.replication_checks);
+    for (const VolumeGroup& group : array.volume_groups) {
+      std::printf("  volume group %u: %u MiB\n", group.id, group.size_mib);
+    }
+    for (const Lun& lun : array.luns) {
+      std::printf("  LUN %u: vd %u \"%s\", vg %u, type %u, %u MiB, wwn 0x%016" PRIX64
+                  ", snapshot space %" PRIu64 " bytes, %u more snapshots",
+                  lun.id, lun.vd_id, lun.vd_name.c_str(), lun.volume_group, lun.type, lun.size_mib,
+                  lun.wwn, lun.snap_space, lun.avail_snaps);
+      if (lun.snapshot_of) std::printf(", presents snapshot %u of LUN %u", lun.snapshot_tag, *lun.snapshot_of);
+      std::printf("\n");
+    }
+    for (const Snapshot& snapshot : array.snapshots) {
+      std::printf("  snapshot %u of LUN %u \"%s\": task %u", snapshot.tag, snapshot.source_lun,
+                  snapshot.name.c_str(), snapshot.task);
+      if (snapshot.exported_lun) std::printf(", exported as LUN %u", *snapshot.exported_lun);
+      std::printf("%s\n", snapshot.attached ? ", attached" : "");
+    }
+  }
+  std::printf("host\n");
+  for (const Adapter& adapter : state.adapters) {
+    std::printf("  adapter %u%s\n", adapter.number, adapter.fail_inquiry ? " (inquiry fails)" : "");
+    for (const HostPath& path : state.paths) {
+      if (path.adapter != adapter.number) continue;
+      std::printf("    bus %u target %u lun %u: \\\\.\\physicaldrive%u, ", path.bus, path.target,
+                  path.lun, path.disk_number);
+      if (path.foreign) {
+        std::printf("%s %s (not the array's)\n", path.vendor.c_str(), path.product.c_str());
+      } else {
+        std::printf("array 0x%016" PRIX64 " LUN %u\n", path.system_id, path.lun_id);
+      }
+    }
+  }
+  if (!state.faults.empty()) std::printf("faults\n");
+  for (const Fault& fault : state.faults) PrintFault(fault);
+}
+
+void AddFault(const Arguments& args) {
+  static const std::map<std::string, Fault::Kind> kinds = {
+      {"status", Fault::Kind::kStatus},           {"reply-length", Fault::Kind::kReplyLength},
+      {"unit-attention", Fault::Kind::kUnitAttention}, {"not-ready", Fault::Kind::kNotReady},
+      {"host-error", Fault::Kind::kHostError},    {"latency", Fault::Kind::kLatency}};
+  if (!args.Has("--kind") || !kinds.count(args.options.at("--kind"))) {
+    throw UsageError("--kind must be one of status, reply-length, unit-attention, not-ready, "
+                     "host-error, latency");
+  }
+  Fault fault;
+  fault.kind = kinds.at(args.options.at("--kind"));
+  if (args.Has("--command")) {
+    const std::string text = args.options.at("--command");
+    const auto colon = text.find(':');
+    const auto opcode = FromHex(text.substr(0, colon));
+    const auto sub = colon == std::string::npos ? std::optional<std::vector<std::uint8_t>>{}
+                                                : FromHex(text.substr(colon + 1));
+    if (!opcode || opcode->size() != 1 || (colon != std::string::npos && (!sub || sub->size() != 1))) {
+      throw UsageError("--command takes OP or OP:SUB in two hex digits each, e.g. 9A:0B");
+    }
+    fault.opcode = (*opcode)[0];
+    if (sub) fault.sub = (*sub)[0];
+  }
+  fault.remaining = args.Has("--count") ? static_cast<std::int32_t>(args.Number("--count", 0x7FFFFFFF)) : -1;
+  fault.skip = args.Optional<std::uint32_t>("--skip", kU32).value_or(0);
+  fault.status = args.Optional<std::uint8_t>("--status", 255).value_or(2);
+  if (args.Has("--sense")) {
+    auto sense = FromHex(args.options.at("--sense"));
+    if (!sense || sense->size() > 32) throw UsageError("--sense takes up to 32 bytes in hex");
+    fault.sense = *sense;
+  }
+  fault.length = args.Optional<std::uint32_t>("--length", kU32).value_or(0);
+  fault.host_error = args.Optional<std::uint32_t>("--error", kU32).value_or(1117);
+  fault.latency_ms = args.Optional<std::uint32_t>("--ms", kU32).value_or(0);
+  if (fault.kind == Fault::Kind::kReplyLength && !args.Has("--length")) throw UsageError("reply-length needs --length");
+  if (fault.kind == Fault::Kind::kLatency && !args.Has("--ms")) throw UsageError("latency needs --ms");
+  Change([&](EmulatorState& state) {
+    fault.id = state.next_fault_id++;
+    state.faults.push_back(fault);
+    std::printf("fault %u added\n", fault.id);
+  });
+}
+
+void PrintLog() {
+  for (const LoggedCommand& command : CurrentArrayEmulator().CommandLog()) {
+    std::printf("%s", FormatLogLine(command).c_str());
+  }
+}
+
+int Run(const Command& command, const Arguments& args) {
+  const std::string name = command.name;
+  if (name == "create-array") {
+    ArraySpec spec;
+    spec.system_id = args.Required("--system-id", kU64);
+    spec.name = args.Has("--name") ? args.options.at("--name") : "Vosk";
+    spec.replication = args.flags.count("--replication") > 0;
+    spec.timing.task_polls = args.Optional<std::uint32_t>("--task-polls", kU32).value_or(0);
+    spec.timing.task_ms = args.Optional<std::uint32_t>("--task-ms", kU32).value_or(0);
+    spec.timing.replication_checks = args.Optional<std::uint32_t>("--replication-checks", kU32).value_or(0);
+    Change([&](EmulatorState& state) { AddArray(state, spec); });
+  } else if (name == "set-timing") {
+    const std::uint64_t system_id = args.Required("--array", kU64);
+    Change([&](EmulatorState& state) {
+      Array* array = state.FindArray(system_id);
+      if (array == nullptr) throw std::invalid_argument("no array has that system id");
+      Timing& timing = array->timing;
+      timing.task_polls = args.Optional<std::uint32_t>("--task-polls", kU32).value_or(timing.task_polls);
+      timing.task_ms = args.Optional<std::uint32_t>("--task-ms", kU32).value_or(timing.task_ms);
+      timing.replication_checks =
+          args.Optional<std::uint32_t>("--replication-checks", kU32).value_or(timing.replication_checks);
+    });
+  } else if (name == "create-vg") {
+    const auto system_id = args.Required("--array", kU64);
+    const auto id = static_cast<std::uint32_t>(args.Required("--vg", kU32));
+    const auto size = static_cast<std::uint32_t>(args.Required("--size-mib", kU32));
+    Change([&](EmulatorState& state) { AddVolumeGroup(state, system_id, id, size); });
+  } else if (name == "create-lun") {
+    LunSpec spec;
+    spec.system_id = args.Required("--array", kU64);
+    spec.volume_group = static_cast<std::uint32_t>(args.Required("--vg", kU32));
+    spec.id = args.Optional<std::uint32_t>("--lun", kU32);
+    spec.size_mib = args.Optional<std::uint32_t>("--size-mib", kU32).value_or(spec.size_mib);
+    spec.type = args.Optional<std::uint32_t>("--type", kU32).value_or(spec.type);
+    if (args.Has("--vd-name")) spec.vd_name = args.options.at("--vd-name");
+    spec.wwn = args.Optional<std::uint64_t>("--wwn", kU64);
+    spec.snap_space = args.Optional<std::uint64_t>("--snap-space", kU64).value_or(0);
+    spec.avail_snaps = args.Optional<std::uint32_t>("--avail-snaps", kU32).value_or(spec.avail_snaps);
+    if (!args.flags.count("--hidden")) spec.position = Position(args);
+    Change([&](EmulatorState& state) { std::printf("LUN %u created\n", AddLun(state, spec)); });
+  } else if (name == "add-path") {
+    const auto system_id = args.Required("--array", kU64);
+    const auto lun = static_cast<std::uint32_t>(args.Required("--lun", kU32));
+    args.Required("--adapter", 31);
+    Change([&](EmulatorState& state) { AddLunPath(state, system_id, lun, Position(args)); });
+  } else if (name == "add-adapter") {
+    const auto number = static_cast<std::uint32_t>(args.Required("--adapter", 31));
+    Change([&](EmulatorState& state) { AddAdapter(state, number, args.flags.count("--fail-inquiry") > 0); });
+  } else if (name == "add-foreign-disk") {
+    args.Required("--adapter", 31);
+    const std::string vendor = args.Has("--vendor") ? args.options.at("--vendor") : "ATA";
+    const std::string product = args.Has("--product") ? args.options.at("--product") : "LOCAL DISK";
+    Change([&](EmulatorState& state) { AddForeignDisk(state, Position(args), vendor, product); });
+  } else if (name == "list") {
+    List();
+  } else if (name == "log") {
+    if (args.flags.count("--clear")) {
+      CurrentArrayEmulator().ClearCommandLog();
+    } else {
+      PrintLog();
+    }
+  } else if (name == "fault") {
+    const std::string action = args.positional.empty() ? "" : args.positional[0];
+    if (action == "add") {
+      AddFault(args);
+    } else if (action == "list") {
+      for (const Fault& fault : CurrentArrayEmulator().Snapshot().faults) PrintFault(fault);
+    } else if (action == "clear") {
+      Change([](EmulatorState& state) { state.faults.clear(); });
+    } else {
+      throw UsageError("fault takes add, list or clear");
+    }
+    return 0;
+  }
+  if (!args.positional.empty()) throw UsageError("unexpected argument '" + args.positional[0] + "'");
+  return 0;
+}
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out, "usage: vosk-array COMMAND [OPTIONS]   (vosk-array COMMAND --help for more)\n"
+                    "The state lives under $VOSK_ROOT (default ~/.local/state/vosk).\n\n");
+  for (const Command& command : kCommands) std::fprintf(out, "%s\n\n", command.usage);
+  std::fprintf(out, "IDs and numbers are decimal or 0x-prefixed hexadecimal.\n");
+}
+
+}  // namespace
+}  // namespace vosk::emulator
+
+int main(int argc, char** argv) {
+  using namespace vosk::emulator;
+  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+    PrintUsage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  const Command* command = nullptr;
+  for (const Command& candidate : kCommands) {
+    if (argv[1] == std::string(candidate.name)) command = &candidate;
+  }
+  if (command == nullptr) {
+    std::fprintf(stderr, "vosk-array: unknown command '%s'\n\n", argv[1]);
+    PrintUsage(stderr);
+    return 2;
+  }
+  for (int i = 2; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::printf("usage: vosk-array %s\n", command->usage);
+      return 0;
+    }
+  }
+  try {
+    return Run(*command, Parse(*command, argc, argv, 2));
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "vosk-array %s: %s\nusage: vosk-array %s\n", command->name, error.what(),
+                 command->usage);
+    return 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vosk-array %s: %s\n", command->name, error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,125 @@
+#include "scsi/emulated_host.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace vosk::scsi {
+namespace {
+
+constexpr std::string_view kDiskPrefix = "\\\\.\\physicaldrive";
+
+std::string DiskPath(std::uint32_t number) { return std::string(kDiskPrefix) + std::to_string(number); }
+
+bool ParseDiskPath(const std::string& path, std::uint32_t& number) {
+  if (!path.starts_with(kDiskPrefix)) return false;
+  const char* first = path.data() + kDiskPrefix.size();
+  const char* last = path.data() + path.size();
+  const auto [end, error] = std::from_chars(first, last, number);
+  return error == std::errc() && end == last && first != last;
+}
+
+class EmulatedAdapter final : public ScsiAdapter {
+ public:
+  EmulatedAdapter(emulator::ArrayEmulator& emulator, std::uint32_t number)
+      : emulator_(emulator), number_(number) {}
+
+  // The port driver's cached inquiry data: read from the state, not sent as
+  // commands, so neither faults nor the command log see it.
+  std::uint32_t ReadInquiryData(std::vector<InquiryRecord>& devices) override {
+    std::uint32_t error = 0;
+    emulator_.Transact([&](emulator::EmulatorState& state) {
+      const emulator::Adapter* adapter = state.FindAdapter(number_);
+      if (adapter == nullptr) {
+        error = kHostErrorFileNotFound;
+        return false;
+      }
+      if (adapter->fail_inquiry) {
+        error = kHostErrorIoDevice;
+        return false;
+      }
+      std::vector<emulator::HostPath> paths;
+      std::copy_if(state.paths.begin(), state.paths.end(), std::back_inserter(paths),
+                   [&](const emulator::HostPath& path) { return path.adapter == number_; });
+      std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.bus, a.target, a.lun) < std::tie(b.bus, b.target, b.lun);
+      });
+      const std::uint8_t inquiry[6] = {emulator::opcode::kInquiry, 0, 0, 0, 36, 0};
+      for (const emulator::HostPath& path : paths) {
+        emulator::CommandInput input{inquiry, true, {}, 36};
+        auto output = emulator::ExecuteCommand(state, path, input, 0);
+        devices.push_back({{path.bus, path.target, path.lun}, std::move(output.data)});
+      }
+      return false;
+    });
+    return error;
+  }
+
+ private:
+  emulator::ArrayEmulator& emulator_;
+  std::uint32_t number_;
+};
+
+}  // namespace
+
+emulator::ArrayEmulator& EmulatedScsiHost::Emulator() const {
+  return fixed_ ? *fixed_ : emulator::CurrentArrayEmulator();
+}
+
+std::uint32_t EmulatedScsiHost::OpenAdapter(std::uint32_t number,
+                                            std::unique_ptr<ScsiAdapter>& adapter) {
+  bool exists = false;
+  Emulator().Transact([&](emulator::EmulatorState& state) {
+    exists = state.FindAdapter(number) != nullptr;
+    return false;
+  });
+  if (!exists) return kHostErrorFileNotFound;
+  adapter = std::make_unique<EmulatedAdapter>(Emulator(), number);
+  return 0;
+}
+
+std::uint32_t EmulatedScsiHost::GetDiskAddress(std::uint32_t disk_number, std::string& path,
+                                               std::uint32_t& adapter, ScsiAddress& address) {
+  bool found = false;
+  Emulator().Transact([&](emulator::EmulatorState& state) {
+    if (const emulator::HostPath* disk = state.FindPathByDisk(disk_number)) {
+      found = true;
+      adapter = disk->adapter;
+      address = {disk->bus, disk->target, disk->lun};
+    }
+    return false;
+  });
+  if (!found) return kHostErrorFileNotFound;
+  path = DiskPath(disk_number);
+  return 0;
+}
+
+std::uint32_t EmulatedScsiHost::PassThrough(const std::string& path, const ScsiAddress&,
+                                            const PassThroughRequest& request,
+                                            PassThroughResult& result) {
+  std::uint32_t disk = 0;
+  if (!ParseDiskPath(path, disk)) return kHostErrorFileNotFound;
+  emulator::CommandInput input;
+  input.cdb = request.cdb;
+  input.data_in = request.direction == DataDirection::kIn;
+  if (input.data_in) {
+    input.allocation = static_cast<std::uint32_t>(request.data.size());
+  } else {
+    input.data_out = request.data;
+  }
+  const emulator::DeviceReply reply = Emulator().Execute(disk, input, request.timeout_seconds);
+  if (reply.host_error != 0) return reply.host_error;
+  result = PassThroughResult{};
+  result.scsi_status = reply.status;
+  std::copy_n(reply.sense.begin(), std::min(reply.sense.size(), kSenseBytes), result.sense.begin());
+  if (input.data_in) {
+    const std::size_t copied = std::min(reply.data.size(), request.data.size());
+    std::copy_n(reply.data.begin(), copied, request.data.begin());
+    result.transferred = static_cast<std::uint32_t>(copied);
+  } else {
+    result.transferred = static_cast<std::uint32_t>(request.data.size());
+  }
+  return 0;
+}
+
+}  // namespace vosk::scsi
