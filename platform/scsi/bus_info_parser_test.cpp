@@ -59,10 +59,13 @@ TEST(BusInfoParser, StopsAtAnythingOutsideTheBuffer) {
   };
   const Case cases[] = {
       {"next offset past the end", [](BusInfo& i, auto, auto s) { i.Link(s, 100000); }, 2},
-      {"record header cut by the end", [](BusInfo& i, auto, auto s) {
+      {"record header cut by the end",
+       [](BusInfo& i, auto, auto s) {
          i.Link(s, static_cast<std::uint32_t>(i.bytes().size() - 4));
-       }, 2},
-      {"inquiry length past the end", [](BusInfo& i, auto, auto s) { i.SetLength(s, 0xFFFFFFF0); }, 1},
+       },
+       2},
+      {"inquiry length past the end", [](BusInfo& i, auto, auto s) { i.SetLength(s, 0xFFFFFFF0); },
+       1},
       {"chain that loops", [](BusInfo& i, auto f, auto s) { i.Link(s, f); }, 0},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace vosk::scsi {
@@ -9,7 +10,9 @@ namespace {
 
 constexpr std::string_view kDiskPrefix = "\\\\.\\physicaldrive";
 
-std::string DiskPath(std::uint32_t number) { return std::string(kDiskPrefix) + std::to_string(number); }
+std::string DiskPath(std::uint32_t number) {
+  return std::string(kDiskPrefix) + std::to_string(number);
+}
 
 bool ParseDiskPath(const std::string& path, std::uint32_t& number) {
   if (!path.starts_with(kDiskPrefix)) return false;
@@ -17,6 +20,18 @@ bool ParseDiskPath(const std::string& path, std::uint32_t& number) {
   const char* last = path.data() + path.size();
   const auto [end, error] = std::from_chars(first, last, number);
   return error == std::errc() && end == last && first != last;
+}
+
+// A state the emulator cannot read is, to the host, a device that fails:
+// the reason goes to standard error and the caller gets a host error.
+template <typename Body>
+std::uint32_t Guarded(Body body) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "emulated SCSI host: %s\n", error.what());
+    return kHostErrorIoDevice;
+  }
 }
 
 class EmulatedAdapter final : public ScsiAdapter {
@@ -27,6 +42,11 @@ class EmulatedAdapter final : public ScsiAdapter {
   // The port driver's cached inquiry data: read from the state, not sent as
   // commands, so neither faults nor the command log see it.
   std::uint32_t ReadInquiryData(std::vector<InquiryRecord>& devices) override {
+    return Guarded([&] { return Read(devices); });
+  }
+
+ private:
+  std::uint32_t Read(std::vector<InquiryRecord>& devices) {
     std::uint32_t error = 0;
     emulator_.Transact([&](emulator::EmulatorState& state) {
       const emulator::Adapter* adapter = state.FindAdapter(number_);
@@ -55,7 +75,6 @@ class EmulatedAdapter final : public ScsiAdapter {
     return error;
   }
 
- private:
   emulator::ArrayEmulator& emulator_;
   std::uint32_t number_;
 };
@@ -68,30 +87,34 @@ emulator::ArrayEmulator& EmulatedScsiHost::Emulator() const {
 
 std::uint32_t EmulatedScsiHost::OpenAdapter(std::uint32_t number,
                                             std::unique_ptr<ScsiAdapter>& adapter) {
-  bool exists = false;
-  Emulator().Transact([&](emulator::EmulatorState& state) {
-    exists = state.FindAdapter(number) != nullptr;
-    return false;
+  return Guarded([&]() -> std::uint32_t {
+    bool exists = false;
+    Emulator().Transact([&](emulator::EmulatorState& state) {
+      exists = state.FindAdapter(number) != nullptr;
+      return false;
+    });
+    if (!exists) return kHostErrorFileNotFound;
+    adapter = std::make_unique<EmulatedAdapter>(Emulator(), number);
+    return 0;
   });
-  if (!exists) return kHostErrorFileNotFound;
-  adapter = std::make_unique<EmulatedAdapter>(Emulator(), number);
-  return 0;
 }
 
 std::uint32_t EmulatedScsiHost::GetDiskAddress(std::uint32_t disk_number, std::string& path,
                                                std::uint32_t& adapter, ScsiAddress& address) {
-  bool found = false;
-  Emulator().Transact([&](emulator::EmulatorState& state) {
-    if (const emulator::HostPath* disk = state.FindPathByDisk(disk_number)) {
-      found = true;
-      adapter = disk->adapter;
-      address = {disk->bus, disk->target, disk->lun};
-    }
-    return false;
+  return Guarded([&]() -> std::uint32_t {
+    bool found = false;
+    Emulator().Transact([&](emulator::EmulatorState& state) {
+      if (const emulator::HostPath* disk = state.FindPathByDisk(disk_number)) {
+        found = true;
+        adapter = disk->adapter;
+        address = {disk->bus, disk->target, disk->lun};
+      }
+      return false;
+    });
+    if (!found) return kHostErrorFileNotFound;
+    path = DiskPath(disk_number);
+    return 0;
   });
-  if (!found) return kHostErrorFileNotFound;
-  path = DiskPath(disk_number);
-  return 0;
 }
 
 std::uint32_t EmulatedScsiHost::PassThrough(const std::string& path, const ScsiAddress&,
@@ -107,8 +130,13 @@ std::uint32_t EmulatedScsiHost::PassThrough(const std::string& path, const ScsiA
   } else {
     input.data_out = request.data;
   }
-  const emulator::DeviceReply reply = Emulator().Execute(disk, input, request.timeout_seconds);
-  if (reply.host_error != 0) return reply.host_error;
+  emulator::DeviceReply reply;
+  if (std::uint32_t error = Guarded([&] {
+        reply = Emulator().Execute(disk, input, request.timeout_seconds);
+        return reply.host_error;
+      })) {
+    return error;
+  }
   result = PassThroughResult{};
   result.scsi_status = reply.status;
   std::copy_n(reply.sense.begin(), std::min(reply.sense.size(), kSenseBytes), result.sense.begin());

@@ -1,1 +1,465 @@
+// Conformance of the emulated array through the emulated SCSI host: every
+// command of the vendor set, the refusals with their sense codes, each kind
+// of injected fault, the command log, a damaged state file, and two
+// processes sharing one state root.
+#include "scsi/emulated_host.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
+
+#include "base/atomic_file.h"
+#include "emulator/world_setup.h"
+#include "testing/scoped_state_root.h"
+
+namespace vosk::scsi {
+namespace {
+
+using emulator::EmulatorState;
+
+constexpr std::uint64_t kSystemId = 0x1122334455667788;
+constexpr std::uint64_t kPlainSystemId = 0x0000000000000042;  // no replication
+const std::string kArrayDisk = "\\\\.\\physicaldrive0";       // LUN 1 of kSystemId
+const std::string kForeignDisk = "\\\\.\\physicaldrive1";
+const std::string kPlainDisk = "\\\\.\\physicaldrive2";  // LUN 1 of kPlainSystemId
+
+using Cdb = std::array<std::uint8_t, 16>;
+
+Cdb Vendor(std::uint8_t op, std::uint8_t sub, std::uint32_t p1, std::uint32_t p2,
+           std::uint32_t length) {
+  Cdb cdb{};
+  cdb[0] = op;
+  cdb[1] = sub;
+  for (int i = 0; i < 4; ++i) {
+    cdb[2 + i] = static_cast<std::uint8_t>(p1 >> (24 - 8 * i));
+    cdb[6 + i] = static_cast<std::uint8_t>(p2 >> (24 - 8 * i));
+    cdb[10 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+  }
+  return cdb;
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+  return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+         static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+}
+
+std::vector<std::uint8_t> TakeRequest(std::uint32_t lun, const std::string& name) {
+  std::vector<std::uint8_t> record(68, 0);
+  record[0] = static_cast<std::uint8_t>(lun);
+  std::copy(name.begin(), name.end(), record.begin() + 4);
+  return record;
+}
+
+struct Sent {
+  std::uint32_t host_error = 0;
+  PassThroughResult result;
+  std::vector<std::uint8_t> data;
+
+  std::uint8_t sense_key() const { return result.sense[2]; }
+  std::uint16_t asc_ascq() const {
+    return static_cast<std::uint16_t>(result.sense[12] << 8 | result.sense[13]);
+  }
+};
+
+class EmulatedHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Change([](EmulatorState& state) {
+      emulator::AddArray(state, {kSystemId, "Vosk-A", true, {}});
+      emulator::AddVolumeGroup(state, kSystemId, 1, 10240);
+      emulator::AddVolumeGroup(state, kSystemId, 2, 100);
+      emulator::LunSpec lun;
+      lun.system_id = kSystemId;
+      lun.volume_group = 1;
+      lun.size_mib = 2048;
+      lun.snap_space = 1ull << 30;
+      lun.avail_snaps = 2;
+      lun.position = emulator::HostPosition{0, 0, 0, 0};
+      emulator::AddLun(state, lun);
+      emulator::AddForeignDisk(state, {0, 0, 1, 0}, "ATA", "LOCAL DISK");
+      emulator::AddArray(state, {kPlainSystemId, "Plain", false, {}});
+      emulator::AddVolumeGroup(state, kPlainSystemId, 1, 1024);
+      lun.system_id = kPlainSystemId;
+      lun.position = emulator::HostPosition{1, 0, 0, 0};
+      emulator::AddLun(state, lun);
+    });
+  }
+
+  void Change(const std::function<void(EmulatorState&)>& change) {
+    emulator_.Transact([&](EmulatorState& state) {
+      change(state);
+      return true;
+    });
+  }
+
+  void AddFault(emulator::Fault fault) {
+    Change([&](EmulatorState& state) { state.faults.push_back(fault); });
+  }
+
+  Sent In(const std::string& disk, std::span<const std::uint8_t> cdb, std::size_t length) {
+    Sent sent;
+    sent.data.assign(length, 0);
+    sent.host_error =
+        host_.PassThrough(disk, {}, {cdb, DataDirection::kIn, sent.data}, sent.result);
+    sent.data.resize(sent.result.transferred);
+    return sent;
+  }
+
+  Sent Out(const std::string& disk, std::span<const std::uint8_t> cdb,
+           std::vector<std::uint8_t> data) {
+    Sent sent;
+    sent.host_error = host_.PassThrough(disk, {}, {cdb, DataDirection::kOut, data}, sent.result);
+    return sent;
+  }
+
+  // Takes a snapshot of LUN 1 with the two steps; returns tag and task.
+  std::pair<std::uint32_t, std::uint32_t> TakeSnapshot(std::uint32_t sequence) {
+    const Sent first =
+        Out(kArrayDisk, Vendor(0x9B, 0x81, sequence, 3, 68), TakeRequest(1, "nightly"));
+    EXPECT_EQ(first.result.scsi_status, 0);
+    const Sent second = In(kArrayDisk, Vendor(0x9A, 0x02, sequence, 3, 8), 8);
+    EXPECT_EQ(second.data.size(), 8u);
+    return {Le32(second.data, 0), Le32(second.data, 4)};
+  }
+
+  ScopedStateRoot root_;
+  std::vector<std::uint32_t> sleeps_;
+  std::int64_t now_ms_ = 1'000'000;
+  emulator::ArrayEmulator emulator_{emulator::MakeFileStore(root_.path()),
+                                    [this] { return now_ms_; },
+                                    [this](std::uint32_t ms) { sleeps_.push_back(ms); }};
+  EmulatedScsiHost host_{emulator_};
+};
+
+TEST_F(EmulatedHostTest, HostSeesAdaptersDisksAndInquiryData) {
+  std::unique_ptr<ScsiAdapter> adapter;
+  ASSERT_EQ(host_.OpenAdapter(0, adapter), 0u);
+  std::vector<InquiryRecord> devices;
+  ASSERT_EQ(adapter->ReadInquiryData(devices), 0u);
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0].address, (ScsiAddress{0, 0, 0}));
+  EXPECT_EQ(std::string(devices[0].inquiry.begin() + 8, devices[0].inquiry.begin() + 12), "VOSK");
+  EXPECT_EQ(std::string(devices[1].inquiry.begin() + 8, devices[1].inquiry.begin() + 11), "ATA");
+  EXPECT_EQ(host_.OpenAdapter(2, adapter), kHostErrorFileNotFound);
+
+  Change([](EmulatorState& state) { emulator::AddAdapter(state, 1, true); });
+  ASSERT_EQ(host_.OpenAdapter(1, adapter), 0u);
+  EXPECT_EQ(adapter->ReadInquiryData(devices), kHostErrorIoDevice);
+
+  std::string path;
+  ASSERT_EQ(FindDisk(host_, 0, {0, 1, 0}, path), 0u);
+  EXPECT_EQ(path, kForeignDisk);
+}
+
+TEST_F(EmulatedHostTest, VitalProductDataCarriesTheWwnAndTheVendorIdentifier) {
+  const std::uint8_t pages[6] = {0x12, 0x01, 0x00, 0x00, 0xFF, 0x00};
+  EXPECT_EQ(In(kArrayDisk, pages, 255).data,
+            (std::vector<std::uint8_t>{0, 0, 0, 3, 0x00, 0x80, 0x83}));
+
+  const std::uint8_t identification[6] = {0x12, 0x01, 0x83, 0x00, 0xFF, 0x00};
+  const Sent sent = In(kArrayDisk, identification, 255);
+  ASSERT_EQ(sent.data.size(), 4u + 12u + 16u);
+  const std::uint64_t wwn = emulator::DefaultWwn(kSystemId, 1);
+  std::vector<std::uint8_t> expected = {0x00, 0x83, 0x00, 28, 0x01, 0x03, 0x00, 0x08};
+  for (int i = 7; i >= 0; --i) expected.push_back(static_cast<std::uint8_t>(wwn >> (8 * i)));
+  expected.insert(expected.end(), {0x01, 0x00, 0x00, 0x0C, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                   0x88, 0x00, 0x00, 0x00, 0x01});
+  EXPECT_EQ(sent.data, expected);
+
+  // A foreign disk has no vendor identifier, and a short allocation cuts.
+  EXPECT_EQ(In(kForeignDisk, identification, 255).data.size(), 4u + 12u);
+  const std::uint8_t standard_short[6] = {0x12, 0x00, 0x00, 0x00, 8, 0x00};
+  EXPECT_EQ(In(kArrayDisk, standard_short, 8).data.size(), 8u);
+}
+
+TEST_F(EmulatedHostTest, PropertyRecordsAndPreparationCommands) {
+  const Sent system_id = In(kArrayDisk, Vendor(0x9A, 0x04, 0, 0, 8), 8);
+  EXPECT_EQ(system_id.data,
+            (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
+
+  const Sent subsystem = In(kArrayDisk, Vendor(0x9A, 0x01, 0, 0, 4096), 4096);
+  ASSERT_EQ(subsystem.data.size(), 64u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&subsystem.data[4]), "Vosk-A");
+  EXPECT_EQ(Le32(subsystem.data, 36), 0x01000000u);
+
+  const Sent lun = In(kArrayDisk, Vendor(0x9A, 0x01, 1, 4, 4096), 4096);
+  ASSERT_EQ(lun.data.size(), 92u);
+  EXPECT_EQ(Le32(lun.data, 4), 1u);  // volume group
+  EXPECT_STREQ(reinterpret_cast<const char*>(&lun.data[8]), "vd1");
+  const std::uint64_t wwn = emulator::DefaultWwn(kSystemId, 1);
+  EXPECT_EQ(Le32(lun.data, 40), static_cast<std::uint32_t>(wwn));
+  EXPECT_EQ(Le32(lun.data, 44), static_cast<std::uint32_t>(wwn >> 32));
+  EXPECT_EQ(Le32(lun.data, 48), 2u);
+  EXPECT_EQ(Le32(lun.data, 52), 2048u);
+
+  const Sent group = In(kArrayDisk, Vendor(0x9A, 0x01, 1, 3, 4096), 4096);
+  ASSERT_EQ(group.data.size(), 116u);
+  EXPECT_EQ(Le32(group.data, 108), 10240u);
+
+  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x08, 1, 0, 8), 8).data,
+            (std::vector<std::uint8_t>{0, 0, 0, 0x40, 0, 0, 0, 0}));
+  EXPECT_EQ(
+      Out(kArrayDisk, Vendor(0x9B, 0x82, 1, 0, 8), {0, 0, 0, 0x80, 0, 0, 0, 0}).result.scsi_status,
+      0);
+  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x08, 1, 0, 8), 8).data,
+            (std::vector<std::uint8_t>{0, 0, 0, 0x80, 0, 0, 0, 0}));
+  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x09, 1, 0, 4), 4).data,
+            (std::vector<std::uint8_t>{2, 0, 0, 0}));
+}
+
+TEST_F(EmulatedHostTest, TasksFinishAfterTheirPollsAndTheirTime) {
+  Change([](EmulatorState& state) { state.FindArray(kSystemId)->timing = {2, 500, 0}; });
+  const Sent sync = In(kArrayDisk, Vendor(0x9A, 0x0A, 1, 4, 4), 4);
+  ASSERT_EQ(sync.data.size(), 4u);
+  const std::uint32_t task = Le32(sync.data, 0);
+  const auto poll = [&] { return Le32(In(kArrayDisk, Vendor(0x9A, 0x0B, task, 0, 4), 4).data, 0); };
+  EXPECT_EQ(poll(), task);  // running: the task id comes back
+  EXPECT_EQ(poll(), task);
+  EXPECT_EQ(poll(), task);  // polls used up, but its time has not passed
+  now_ms_ += 500;
+  EXPECT_EQ(poll(), 0u);  // finished
+  EXPECT_EQ(poll(), 0u);  // and forgotten: still finished
+}
+
+TEST_F(EmulatedHostTest, SnapshotIsTakenExportedAttachedReplicatedAndDeleted) {
+  Change([](EmulatorState& state) { state.FindArray(kSystemId)->timing.replication_checks = 1; });
+  const auto [tag, task] = TakeSnapshot(1);
+  EXPECT_EQ(Le32(In(kArrayDisk, Vendor(0x9A, 0x0B, task, 0, 4), 4).data, 0), 0u);
+
+  const Sent exported = In(kArrayDisk, Vendor(0x9A, 0x07, tag, 1, 4), 4);
+  ASSERT_EQ(exported.data.size(), 4u);
+  const std::uint32_t snapshot_lun = Le32(exported.data, 0);
+  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x07, tag, 1, 4), 4).data, exported.data);  // once
+
+  std::string path;
+  EXPECT_EQ(FindDisk(host_, 0, {0, 0, 1}, path), kHostErrorFileNotFound);  // not visible yet
+  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9D, 0x86, snapshot_lun, 0, 0), {}).result.scsi_status, 0);
+  ASSERT_EQ(FindDisk(host_, 0, {0, 0, 1}, path), 0u);
+  const std::uint8_t identification[6] = {0x12, 0x01, 0x83, 0x00, 0xFF, 0x00};
+  const Sent id = In(path, identification, 255);
+  ASSERT_EQ(id.data.size(), 32u);
+  EXPECT_EQ(id.data[31], snapshot_lun);  // the snapshot LUN answers with its own id
+
+  const Sent not_ready = Out(kArrayDisk, Vendor(0x9B, 0x8A, tag, 1, 0), {});
+  EXPECT_EQ(not_ready.result.scsi_status, 2);
+  EXPECT_EQ(not_ready.sense_key(), 0x02);
+  EXPECT_EQ(not_ready.asc_ascq(), 0x0403);
+  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x8A, tag, 1, 0), {}).result.scsi_status, 0);
+  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x8B, tag, 1, 0), {}).result.scsi_status, 0);
+  EXPECT_EQ(FindDisk(host_, 0, {0, 0, 1}, path), kHostErrorFileNotFound);  // gone with it
+
+  const auto second = TakeSnapshot(2);
+  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x06, second.first, 1, 0), {}).result.scsi_status, 0);
+  const EmulatorState state = emulator_.Snapshot();
+  EXPECT_TRUE(state.arrays[0].snapshots.empty());
+  EXPECT_EQ(state.arrays[0].luns[0].avail_snaps, 2u);  // given back by both deletions
+}
+
+TEST_F(EmulatedHostTest, RefusedRequestsCarryTheirSenseCodes) {
+  Change([](EmulatorState& state) { state.FindArray(kSystemId)->FindLun(1)->avail_snaps = 0; });
+  struct Case {
+    const char* name;
+    std::string disk;
+    Cdb cdb;
+    bool data_in;
+    std::vector<std::uint8_t> data;  // data-out bytes, or the data-in length as its size
+    std::uint8_t sense_key;
+    std::uint16_t asc_ascq;
+  };
+  std::vector<std::uint8_t> no_nul = TakeRequest(1, std::string(64, 'x'));
+  Cdb stray_bytes = Vendor(0x9A, 0x04, 0, 0, 8);
+  stray_bytes[15] = 1;
+  const Case cases[] = {
+      {"unknown opcode", kArrayDisk, Vendor(0x9C, 0x01, 0, 0, 0), false, {}, 0x05, 0x2000},
+      {"unknown sub-command", kArrayDisk, Vendor(0x9A, 0x03, 0, 0, 8), true,
+       std::vector<std::uint8_t>(8), 0x05, 0x2000},
+      {"vendor command to a foreign disk", kForeignDisk, Vendor(0x9A, 0x04, 0, 0, 8), true,
+       std::vector<std::uint8_t>(8), 0x05, 0x2000},
+      {"replication on a plain array",
+       kPlainDisk,
+       Vendor(0x9B, 0x8A, 1, 1, 0),
+       false,
+       {},
+       0x05,
+       0x2000},
+      {"unknown property class", kArrayDisk, Vendor(0x9A, 0x01, 1, 5, 4096), true,
+       std::vector<std::uint8_t>(4096), 0x05, 0x2400},
+      {"unknown LUN", kArrayDisk, Vendor(0x9A, 0x01, 9, 4, 4096), true,
+       std::vector<std::uint8_t>(4096), 0x05, 0x2400},
+      {"system id of 7 bytes", kArrayDisk, Vendor(0x9A, 0x04, 0, 0, 7), true,
+       std::vector<std::uint8_t>(7), 0x05, 0x2400},
+      {"cache sync without its 4", kArrayDisk, Vendor(0x9A, 0x0A, 1, 0, 4), true,
+       std::vector<std::uint8_t>(4), 0x05, 0x2400},
+      {"stray CDB byte 15", kArrayDisk, stray_bytes, true, std::vector<std::uint8_t>(8), 0x05,
+       0x2400},
+      {"take request of 67 bytes", kArrayDisk, Vendor(0x9B, 0x81, 1, 3, 67), false,
+       std::vector<std::uint8_t>(67), 0x05, 0x2400},
+      {"take reply never requested", kArrayDisk, Vendor(0x9A, 0x02, 77, 3, 8), true,
+       std::vector<std::uint8_t>(8), 0x05, 0x2400},
+      {"export of an unknown snapshot", kArrayDisk, Vendor(0x9A, 0x07, 5, 1, 4), true,
+       std::vector<std::uint8_t>(4), 0x05, 0x2400},
+      {"take of an unknown LUN", kArrayDisk, Vendor(0x9B, 0x81, 1, 3, 68), false,
+       TakeRequest(9, ""), 0x05, 0x2600},
+      {"take name without its NUL", kArrayDisk, Vendor(0x9B, 0x81, 1, 3, 68), false, no_nul, 0x05,
+       0x2600},
+      {"snapshot space beyond the volume group",
+       kArrayDisk,
+       Vendor(0x9B, 0x82, 1, 0, 8),
+       false,
+       {0, 0, 0, 0, 0x10, 0, 0, 0},
+       0x05,
+       0x2602},
+      {"no snapshot left", kArrayDisk, Vendor(0x9B, 0x81, 1, 3, 68), false, TakeRequest(1, ""),
+       0x0B, 0x5503},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Sent sent = c.data_in ? In(c.disk, c.cdb, c.data.size()) : Out(c.disk, c.cdb, c.data);
+    ASSERT_EQ(sent.host_error, 0u);
+    EXPECT_EQ(sent.result.scsi_status, 0x02);
+    EXPECT_EQ(sent.result.sense[0], 0x70);
+    EXPECT_EQ(sent.sense_key(), c.sense_key);
+    EXPECT_EQ(sent.asc_ascq(), c.asc_ascq);
+  }
+  const std::uint8_t bad_page[6] = {0x12, 0x01, 0x99, 0x00, 0xFF, 0x00};
+  EXPECT_EQ(In(kArrayDisk, bad_page, 255).asc_ascq(), 0x2400);
+  EXPECT_EQ(In("\\\\.\\physicaldrive9", Vendor(0x9A, 0x04, 0, 0, 8), 8).host_error,
+            kHostErrorFileNotFound);
+}
+
+TEST_F(EmulatedHostTest, EachKindOfFaultIsInjected) {
+  using Kind = emulator::Fault::Kind;
+  const Cdb system_id = Vendor(0x9A, 0x04, 0, 0, 8);
+  auto fault = [](Kind kind, std::int32_t count) {
+    emulator::Fault f;
+    f.kind = kind;
+    f.opcode = 0x9A;
+    f.sub = 0x04;
+    f.remaining = count;
+    return f;
+  };
+
+  emulator::Fault busy = fault(Kind::kStatus, 1);
+  busy.status = 0x08;
+  AddFault(busy);
+  EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x08);
+  EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x00);  // used up
+
+  emulator::Fault attention = fault(Kind::kUnitAttention, 2);
+  attention.skip = 1;
+  AddFault(attention);
+  EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x00);  // skipped
+  for (int i = 0; i < 2; ++i) {
+    const Sent sent = In(kArrayDisk, system_id, 8);
+    EXPECT_EQ(sent.sense_key(), 0x06);
+    EXPECT_EQ(sent.asc_ascq(), 0x3F0E);
+  }
+  EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x00);
+
+  AddFault(fault(Kind::kNotReady, 1));
+  EXPECT_EQ(In(kArrayDisk, system_id, 8).asc_ascq(), 0x0403);
+
+  emulator::Fault shorter = fault(Kind::kReplyLength, 1);
+  shorter.length = 7;
+  AddFault(shorter);
+  EXPECT_EQ(In(kArrayDisk, system_id, 8).data.size(), 7u);
+  emulator::Fault longer = fault(Kind::kReplyLength, 1);
+  longer.length = 93;
+  longer.sub = 0x01;
+  AddFault(longer);
+  const Sent padded = In(kArrayDisk, Vendor(0x9A, 0x01, 1, 4, 4096), 4096);
+  ASSERT_EQ(padded.data.size(), 93u);
+  EXPECT_EQ(padded.data[92], 0xEE);
+
+  emulator_.ClearCommandLog();
+  emulator::Fault refused = fault(Kind::kHostError, 1);
+  refused.host_error = 1117;
+  AddFault(refused);
+  EXPECT_EQ(In(kArrayDisk, system_id, 8).host_error, 1117u);
+  EXPECT_TRUE(emulator_.CommandLog().empty());  // never reached the array
+
+  emulator::Fault slow = fault(Kind::kLatency, 2);
+  slow.latency_ms = 40;
+  AddFault(slow);
+  EXPECT_EQ(In(kArrayDisk, system_id, 8).data.size(), 8u);
+  slow.latency_ms = 5000;  // beyond the 3-second timeout
+  Change([&](EmulatorState& state) { state.faults = {slow}; });
+  EXPECT_EQ(In(kArrayDisk, system_id, 8).host_error, kHostErrorTimeout);
+  EXPECT_EQ(sleeps_, (std::vector<std::uint32_t>{40, 3000}));
+}
+
+TEST_F(EmulatedHostTest, CommandLogHoldsTheExactBytesReceived) {
+  emulator_.ClearCommandLog();
+  TakeSnapshot(7);
+  const auto log = emulator_.CommandLog();
+  ASSERT_EQ(log.size(), 2u);
+  const Cdb take = Vendor(0x9B, 0x81, 7, 3, 68);
+  EXPECT_EQ(log[0].cdb, std::vector<std::uint8_t>(take.begin(), take.end()));
+  EXPECT_FALSE(log[0].data_in);
+  EXPECT_EQ(log[0].data_out, TakeRequest(1, "nightly"));
+  EXPECT_TRUE(log[1].data_in);
+  EXPECT_EQ(log[1].transferred, 8u);
+  EXPECT_EQ(log[1].sequence, log[0].sequence + 1);
+}
+
+TEST_F(EmulatedHostTest, DamagedStateFileIsReportedAndKept) {
+  const auto file = root_.path() / "array.json";
+  const std::string damaged = "{\"arrays\": [ this is not json";
+  WriteFileAtomically(
+      file, std::span(reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size()));
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x04, 0, 0, 8), 8).host_error, kHostErrorIoDevice);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find(file.string() + " does not parse"), std::string::npos) << errors;
+  EXPECT_THROW(Change([](EmulatorState&) {}), emulator::EmulatorStateError);
+  const auto kept = TryReadFile(file);
+  EXPECT_EQ(std::string(kept->begin(), kept->end()), damaged);
+}
+
+TEST_F(EmulatedHostTest, TwoProcessesSeeEachOthersSnapshots) {
+  EXPECT_TRUE(emulator_.Snapshot().arrays[0].snapshots.empty());  // this process has read the state
+
+  const pid_t taker = ::fork();
+  if (taker == 0) {
+    // Another process, with its own emulator over the same state root.
+    EmulatedScsiHost host;
+    std::vector<std::uint8_t> reply(8);
+    PassThroughResult result;
+    const auto first = Vendor(0x9B, 0x81, 1, 3, 68);
+    auto request = TakeRequest(1, "from-child");
+    const auto second = Vendor(0x9A, 0x02, 1, 3, 8);
+    const bool ok =
+        host.PassThrough(kArrayDisk, {}, {first, DataDirection::kOut, request}, result) == 0 &&
+        result.scsi_status == 0 &&
+        host.PassThrough(kArrayDisk, {}, {second, DataDirection::kIn, reply}, result) == 0 &&
+        result.transferred == 8;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(taker, &status, 0);
+  ASSERT_EQ(status, 0);
+
+  const auto snapshots = emulator_.Snapshot().arrays[0].snapshots;
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_EQ(snapshots[0].name, "from-child");
+  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x06, snapshots[0].tag, 1, 0), {}).result.scsi_status, 0);
+
+  const pid_t checker = ::fork();
+  if (checker == 0) {
+    bool empty = false;
+    emulator::CurrentArrayEmulator().Transact([&](EmulatorState& state) {
+      empty = state.arrays[0].snapshots.empty();
+      return false;
+    });
+    ::_exit(empty ? 0 : 1);
+  }
+  ::waitpid(checker, &status, 0);
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace vosk::scsi

@@ -15,7 +15,8 @@ class FakeSysfs {
   explicit FakeSysfs(std::filesystem::path root) : root_(std::move(root)) {}
 
   void AddHost(int number) {
-    std::filesystem::create_directories(root_ / "class" / "scsi_host" / ("host" + std::to_string(number)));
+    std::filesystem::create_directories(root_ / "class" / "scsi_host" /
+                                        ("host" + std::to_string(number)));
   }
   // A device with its inquiry attribute (or only "type" when `inquiry` is
   // empty), and a block device when `disk` is given.
@@ -25,7 +26,8 @@ class FakeSysfs {
     std::filesystem::create_directories(dir);
     if (!inquiry.empty()) {
       std::ofstream(dir / "inquiry", std::ios::binary)
-          .write(reinterpret_cast<const char*>(inquiry.data()), static_cast<std::streamsize>(inquiry.size()));
+          .write(reinterpret_cast<const char*>(inquiry.data()),
+                 static_cast<std::streamsize>(inquiry.size()));
     }
     std::ofstream(dir / "type") << type << "\n";
     if (disk) std::filesystem::create_directories(dir / "block" / disk);
@@ -43,10 +45,10 @@ class LinuxHostTest : public ::testing::Test {
     sysfs_.AddHost(3);
     sysfs_.AddDevice("1:0:2:0", {0x00, 0x00, 0x05}, "sdc");
     sysfs_.AddDevice("1:0:0:1", {0x00, 0x00, 0x05}, "sdb");
-    sysfs_.AddDevice("1:0:0:0", {}, "sda", 0);  // an older kernel: type only
+    sysfs_.AddDevice("1:0:0:0", {}, "sda", 0);        // an older kernel: type only
     sysfs_.AddDevice("0:0:0:0", {0x05}, nullptr, 5);  // a CD-ROM
-    sysfs_.AddDevice("host1", {}, nullptr);             // not a device entry
-    sysfs_.AddDevice("1:0:0:300", {0x00}, nullptr);     // a LUN beyond the port driver's byte
+    sysfs_.AddDevice("host1", {}, nullptr);           // not a device entry
+    sysfs_.AddDevice("1:0:0:300", {0x00}, nullptr);   // a LUN beyond the port driver's byte
   }
 
   ScopedStateRoot root_;
@@ -98,8 +100,8 @@ TEST_F(LinuxHostTest, PassThroughToAMissingDeviceIsAHostError) {
   std::uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
   std::uint8_t reply[36];
   PassThroughResult result;
-  EXPECT_EQ(host_.PassThrough((root_.path() / "no-such-disk").string(), {}, {cdb, DataDirection::kIn, reply},
-                              result),
+  EXPECT_EQ(host_.PassThrough((root_.path() / "no-such-disk").string(), {},
+                              {cdb, DataDirection::kIn, reply}, result),
             kHostErrorFileNotFound);
 }
 
