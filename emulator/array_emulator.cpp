@@ -62,8 +62,8 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
     logged.allocation = input.allocation;
     logged.status = output.status;
     logged.sense = output.sense;
-    logged.transferred = static_cast<std::uint32_t>(input.data_in ? output.data.size()
-                                                                  : input.data_out.size());
+    logged.transferred =
+        static_cast<std::uint32_t>(input.data_in ? output.data.size() : input.data_out.size());
     store_->Log(logged);
     reply.status = output.status;
     reply.sense = std::move(output.sense);
@@ -76,10 +76,7 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
 
 EmulatorState ArrayEmulator::Snapshot() {
   EmulatorState copy;
-  store_->Transact([&](EmulatorState& state) {
-    copy = state;
-    return false;
-  });
+  store_->Read([&](const EmulatorState& state) { copy = state; });
   return copy;
 }
 

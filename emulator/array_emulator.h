@@ -37,6 +37,7 @@ class ArrayEmulator {
 
   // Reads or changes the emulated world (see EmulatorStore::Transact).
   void Transact(const std::function<bool(EmulatorState&)>& body) { store_->Transact(body); }
+  void Read(const std::function<void(const EmulatorState&)>& body) { store_->Read(body); }
   EmulatorState Snapshot();
 
   std::vector<LoggedCommand> CommandLog() { return store_->ReadLog(); }

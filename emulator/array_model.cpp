@@ -39,7 +39,15 @@ Adapter* EmulatorState::FindAdapter(std::uint32_t number) {
   return FindIn(adapters, [&](const Adapter& adapter) { return adapter.number == number; });
 }
 
+const Adapter* EmulatorState::FindAdapter(std::uint32_t number) const {
+  return FindIn(adapters, [&](const Adapter& adapter) { return adapter.number == number; });
+}
+
 HostPath* EmulatorState::FindPathByDisk(std::uint32_t disk_number) {
+  return FindIn(paths, [&](const HostPath& path) { return path.disk_number == disk_number; });
+}
+
+const HostPath* EmulatorState::FindPathByDisk(std::uint32_t disk_number) const {
   return FindIn(paths, [&](const HostPath& path) { return path.disk_number == disk_number; });
 }
 

@@ -65,8 +65,8 @@ struct PendingTake {
 
 // How long the array's work takes: applied to each task and snapshot made.
 struct Timing {
-  std::uint32_t task_polls = 0;  // "running" answers before "done"
-  std::uint32_t task_ms = 0;     // minimum run time of a task
+  std::uint32_t task_polls = 0;          // "running" answers before "done"
+  std::uint32_t task_ms = 0;             // minimum run time of a task
   std::uint32_t replication_checks = 0;  // "not ready" answers before "ready"
 };
 
@@ -105,8 +105,8 @@ struct HostPath {
   std::uint32_t disk_number = 0;
   std::uint64_t system_id = 0;  // array LUN: its array and LUN id
   std::uint32_t lun_id = 0;
-  bool foreign = false;          // a disk that is not the array's
-  std::string vendor = "VOSK";   // foreign disks: their INQUIRY texts
+  bool foreign = false;         // a disk that is not the array's
+  std::string vendor = "VOSK";  // foreign disks: their INQUIRY texts
   std::string product = "VSTOR ARRAY";
 };
 
@@ -145,7 +145,9 @@ struct EmulatorState {
 
   Array* FindArray(std::uint64_t system_id);
   Adapter* FindAdapter(std::uint32_t number);
+  const Adapter* FindAdapter(std::uint32_t number) const;
   HostPath* FindPathByDisk(std::uint32_t disk_number);
+  const HostPath* FindPathByDisk(std::uint32_t disk_number) const;
   // The lowest disk number no path uses: the host reuses numbers as disks go.
   std::uint32_t FreeDiskNumber() const;
   // The lowest LUN number free at that adapter, bus and target.

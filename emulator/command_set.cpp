@@ -27,12 +27,14 @@ std::uint32_t Be32(std::span<const std::uint8_t> bytes, std::size_t offset) {
 
 std::uint64_t Le(std::span<const std::uint8_t> bytes, std::size_t offset, int width) {
   std::uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes[offset + static_cast<std::size_t>(i)];
+  for (int i = width - 1; i >= 0; --i)
+    value = value << 8 | bytes[offset + static_cast<std::size_t>(i)];
   return value;
 }
 
 void PutLe(std::vector<std::uint8_t>& out, std::size_t offset, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) out[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < width; ++i)
+    out[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 void PutBe(std::vector<std::uint8_t>& out, std::uint64_t value, int width) {
@@ -46,7 +48,9 @@ void PutText(std::vector<std::uint8_t>& out, std::size_t offset, const std::stri
   std::memcpy(out.data() + offset, text.data(), std::min(text.size(), field));
 }
 
-CommandOutput Reply(std::vector<std::uint8_t> data) { return CommandOutput{status::kGood, {}, std::move(data)}; }
+CommandOutput Reply(std::vector<std::uint8_t> data) {
+  return CommandOutput{status::kGood, {}, std::move(data)};
+}
 
 CommandOutput Good() { return CommandOutput{}; }
 
@@ -80,7 +84,8 @@ void DeleteSnapshot(EmulatorState& state, Array& array, const Snapshot& snapshot
   }
   if (Lun* source = array.FindLun(snapshot.source_lun)) ++source->avail_snaps;
   const std::uint32_t source_lun = snapshot.source_lun, tag = snapshot.tag;
-  std::erase_if(array.snapshots, [&](const Snapshot& s) { return s.source_lun == source_lun && s.tag == tag; });
+  std::erase_if(array.snapshots,
+                [&](const Snapshot& s) { return s.source_lun == source_lun && s.tag == tag; });
 }
 
 // The vendor commands, once the CDB's common fields have been checked.
@@ -99,22 +104,35 @@ class VendorCommand {
     const std::uint8_t op = input_.cdb[0], sub = input_.cdb[1];
     if (op == opcode::kVendorIn) {
       switch (sub) {
-        case 0x01: return GetProperty();
-        case 0x02: return TakeSnapshotReply();
-        case 0x04: return GetSystemId();
-        case 0x07: return ExportSnapshot();
-        case 0x08: return GetSnapSpace();
-        case 0x09: return GetAvailableSnapshots();
-        case 0x0A: return SyncCache();
-        case 0x0B: return TaskDone();
+        case 0x01:
+          return GetProperty();
+        case 0x02:
+          return TakeSnapshotReply();
+        case 0x04:
+          return GetSystemId();
+        case 0x07:
+          return ExportSnapshot();
+        case 0x08:
+          return GetSnapSpace();
+        case 0x09:
+          return GetAvailableSnapshots();
+        case 0x0A:
+          return SyncCache();
+        case 0x0B:
+          return TaskDone();
       }
     } else if (op == opcode::kVendorOut) {
       switch (sub) {
-        case 0x06: return DeleteSnapshotCommand();
-        case 0x81: return TakeSnapshotRequest();
-        case 0x82: return SetSnapSpace();
-        case 0x8A: return ReplicateCheck();
-        case 0x8B: return ReplicateDelete();
+        case 0x06:
+          return DeleteSnapshotCommand();
+        case 0x81:
+          return TakeSnapshotRequest();
+        case 0x82:
+          return SetSnapSpace();
+        case 0x8A:
+          return ReplicateCheck();
+        case 0x8B:
+          return ReplicateDelete();
       }
     } else if (op == opcode::kVendorAct && sub == 0x86) {
       return AttachAddress();
@@ -208,7 +226,8 @@ class VendorCommand {
     if (!ExpectIn(4)) return BadCdbField();
     Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
     if (snapshot == nullptr) return BadCdbField();
-    if (const Task* task = array_.FindTask(snapshot->task); task && TaskStillRunning(*task, now_ms_)) {
+    if (const Task* task = array_.FindTask(snapshot->task);
+        task && TaskStillRunning(*task, now_ms_)) {
       return NotReady();
     }
     if (!snapshot->exported_lun) {
@@ -216,8 +235,9 @@ class VendorCommand {
       Lun exported;
       exported.id = array_.next_lun_id++;
       exported.vd_id = source ? source->vd_id : 0;
-      exported.vd_name = ("snap-" + std::to_string(snapshot->tag) + "-" + (source ? source->vd_name : ""))
-                             .substr(0, kMaxNameLength);
+      exported.vd_name =
+          ("snap-" + std::to_string(snapshot->tag) + "-" + (source ? source->vd_name : ""))
+              .substr(0, kMaxNameLength);
       exported.volume_group = source ? source->volume_group : 0;
       exported.size_mib = source ? source->size_mib : 0;
       exported.wwn = DefaultWwn(array_.system_id, exported.id);
@@ -246,7 +266,8 @@ class VendorCommand {
     if (lun == nullptr) return BadCdbField();
     const std::uint64_t size = Le(input_.data_out, 0, 8);
     const VolumeGroup* group = array_.FindVolumeGroup(lun->volume_group);
-    if (group != nullptr && size > std::uint64_t{group->size_mib} * kMiB) return BadParameterValue();
+    if (group != nullptr && size > std::uint64_t{group->size_mib} * kMiB)
+      return BadParameterValue();
     lun->snap_space = size;
     return Good();
   }
@@ -361,7 +382,7 @@ class Inquiry {
     std::vector<std::uint8_t> reply;
     if (!vital_product_data) {
       if (cdb[2] != 0) return BadCdbField();
-      reply = Standard();
+      reply = StandardInquiryData(device_);
     } else if (cdb[2] == 0x00) {
       reply = SupportedPages();
     } else if (cdb[2] == 0x80) {
@@ -375,21 +396,9 @@ class Inquiry {
   }
 
  private:
-  std::vector<std::uint8_t> Standard() const {
-    std::vector<std::uint8_t> data(36, ' ');
-    data[0] = 0x00;  // connected direct-access block device
-    data[1] = 0x00;
-    data[2] = 0x05;  // SPC-3
-    data[3] = 0x02;
-    data[4] = 36 - 5;
-    data[5] = data[6] = data[7] = 0;
-    std::memcpy(&data[8], device_.vendor.data(), std::min<std::size_t>(device_.vendor.size(), 8));
-    std::memcpy(&data[16], device_.product.data(), std::min<std::size_t>(device_.product.size(), 16));
-    std::memcpy(&data[32], "0100", 4);
-    return data;
+  std::vector<std::uint8_t> SupportedPages() const {
+    return {0x00, 0x00, 0x00, 3, 0x00, 0x80, 0x83};
   }
-
-  std::vector<std::uint8_t> SupportedPages() const { return {0x00, 0x00, 0x00, 3, 0x00, 0x80, 0x83}; }
 
   std::string Serial() const {
     char text[17];
@@ -431,6 +440,20 @@ class Inquiry {
 };
 
 }  // namespace
+
+std::vector<std::uint8_t> StandardInquiryData(const HostPath& device) {
+  std::vector<std::uint8_t> data(36, ' ');
+  data[0] = 0x00;  // connected direct-access block device
+  data[1] = 0x00;
+  data[2] = 0x05;  // SPC-3
+  data[3] = 0x02;
+  data[4] = 36 - 5;
+  data[5] = data[6] = data[7] = 0;
+  std::memcpy(&data[8], device.vendor.data(), std::min<std::size_t>(device.vendor.size(), 8));
+  std::memcpy(&data[16], device.product.data(), std::min<std::size_t>(device.product.size(), 16));
+  std::memcpy(&data[32], "0100", 4);
+  return data;
+}
 
 std::vector<std::uint8_t> FixedSense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
   std::vector<std::uint8_t> sense(18, 0);

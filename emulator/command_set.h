@@ -60,6 +60,9 @@ CommandOutput CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t as
 CommandOutput ExecuteCommand(EmulatorState& state, const HostPath& device,
                              const CommandInput& input, std::int64_t now_ms);
 
+// The standard INQUIRY data (36 bytes) of a disk, as its adapter caches it.
+std::vector<std::uint8_t> StandardInquiryData(const HostPath& device);
+
 // The world wide name the emulator gives a LUN that was created without one.
 std::uint64_t DefaultWwn(std::uint64_t system_id, std::uint32_t lun_id);
 

@@ -41,11 +41,19 @@ class FileStore final : public EmulatorStore {
     state_file_.MarkCurrentAsSeen();
   }
 
+  void Read(const std::function<void(const EmulatorState&)>& body) override {
+    std::lock_guard guard(mutex_);
+    FileLock lock(lock_file_, FileLock::Mode::kShared);
+    Refresh();
+    body(state_);
+  }
+
   void Log(const LoggedCommand& command) override {
     const std::string line = FormatLogLine(command);
     UniqueFd log(::open(log_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
     if (!log || ::write(log.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-      throw std::system_error(errno, std::generic_category(), "cannot append to " + log_file_.string());
+      throw std::system_error(errno, std::generic_category(),
+                              "cannot append to " + log_file_.string());
     }
   }
 
@@ -81,8 +89,8 @@ class FileStore final : public EmulatorStore {
         return;
       case TrackedFile::Outcome::kChanged:
         try {
-          state_ = StateFromJson(std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                  bytes.size()));
+          state_ = StateFromJson(
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         } catch (const StateFormatError& error) {
           state_file_.Forget();
           throw EmulatorStateError("array state " + state_file_.path().string() +
@@ -106,6 +114,10 @@ class MemoryStore final : public EmulatorStore {
     std::lock_guard guard(mutex_);
     EmulatorState working = state_;
     if (body(working)) state_ = std::move(working);
+  }
+  void Read(const std::function<void(const EmulatorState&)>& body) override {
+    std::lock_guard guard(mutex_);
+    body(state_);
   }
   void Log(const LoggedCommand& command) override { log_.push_back(command); }
   std::vector<LoggedCommand> ReadLog() override {

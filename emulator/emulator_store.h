@@ -30,6 +30,9 @@ class EmulatorStore {
   // what `body` throws (the state is then unchanged).
   virtual void Transact(const std::function<bool(EmulatorState&)>& body) = 0;
 
+  // Runs `body` on the newest state without changing it. Throws as Transact.
+  virtual void Read(const std::function<void(const EmulatorState&)>& body) = 0;
+
   // Appends to the command log. REQUIRES: inside a Transact body.
   virtual void Log(const LoggedCommand& command) = 0;
 

@@ -19,7 +19,8 @@ FaultEffects TakeFaults(std::vector<Fault>& faults, std::span<const std::uint8_t
       --fault.skip;
       continue;
     }
-    const bool decides = fault.kind != Fault::Kind::kLatency && fault.kind != Fault::Kind::kReplyLength;
+    const bool decides =
+        fault.kind != Fault::Kind::kLatency && fault.kind != Fault::Kind::kReplyLength;
     if (decides && (effects.answer || effects.host_error)) continue;  // an earlier one decided
     if (fault.kind == Fault::Kind::kReplyLength && effects.reply_length) continue;
     if (fault.remaining > 0) --fault.remaining;

@@ -15,7 +15,7 @@ namespace vosk::emulator {
 struct FaultEffects {
   std::uint32_t latency_ms = 0;
   std::optional<std::uint32_t> host_error;
-  std::optional<CommandOutput> answer;       // replaces executing the command
+  std::optional<CommandOutput> answer;        // replaces executing the command
   std::optional<std::uint32_t> reply_length;  // cuts or pads the reply
 };
 

@@ -37,10 +37,10 @@ NLOHMANN_JSON_SERIALIZE_ENUM(Fault::Kind, {{Fault::Kind::kStatus, "status"},
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(VolumeGroup, id, size_mib)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Lun, id, vd_id, vd_name, volume_group, type,
-                                                size_mib, wwn, snap_space, avail_snaps,
-                                                snapshot_of, snapshot_tag)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Snapshot, source_lun, tag, name, task,
-                                                exported_lun, attached, replication_checks_left)
+                                                size_mib, wwn, snap_space, avail_snaps, snapshot_of,
+                                                snapshot_tag)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Snapshot, source_lun, tag, name, task, exported_lun,
+                                                attached, replication_checks_left)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Task, id, kind, polls_left, done_at_ms)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PendingTake, tag, task)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Timing, task_polls, task_ms, replication_checks)
@@ -55,9 +55,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Fault, id, kind, opcode, sub, sk
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EmulatorState, arrays, adapters, paths, faults,
                                                 next_fault_id, commands)
 
-std::string StateToJson(const EmulatorState& state) {
-  return nlohmann::json(state).dump(1) + "\n";
-}
+std::string StateToJson(const EmulatorState& state) { return nlohmann::json(state).dump(1) + "\n"; }
 
 EmulatorState StateFromJson(std::string_view text) {
   try {

@@ -44,7 +44,8 @@ const Command kCommands[] = {
      "  Changes how long the array's tasks and replication checks take from now on.",
      {"--array", "--task-polls", "--task-ms", "--replication-checks"},
      {}},
-    {"create-vg", "create-vg --array ID --vg ID --size-mib N\n  Adds a volume group.",
+    {"create-vg",
+     "create-vg --array ID --vg ID --size-mib N\n  Adds a volume group.",
      {"--array", "--vg", "--size-mib"},
      {}},
     {"create-lun",
@@ -61,7 +62,8 @@ const Command kCommands[] = {
      "  Shows a LUN to the host once more, over another adapter position.",
      {"--array", "--lun", "--adapter", "--bus", "--target", "--host-lun"},
      {}},
-    {"add-adapter", "add-adapter --adapter N [--fail-inquiry]\n  Adds a host adapter.",
+    {"add-adapter",
+     "add-adapter --adapter N [--fail-inquiry]\n  Adds a host adapter.",
      {"--adapter"},
      {"--fail-inquiry"}},
     {"add-foreign-disk",
@@ -70,10 +72,14 @@ const Command kCommands[] = {
      "  Adds a disk of another make: it answers INQUIRY and refuses the vendor commands.",
      {"--adapter", "--bus", "--target", "--host-lun", "--vendor", "--product"},
      {}},
-    {"list", "list\n  Shows the arrays, their LUNs and snapshots, the host's disks and the faults.",
+    {"list",
+     "list\n  Shows the arrays, their LUNs and snapshots, the host's disks and the faults.",
      {},
      {}},
-    {"log", "log [--clear]\n  Shows the commands the arrays received, or clears the log.", {}, {"--clear"}},
+    {"log",
+     "log [--clear]\n  Shows the commands the arrays received, or clears the log.",
+     {},
+     {"--clear"}},
     {"fault",
      "fault add --kind KIND [--command OP[:SUB]] [--count N] [--skip N] [--status S]\n"
      "          [--sense HEX] [--length N] [--error N] [--ms N]\n"
@@ -139,7 +145,8 @@ constexpr std::uint64_t kU64 = ~0ull;
 
 HostPosition Position(const Arguments& args) {
   HostPosition position;
-  position.adapter = static_cast<std::uint32_t>(args.Optional<std::uint32_t>("--adapter", 31).value_or(0));
+  position.adapter =
+      static_cast<std::uint32_t>(args.Optional<std::uint32_t>("--adapter", 31).value_or(0));
   position.bus = args.Optional<std::uint8_t>("--bus", 255).value_or(0);
   position.target = args.Optional<std::uint8_t>("--target", 255).value_or(0);
   position.lun = args.Optional<std::uint8_t>("--host-lun", 254);
@@ -155,12 +162,18 @@ void Change(const std::function<void(EmulatorState&)>& change) {
 
 const char* FaultKindName(Fault::Kind kind) {
   switch (kind) {
-    case Fault::Kind::kStatus: return "status";
-    case Fault::Kind::kReplyLength: return "reply-length";
-    case Fault::Kind::kUnitAttention: return "unit-attention";
-    case Fault::Kind::kNotReady: return "not-ready";
-    case Fault::Kind::kHostError: return "host-error";
-    case Fault::Kind::kLatency: return "latency";
+    case Fault::Kind::kStatus:
+      return "status";
+    case Fault::Kind::kReplyLength:
+      return "reply-length";
+    case Fault::Kind::kUnitAttention:
+      return "unit-attention";
+    case Fault::Kind::kNotReady:
+      return "not-ready";
+    case Fault::Kind::kHostError:
+      return "host-error";
+    case Fault::Kind::kLatency:
+      return "latency";
   }
   return "?";
 }
@@ -188,7 +201,8 @@ void List() {
   const EmulatorState state = CurrentArrayEmulator().Snapshot();
   if (state.arrays.empty()) std::printf("no arrays\n");
   for (const Array& array : state.arrays) {
-    std::printf("array 0x%016" PRIX64 " \"%s\" flags 0x%08X%s (task polls %u, task ms %u, "
+    std::printf("array 0x%016" PRIX64
+                " \"%s\" flags 0x%08X%s (task polls %u, task ms %u, "
                 "replication checks %u)\n",
                 array.system_id, array.name.c_str(), array.flags,
                 (array.flags & kReplicationFlag) ? " VReplica" : "", array.timing.task_polls,
@@ -201,7 +215,8 @@ void List() {
                   ", snapshot space %" PRIu64 " bytes, %u more snapshots",
                   lun.id, lun.vd_id, lun.vd_name.c_str(), lun.volume_group, lun.type, lun.size_mib,
                   lun.wwn, lun.snap_space, lun.avail_snaps);
-      if (lun.snapshot_of) std::printf(", presents snapshot %u of LUN %u", lun.snapshot_tag, *lun.snapshot_of);
+      if (lun.snapshot_of)
+        std::printf(", presents snapshot %u of LUN %u", lun.snapshot_tag, *lun.snapshot_of);
       std::printf("\n");
     }
     for (const Snapshot& snapshot : array.snapshots) {
@@ -231,12 +246,16 @@ void List() {
 
 void AddFault(const Arguments& args) {
   static const std::map<std::string, Fault::Kind> kinds = {
-      {"status", Fault::Kind::kStatus},           {"reply-length", Fault::Kind::kReplyLength},
-      {"unit-attention", Fault::Kind::kUnitAttention}, {"not-ready", Fault::Kind::kNotReady},
-      {"host-error", Fault::Kind::kHostError},    {"latency", Fault::Kind::kLatency}};
+      {"status", Fault::Kind::kStatus},
+      {"reply-length", Fault::Kind::kReplyLength},
+      {"unit-attention", Fault::Kind::kUnitAttention},
+      {"not-ready", Fault::Kind::kNotReady},
+      {"host-error", Fault::Kind::kHostError},
+      {"latency", Fault::Kind::kLatency}};
   if (!args.Has("--kind") || !kinds.count(args.options.at("--kind"))) {
-    throw UsageError("--kind must be one of status, reply-length, unit-attention, not-ready, "
-                     "host-error, latency");
+    throw UsageError(
+        "--kind must be one of status, reply-length, unit-attention, not-ready, "
+        "host-error, latency");
   }
   Fault fault;
   fault.kind = kinds.at(args.options.at("--kind"));
@@ -246,13 +265,15 @@ void AddFault(const Arguments& args) {
     const auto opcode = FromHex(text.substr(0, colon));
     const auto sub = colon == std::string::npos ? std::optional<std::vector<std::uint8_t>>{}
                                                 : FromHex(text.substr(colon + 1));
-    if (!opcode || opcode->size() != 1 || (colon != std::string::npos && (!sub || sub->size() != 1))) {
+    if (!opcode || opcode->size() != 1 ||
+        (colon != std::string::npos && (!sub || sub->size() != 1))) {
       throw UsageError("--command takes OP or OP:SUB in two hex digits each, e.g. 9A:0B");
     }
     fault.opcode = (*opcode)[0];
     if (sub) fault.sub = (*sub)[0];
   }
-  fault.remaining = args.Has("--count") ? static_cast<std::int32_t>(args.Number("--count", 0x7FFFFFFF)) : -1;
+  fault.remaining =
+      args.Has("--count") ? static_cast<std::int32_t>(args.Number("--count", 0x7FFFFFFF)) : -1;
   fault.skip = args.Optional<std::uint32_t>("--skip", kU32).value_or(0);
   fault.status = args.Optional<std::uint8_t>("--status", 255).value_or(2);
   if (args.Has("--sense")) {
@@ -263,8 +284,10 @@ void AddFault(const Arguments& args) {
   fault.length = args.Optional<std::uint32_t>("--length", kU32).value_or(0);
   fault.host_error = args.Optional<std::uint32_t>("--error", kU32).value_or(1117);
   fault.latency_ms = args.Optional<std::uint32_t>("--ms", kU32).value_or(0);
-  if (fault.kind == Fault::Kind::kReplyLength && !args.Has("--length")) throw UsageError("reply-length needs --length");
-  if (fault.kind == Fault::Kind::kLatency && !args.Has("--ms")) throw UsageError("latency needs --ms");
+  if (fault.kind == Fault::Kind::kReplyLength && !args.Has("--length"))
+    throw UsageError("reply-length needs --length");
+  if (fault.kind == Fault::Kind::kLatency && !args.Has("--ms"))
+    throw UsageError("latency needs --ms");
   Change([&](EmulatorState& state) {
     fault.id = state.next_fault_id++;
     state.faults.push_back(fault);
@@ -287,7 +310,8 @@ int Run(const Command& command, const Arguments& args) {
     spec.replication = args.flags.count("--replication") > 0;
     spec.timing.task_polls = args.Optional<std::uint32_t>("--task-polls", kU32).value_or(0);
     spec.timing.task_ms = args.Optional<std::uint32_t>("--task-ms", kU32).value_or(0);
-    spec.timing.replication_checks = args.Optional<std::uint32_t>("--replication-checks", kU32).value_or(0);
+    spec.timing.replication_checks =
+        args.Optional<std::uint32_t>("--replication-checks", kU32).value_or(0);
     Change([&](EmulatorState& state) { AddArray(state, spec); });
   } else if (name == "set-timing") {
     const std::uint64_t system_id = args.Required("--array", kU64);
@@ -295,10 +319,11 @@ int Run(const Command& command, const Arguments& args) {
       Array* array = state.FindArray(system_id);
       if (array == nullptr) throw std::invalid_argument("no array has that system id");
       Timing& timing = array->timing;
-      timing.task_polls = args.Optional<std::uint32_t>("--task-polls", kU32).value_or(timing.task_polls);
+      timing.task_polls =
+          args.Optional<std::uint32_t>("--task-polls", kU32).value_or(timing.task_polls);
       timing.task_ms = args.Optional<std::uint32_t>("--task-ms", kU32).value_or(timing.task_ms);
-      timing.replication_checks =
-          args.Optional<std::uint32_t>("--replication-checks", kU32).value_or(timing.replication_checks);
+      timing.replication_checks = args.Optional<std::uint32_t>("--replication-checks", kU32)
+                                      .value_or(timing.replication_checks);
     });
   } else if (name == "create-vg") {
     const auto system_id = args.Required("--array", kU64);
@@ -315,7 +340,8 @@ int Run(const Command& command, const Arguments& args) {
     if (args.Has("--vd-name")) spec.vd_name = args.options.at("--vd-name");
     spec.wwn = args.Optional<std::uint64_t>("--wwn", kU64);
     spec.snap_space = args.Optional<std::uint64_t>("--snap-space", kU64).value_or(0);
-    spec.avail_snaps = args.Optional<std::uint32_t>("--avail-snaps", kU32).value_or(spec.avail_snaps);
+    spec.avail_snaps =
+        args.Optional<std::uint32_t>("--avail-snaps", kU32).value_or(spec.avail_snaps);
     if (!args.flags.count("--hidden")) spec.position = Position(args);
     Change([&](EmulatorState& state) { std::printf("LUN %u created\n", AddLun(state, spec)); });
   } else if (name == "add-path") {
@@ -325,7 +351,9 @@ int Run(const Command& command, const Arguments& args) {
     Change([&](EmulatorState& state) { AddLunPath(state, system_id, lun, Position(args)); });
   } else if (name == "add-adapter") {
     const auto number = static_cast<std::uint32_t>(args.Required("--adapter", 31));
-    Change([&](EmulatorState& state) { AddAdapter(state, number, args.flags.count("--fail-inquiry") > 0); });
+    Change([&](EmulatorState& state) {
+      AddAdapter(state, number, args.flags.count("--fail-inquiry") > 0);
+    });
   } else if (name == "add-foreign-disk") {
     args.Required("--adapter", 31);
     const std::string vendor = args.Has("--vendor") ? args.options.at("--vendor") : "ATA";
@@ -352,13 +380,15 @@ int Run(const Command& command, const Arguments& args) {
     }
     return 0;
   }
-  if (!args.positional.empty()) throw UsageError("unexpected argument '" + args.positional[0] + "'");
+  if (!args.positional.empty())
+    throw UsageError("unexpected argument '" + args.positional[0] + "'");
   return 0;
 }
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "usage: vosk-array COMMAND [OPTIONS]   (vosk-array COMMAND --help for more)\n"
-                    "The state lives under $VOSK_ROOT (default ~/.local/state/vosk).\n\n");
+  std::fprintf(out,
+               "usage: vosk-array COMMAND [OPTIONS]   (vosk-array COMMAND --help for more)\n"
+               "The state lives under $VOSK_ROOT (default ~/.local/state/vosk).\n\n");
   for (const Command& command : kCommands) std::fprintf(out, "%s\n\n", command.usage);
   std::fprintf(out, "IDs and numbers are decimal or 0x-prefixed hexadecimal.\n");
 }

@@ -31,18 +31,22 @@ void CheckName(const std::string& name, const char* what) {
 // Places a path at `position`, creating the adapter when the host has none
 // of that number yet.
 void PlacePath(EmulatorState& state, HostPath path, const HostPosition& position) {
-  if (state.FindAdapter(position.adapter) == nullptr) state.adapters.push_back({position.adapter, false});
+  if (state.FindAdapter(position.adapter) == nullptr)
+    state.adapters.push_back({position.adapter, false});
   path.adapter = position.adapter;
   path.bus = position.bus;
   path.target = position.target;
-  path.lun = position.lun.value_or(state.FreeHostLun(position.adapter, position.bus, position.target));
+  path.lun =
+      position.lun.value_or(state.FreeHostLun(position.adapter, position.bus, position.target));
   const bool taken = std::any_of(state.paths.begin(), state.paths.end(), [&](const HostPath& p) {
-    return p.adapter == path.adapter && p.bus == path.bus && p.target == path.target && p.lun == path.lun;
+    return p.adapter == path.adapter && p.bus == path.bus && p.target == path.target &&
+           p.lun == path.lun;
   });
   if (taken) {
     throw std::invalid_argument("adapter " + std::to_string(path.adapter) + " bus " +
-                                std::to_string(path.bus) + " target " + std::to_string(path.target) +
-                                " LUN " + std::to_string(path.lun) + " is already taken");
+                                std::to_string(path.bus) + " target " +
+                                std::to_string(path.target) + " LUN " + std::to_string(path.lun) +
+                                " is already taken");
   }
   path.disk_number = state.FreeDiskNumber();
   state.paths.push_back(std::move(path));
@@ -52,7 +56,8 @@ void PlacePath(EmulatorState& state, HostPath path, const HostPosition& position
 
 void AddArray(EmulatorState& state, const ArraySpec& spec) {
   if (state.FindArray(spec.system_id) != nullptr) {
-    throw std::invalid_argument("an array with system id " + Hex(spec.system_id) + " exists already");
+    throw std::invalid_argument("an array with system id " + Hex(spec.system_id) +
+                                " exists already");
   }
   CheckName(spec.name, "array name");
   Array array;
@@ -117,7 +122,8 @@ void AddAdapter(EmulatorState& state, std::uint32_t number, bool fail_inquiry) {
 void AddLunPath(EmulatorState& state, std::uint64_t system_id, std::uint32_t lun_id,
                 const HostPosition& position) {
   if (ExistingArray(state, system_id).FindLun(lun_id) == nullptr) {
-    throw std::invalid_argument("array " + Hex(system_id) + " has no LUN " + std::to_string(lun_id));
+    throw std::invalid_argument("array " + Hex(system_id) + " has no LUN " +
+                                std::to_string(lun_id));
   }
   HostPath path;
   path.system_id = system_id;

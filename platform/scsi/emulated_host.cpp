@@ -48,15 +48,15 @@ class EmulatedAdapter final : public ScsiAdapter {
  private:
   std::uint32_t Read(std::vector<InquiryRecord>& devices) {
     std::uint32_t error = 0;
-    emulator_.Transact([&](emulator::EmulatorState& state) {
+    emulator_.Read([&](const emulator::EmulatorState& state) {
       const emulator::Adapter* adapter = state.FindAdapter(number_);
       if (adapter == nullptr) {
         error = kHostErrorFileNotFound;
-        return false;
+        return;
       }
       if (adapter->fail_inquiry) {
         error = kHostErrorIoDevice;
-        return false;
+        return;
       }
       std::vector<emulator::HostPath> paths;
       std::copy_if(state.paths.begin(), state.paths.end(), std::back_inserter(paths),
@@ -64,13 +64,9 @@ class EmulatedAdapter final : public ScsiAdapter {
       std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) {
         return std::tie(a.bus, a.target, a.lun) < std::tie(b.bus, b.target, b.lun);
       });
-      const std::uint8_t inquiry[6] = {emulator::opcode::kInquiry, 0, 0, 0, 36, 0};
       for (const emulator::HostPath& path : paths) {
-        emulator::CommandInput input{inquiry, true, {}, 36};
-        auto output = emulator::ExecuteCommand(state, path, input, 0);
-        devices.push_back({{path.bus, path.target, path.lun}, std::move(output.data)});
+        devices.push_back({{path.bus, path.target, path.lun}, emulator::StandardInquiryData(path)});
       }
-      return false;
     });
     return error;
   }
@@ -89,9 +85,8 @@ std::uint32_t EmulatedScsiHost::OpenAdapter(std::uint32_t number,
                                             std::unique_ptr<ScsiAdapter>& adapter) {
   return Guarded([&]() -> std::uint32_t {
     bool exists = false;
-    Emulator().Transact([&](emulator::EmulatorState& state) {
+    Emulator().Read([&](const emulator::EmulatorState& state) {
       exists = state.FindAdapter(number) != nullptr;
-      return false;
     });
     if (!exists) return kHostErrorFileNotFound;
     adapter = std::make_unique<EmulatedAdapter>(Emulator(), number);
@@ -103,13 +98,12 @@ std::uint32_t EmulatedScsiHost::GetDiskAddress(std::uint32_t disk_number, std::s
                                                std::uint32_t& adapter, ScsiAddress& address) {
   return Guarded([&]() -> std::uint32_t {
     bool found = false;
-    Emulator().Transact([&](emulator::EmulatorState& state) {
+    Emulator().Read([&](const emulator::EmulatorState& state) {
       if (const emulator::HostPath* disk = state.FindPathByDisk(disk_number)) {
         found = true;
         adapter = disk->adapter;
         address = {disk->bus, disk->target, disk->lun};
       }
-      return false;
     });
     if (!found) return kHostErrorFileNotFound;
     path = DiskPath(disk_number);

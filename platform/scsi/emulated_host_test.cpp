@@ -451,10 +451,8 @@ TEST_F(EmulatedHostTest, TwoProcessesSeeEachOthersSnapshots) {
   const pid_t checker = ::fork();
   if (checker == 0) {
     bool empty = false;
-    emulator::CurrentArrayEmulator().Transact([&](EmulatorState& state) {
-      empty = state.arrays[0].snapshots.empty();
-      return false;
-    });
+    emulator::CurrentArrayEmulator().Read(
+        [&](const EmulatorState& state) { empty = state.arrays[0].snapshots.empty(); });
     ::_exit(empty ? 0 : 1);
   }
   ::waitpid(checker, &status, 0);

@@ -22,11 +22,15 @@ std::uint32_t HostErrorFromErrno(int error) {
   switch (error) {
     case ENOENT:
     case ENODEV:
-    case ENXIO: return kHostErrorFileNotFound;
+    case ENXIO:
+      return kHostErrorFileNotFound;
     case EACCES:
-    case EPERM: return kHostErrorAccessDenied;
-    case EINVAL: return kHostErrorInvalidParameter;
-    default: return kHostErrorIoDevice;
+    case EPERM:
+      return kHostErrorAccessDenied;
+    case EINVAL:
+      return kHostErrorInvalidParameter;
+    default:
+      return kHostErrorIoDevice;
   }
 }
 
@@ -164,7 +168,7 @@ std::uint32_t LinuxScsiHost::PassThrough(const std::string& path, const ScsiAddr
   header.sbp = result.sense.data();
   header.dxfer_len = static_cast<unsigned int>(request.data.size());
   header.dxferp = request.data.data();
-  header.dxfer_direction = request.data.empty()                        ? SG_DXFER_NONE
+  header.dxfer_direction = request.data.empty()                      ? SG_DXFER_NONE
                            : request.direction == DataDirection::kIn ? SG_DXFER_FROM_DEV
                                                                      : SG_DXFER_TO_DEV;
   header.timeout = request.timeout_seconds * 1000;

@@ -21,11 +21,11 @@
 namespace vosk::scsi {
 
 // Host error numbers the non-Windows backends use, with their Windows values.
-inline constexpr std::uint32_t kHostErrorFileNotFound = 2;     // no such adapter or device
+inline constexpr std::uint32_t kHostErrorFileNotFound = 2;  // no such adapter or device
 inline constexpr std::uint32_t kHostErrorAccessDenied = 5;
 inline constexpr std::uint32_t kHostErrorInvalidParameter = 87;
-inline constexpr std::uint32_t kHostErrorTimeout = 121;        // ERROR_SEM_TIMEOUT
-inline constexpr std::uint32_t kHostErrorIoDevice = 1117;      // ERROR_IO_DEVICE
+inline constexpr std::uint32_t kHostErrorTimeout = 121;    // ERROR_SEM_TIMEOUT
+inline constexpr std::uint32_t kHostErrorIoDevice = 1117;  // ERROR_IO_DEVICE
 
 // The position of a device on an adapter.
 struct ScsiAddress {

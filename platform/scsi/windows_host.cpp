@@ -1,5 +1,8 @@
 #include "scsi/windows_host.h"
 
+#include <ntddscsi.h>
+#include <winioctl.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -7,9 +10,6 @@
 
 #include "scsi/bus_info_parser.h"
 #include "vosk_platform.h"
-
-#include <winioctl.h>
-#include <ntddscsi.h>
 
 namespace vosk::scsi {
 namespace {
@@ -58,9 +58,8 @@ UniqueHfile OpenDevice(const std::string& path) {
 class PageBuffer {
  public:
   explicit PageBuffer(std::size_t size)
-      : data_(static_cast<std::uint8_t*>(
-            ::VirtualAlloc(nullptr, std::max<std::size_t>(size, 1), MEM_COMMIT | MEM_RESERVE,
-                           PAGE_READWRITE))) {}
+      : data_(static_cast<std::uint8_t*>(::VirtualAlloc(
+            nullptr, std::max<std::size_t>(size, 1), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
   PageBuffer(const PageBuffer&) = delete;
   PageBuffer& operator=(const PageBuffer&) = delete;
   ~PageBuffer() {
@@ -83,7 +82,8 @@ class WindowsAdapter final : public ScsiAdapter {
                            static_cast<DWORD>(buffer.size()), &returned, nullptr)) {
       return LastHostError();
     }
-    devices = ParseAdapterBusInfo(std::span(buffer.data(), std::min<std::size_t>(returned, buffer.size())));
+    devices = ParseAdapterBusInfo(
+        std::span(buffer.data(), std::min<std::size_t>(returned, buffer.size())));
     return 0;
   }
 
@@ -97,8 +97,9 @@ std::uint32_t WindowsScsiHost::OpenAdapter(std::uint32_t number,
                                            std::unique_ptr<ScsiAdapter>& adapter) {
   char path[MAX_PATH];
   std::snprintf(path, sizeof path, "\\\\.\\Scsi%u:", number);
-  HANDLE handle = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE handle =
+      ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastHostError();
   adapter = std::make_unique<WindowsAdapter>(handle);
   return 0;

@@ -1,0 +1,94 @@
+// The cost of talking to the emulated array through the emulated SCSI host:
+// one vendor command's round trip, and a host-side discovery walk (open each
+// adapter, read its inquiry data, look up the disk of every device among
+// 128 disk numbers) as adapters and disks grow. Each runs over the
+// in-memory store and over the state file that separate processes share.
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "emulator/world_setup.h"
+#include "scsi/emulated_host.h"
+#include "testing/scoped_state_root.h"
+
+namespace vosk {
+namespace {
+
+constexpr std::uint64_t kSystemId = 0x1122334455667788;
+
+std::unique_ptr<emulator::EmulatorStore> MakeStore(bool on_file, const ScopedStateRoot& root) {
+  return on_file ? emulator::MakeFileStore(root.path()) : emulator::MakeMemoryStore();
+}
+
+// An array with `disks` LUNs spread evenly over `adapters` adapters.
+void BuildWorld(emulator::ArrayEmulator& emulator, std::uint32_t adapters, std::uint32_t disks) {
+  emulator.Transact([&](emulator::EmulatorState& state) {
+    emulator::AddArray(state, {kSystemId, "Bench", false, {}});
+    emulator::AddVolumeGroup(state, kSystemId, 1, 1 << 20);
+    for (std::uint32_t adapter = 0; adapter < adapters; ++adapter) {
+      emulator::AddAdapter(state, adapter, false);
+    }
+    for (std::uint32_t disk = 0; disk < disks; ++disk) {
+      emulator::LunSpec lun;
+      lun.system_id = kSystemId;
+      lun.volume_group = 1;
+      lun.position = emulator::HostPosition{disk % adapters, 0, 0, std::nullopt};
+      emulator::AddLun(state, lun);
+    }
+    return true;
+  });
+}
+
+void VendorCommand(benchmark::State& bench) {
+  ScopedStateRoot root;
+  emulator::ArrayEmulator emulator(MakeStore(bench.range(0) != 0, root));
+  BuildWorld(emulator, 1, 1);
+  scsi::EmulatedScsiHost host(emulator);
+  const std::array<std::uint8_t, 16> cdb = {0x9A, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0};
+  std::array<std::uint8_t, 8> reply{};
+  scsi::PassThroughResult result;
+  for (auto _ : bench) {
+    if (host.PassThrough("\\\\.\\physicaldrive0", {}, {cdb, scsi::DataDirection::kIn, reply},
+                         result) != 0) {
+      bench.SkipWithError("pass-through failed");
+    }
+  }
+  bench.SetLabel(bench.range(0) ? "state file" : "memory");
+}
+BENCHMARK(VendorCommand)->Arg(0)->Arg(1);
+
+void Discovery(benchmark::State& bench) {
+  ScopedStateRoot root;
+  emulator::ArrayEmulator emulator(MakeStore(bench.range(2) != 0, root));
+  const auto adapters = static_cast<std::uint32_t>(bench.range(0));
+  const auto disks = static_cast<std::uint32_t>(bench.range(1));
+  BuildWorld(emulator, adapters, disks);
+  scsi::EmulatedScsiHost host(emulator);
+  for (auto _ : bench) {
+    std::size_t found = 0;
+    for (std::uint32_t number = 0; number < 32; ++number) {
+      std::unique_ptr<scsi::ScsiAdapter> adapter;
+      if (host.OpenAdapter(number, adapter) != 0) break;
+      std::vector<scsi::InquiryRecord> devices;
+      if (adapter->ReadInquiryData(devices) != 0) continue;
+      for (const auto& device : devices) {
+        std::string path;
+        if (scsi::FindDisk(host, number, device.address, path) == 0) ++found;
+      }
+    }
+    if (found != disks) bench.SkipWithError("not every disk was found");
+  }
+  bench.SetLabel(bench.range(2) ? "state file" : "memory");
+}
+BENCHMARK(Discovery)
+    ->ArgNames({"adapters", "disks", "file"})
+    ->Args({1, 4, 0})
+    ->Args({8, 32, 0})
+    ->Args({32, 128, 0})
+    ->Args({32, 128, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vosk
+
+BENCHMARK_MAIN();
