@@ -35,6 +35,10 @@ Array* EmulatorState::FindArray(std::uint64_t system_id) {
   return FindIn(arrays, [&](const Array& array) { return array.system_id == system_id; });
 }
 
+const Array* EmulatorState::FindArray(std::uint64_t system_id) const {
+  return FindIn(arrays, [&](const Array& array) { return array.system_id == system_id; });
+}
+
 Adapter* EmulatorState::FindAdapter(std::uint32_t number) {
   return FindIn(adapters, [&](const Adapter& adapter) { return adapter.number == number; });
 }

@@ -144,6 +144,7 @@ struct EmulatorState {
   std::uint64_t commands = 0;  // commands received, for the log's numbering
 
   Array* FindArray(std::uint64_t system_id);
+  const Array* FindArray(std::uint64_t system_id) const;
   Adapter* FindAdapter(std::uint32_t number);
   const Adapter* FindAdapter(std::uint32_t number) const;
   HostPath* FindPathByDisk(std::uint32_t disk_number);

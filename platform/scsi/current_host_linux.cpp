@@ -10,6 +10,7 @@
 #include "base/state_root.h"
 #include "scsi/emulated_host.h"
 #include "scsi/linux_host.h"
+#include "scsi/current_host.h"
 #include "scsi/scsi_host.h"
 
 namespace vosk::scsi {
@@ -33,7 +34,7 @@ std::unique_ptr<ScsiHost> MakeConfiguredHost() {
 
 }  // namespace
 
-ScsiHost& CurrentScsiHost() {
+ScsiHost& PlatformScsiHost() {
   static std::once_flag once;
   static std::unique_ptr<ScsiHost> host;
   std::call_once(once, [] { host = MakeConfiguredHost(); });

@@ -1,9 +1,10 @@
+#include "scsi/current_host.h"
 #include "scsi/scsi_host.h"
 #include "scsi/windows_host.h"
 
 namespace vosk::scsi {
 
-ScsiHost& CurrentScsiHost() {
+ScsiHost& PlatformScsiHost() {
   static WindowsScsiHost host;
   return host;
 }

@@ -113,9 +113,21 @@ inline constexpr std::uint32_t kMaxDisks = 128;
 [[nodiscard]] std::uint32_t FindDisk(ScsiHost& host, std::uint32_t adapter,
                                      const ScsiAddress& address, std::string& path);
 
-// The process's host, chosen once: on Windows the SCSI port driver; on Linux
-// the backend that the state root's "scsi-host" file names ("emulated", the
+// The process's host: the one a ScopedScsiHostOverride put in place, else
+// the platform's, chosen once: on Windows the SCSI port driver; on Linux the
+// backend that the state root's "scsi-host" file names ("emulated", the
 // default, or "linux" with an optional sysfs root after a space).
 ScsiHost& CurrentScsiHost();
+
+// Puts `host` in place of the process's host while the object lives, so a
+// test can script the device. Overrides do not nest; create it before, and
+// destroy it after, any thread that uses the host.
+class ScopedScsiHostOverride {
+ public:
+  explicit ScopedScsiHostOverride(ScsiHost& host);
+  ~ScopedScsiHostOverride();
+  ScopedScsiHostOverride(const ScopedScsiHostOverride&) = delete;
+  ScopedScsiHostOverride& operator=(const ScopedScsiHostOverride&) = delete;
+};
 
 }  // namespace vosk::scsi

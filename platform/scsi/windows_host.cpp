@@ -1,8 +1,5 @@
 #include "scsi/windows_host.h"
 
-#include <ntddscsi.h>
-#include <winioctl.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -10,6 +7,12 @@
 
 #include "scsi/bus_info_parser.h"
 #include "vosk_platform.h"
+
+// The SCSI port interface needs the base types and the ioctl codes first.
+#include <winioctl.h>
+// clang-format off
+#include <ntddscsi.h>
+// clang-format on
 
 namespace vosk::scsi {
 namespace {

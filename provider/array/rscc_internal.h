@@ -1,0 +1,44 @@
+// What the library's parts share: the link layout, handle checks, CDB
+// building and little-endian access to reply records.
+#pragma once
+
+#include <cstdint>
+
+#include "provider/array/rscc.h"
+
+namespace rscc_internal {
+
+// rscc_link: the handle tag, then a copy of the rscc_desc it was opened from.
+inline constexpr std::size_t kLinkDesc = 4;
+inline constexpr std::size_t kLinkSize = kLinkDesc + RSCC_DESC_SIZE;
+
+// CDB: opcode, sub-command, parameter 1 (bytes 2-5), parameter 2 (6-9) and
+// transfer length (10-13), all big-endian; bytes 14 and 15 zero.
+inline constexpr std::uint32_t kCdbLength = 16;
+inline constexpr std::uint8_t kOpcodeIn = 0x9A;
+inline constexpr std::uint8_t kOpcodeOut = 0x9B;
+inline constexpr std::uint8_t kOpcodeAct = 0x9D;
+
+struct Cdb {
+  std::uint8_t bytes[kCdbLength];
+};
+
+Cdb BuildCdb(std::uint8_t opcode, std::uint8_t sub, std::uint32_t parameter1,
+             std::uint32_t parameter2, std::uint32_t length);
+
+bool IsValidHandle(const void* handle);
+
+std::uint32_t read_le32(const std::uint8_t* bytes);
+std::uint64_t read_le64(const std::uint8_t* bytes);
+void write_le32(std::uint8_t* bytes, std::uint32_t value);
+void write_le64(std::uint8_t* bytes, std::uint64_t value);
+
+// Sends a data-in command and requires a reply of exactly `length` bytes
+// (RSCC_E_FAILED otherwise).
+std::uint32_t SendInExactly(rscc_link link, const Cdb& cdb, std::uint8_t* reply,
+                            std::uint32_t length);
+
+// Sends a command without data.
+std::uint32_t SendAction(rscc_link link, const Cdb& cdb);
+
+}  // namespace rscc_internal

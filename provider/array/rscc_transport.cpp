@@ -1,0 +1,202 @@
+// The vendor command transport: one pass-through request per send through
+// the process's SCSI host, and the mapping of SCSI status and sense data to
+// library codes.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "provider/array/rscc_internal.h"
+#include "scsi/scsi_host.h"
+
+using namespace rscc_internal;
+
+namespace {
+
+// The data-out transfer buffer has one size; a command that would send more
+// is refused rather than written past it.
+constexpr std::uint32_t kMaxDataOut = 65536;
+
+// An array that answers "reported LUNs data has changed" keeps its
+// inventory settling; one that never stops would hang its caller, so the
+// command is sent at most this many times before the send fails.
+constexpr int kMaxSends = 16;
+
+constexpr std::uint32_t kResendKey = 0x02063F0E;
+
+struct StatusRow {
+  std::uint32_t key;  // status, sense byte 2, ASC, ASCQ
+  std::uint32_t code;
+};
+
+constexpr StatusRow kStatusTable[] = {
+    {0x02020403, RSCC_E_NOT_READY}, {0x02051A00, RSCC_E_INVALID}, {0x02052000, RSCC_E_UNSUPPORTED},
+    {0x02052400, RSCC_E_INVALID},   {0x02052600, RSCC_E_INVALID}, {0x02052601, RSCC_E_INVALID},
+    {0x02052602, RSCC_E_BAD_VALUE}, {kResendKey, RSCC_E_RETRY},   {0x020B5503, RSCC_E_NO_RESOURCES},
+    {0x40000000, RSCC_E_ABORTED},
+};
+
+// The link's device: its path (NUL-terminated within its field) and address.
+struct Device {
+  std::string path;
+  vosk::scsi::ScsiAddress address;
+};
+
+Device LinkDevice(const std::uint8_t* link) {
+  const std::uint8_t* desc = link + kLinkDesc;
+  const auto* path = reinterpret_cast<const char*>(desc + RSCC_DESC_PATH);
+  Device device;
+  device.path.assign(path, strnlen(path, RSCC_DESC_PATH_SIZE));
+  std::uint32_t bus, target, lun;
+  std::memcpy(&bus, desc + RSCC_DESC_BUS, 4);
+  std::memcpy(&target, desc + RSCC_DESC_TARGET, 4);
+  std::memcpy(&lun, desc + RSCC_DESC_LUN, 4);
+  device.address = {static_cast<std::uint8_t>(bus), static_cast<std::uint8_t>(target),
+                    static_cast<std::uint8_t>(lun)};
+  return device;
+}
+
+struct Outcome {
+  std::uint32_t code = RSCC_E_FAILED;
+  bool completed = false;         // the device answered (any status)
+  std::uint32_t transferred = 0;  // bytes the host reports for the last send
+};
+
+// Sends one command, resending it while the array answers with unit
+// attention 3F/0E.
+Outcome Send(rscc_link link, const std::uint8_t* cdb, std::uint32_t cdb_length,
+             vosk::scsi::DataDirection direction, std::uint8_t* buffer, std::uint32_t length) {
+  Outcome outcome;
+  try {
+    const Device device = LinkDevice(static_cast<const std::uint8_t*>(link));
+    vosk::scsi::ScsiHost& host = vosk::scsi::CurrentScsiHost();
+    const vosk::scsi::PassThroughRequest request{{cdb, cdb_length}, direction, {buffer, length}, 3};
+    outcome.code = RSCC_E_RETRY;
+    for (int send = 0; send < kMaxSends && outcome.code == RSCC_E_RETRY; ++send) {
+      vosk::scsi::PassThroughResult result;
+      if (std::uint32_t host_error =
+              host.PassThrough(device.path, device.address, request, result)) {
+        return {host_error, false, 0};
+      }
+      outcome.completed = true;
+      outcome.transferred = std::min(result.transferred, length);
+      outcome.code = RSCC_map_status(result.scsi_status, result.sense.data());
+    }
+    if (outcome.code == RSCC_E_RETRY) outcome.code = RSCC_E_FAILED;
+  } catch (const std::bad_alloc&) {
+    outcome = {RSCC_E_NO_RESOURCES, false, 0};
+  } catch (...) {
+    outcome = {RSCC_E_FAILED, false, 0};
+  }
+  return outcome;
+}
+
+}  // namespace
+
+std::uint32_t read_be32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+}
+
+std::uint64_t read_be64(const std::uint8_t* bytes) {
+  return static_cast<std::uint64_t>(read_be32(bytes)) << 32 | read_be32(bytes + 4);
+}
+
+void write_be32(std::uint8_t* bytes, std::uint32_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value >> 24);
+  bytes[1] = static_cast<std::uint8_t>(value >> 16);
+  bytes[2] = static_cast<std::uint8_t>(value >> 8);
+  bytes[3] = static_cast<std::uint8_t>(value);
+}
+
+std::uint32_t RSCC_map_status(std::uint8_t scsi_status, const std::uint8_t* sense) {
+  if (scsi_status == 0) return RSCC_OK;
+  const std::uint8_t none[14] = {};
+  if (sense == nullptr) sense = none;
+  const std::uint32_t key =
+      static_cast<std::uint32_t>(scsi_status) << 24 | sense[2] << 16 | sense[12] << 8 | sense[13];
+  for (const StatusRow& row : kStatusTable) {
+    if (row.key == key) return row.code;
+  }
+  return RSCC_E_FAILED;
+}
+
+std::uint32_t RSCC_send_in(rscc_link link, const std::uint8_t* cdb, std::uint32_t cdb_length,
+                           std::uint8_t* reply, std::uint32_t* length) {
+  if (cdb == nullptr || reply == nullptr || length == nullptr) return RSCC_E_INVALID;
+  const std::uint32_t requested = *length;
+  auto* buffer = static_cast<std::uint8_t*>(std::malloc(requested == 0 ? 1 : requested));
+  if (buffer == nullptr) return RSCC_E_NO_RESOURCES;
+  const Outcome outcome =
+      Send(link, cdb, cdb_length, vosk::scsi::DataDirection::kIn, buffer, requested);
+  // The bytes the host says arrived count, also with a status other than GOOD.
+  if (outcome.completed) {
+    *length = outcome.transferred;
+    std::memcpy(reply, buffer, outcome.transferred);
+  }
+  std::free(buffer);
+  return outcome.code;
+}
+
+std::uint32_t RSCC_send_out(rscc_link link, const std::uint8_t* cdb, std::uint32_t cdb_length,
+                            const std::uint8_t* data, std::uint32_t data_length) {
+  if (cdb == nullptr || (data == nullptr && data_length != 0) || data_length > kMaxDataOut) {
+    return RSCC_E_INVALID;
+  }
+  auto* buffer = static_cast<std::uint8_t*>(std::malloc(kMaxDataOut));
+  if (buffer == nullptr) return RSCC_E_NO_RESOURCES;
+  if (data_length != 0) std::memcpy(buffer, data, data_length);
+  const Outcome outcome =
+      Send(link, cdb, cdb_length, vosk::scsi::DataDirection::kOut, buffer, data_length);
+  std::free(buffer);
+  return outcome.code;
+}
+
+namespace rscc_internal {
+
+Cdb BuildCdb(std::uint8_t opcode, std::uint8_t sub, std::uint32_t parameter1,
+             std::uint32_t parameter2, std::uint32_t length) {
+  Cdb cdb{};
+  cdb.bytes[0] = opcode;
+  cdb.bytes[1] = sub;
+  write_be32(cdb.bytes + 2, parameter1);
+  write_be32(cdb.bytes + 6, parameter2);
+  write_be32(cdb.bytes + 10, length);
+  return cdb;
+}
+
+bool IsValidHandle(const void* handle) {
+  if (handle == nullptr || reinterpret_cast<std::uintptr_t>(handle) % 4 != 0) return false;
+  std::uint32_t tag;
+  std::memcpy(&tag, handle, 4);
+  return tag == RSCC_HANDLE_TAG;
+}
+
+std::uint32_t read_le32(const std::uint8_t* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::uint64_t read_le64(const std::uint8_t* bytes) {
+  return read_le32(bytes) | static_cast<std::uint64_t>(read_le32(bytes + 4)) << 32;
+}
+
+void write_le32(std::uint8_t* bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void write_le64(std::uint8_t* bytes, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t SendInExactly(rscc_link link, const Cdb& cdb, std::uint8_t* reply,
+                            std::uint32_t length) {
+  std::uint32_t got = length;
+  const std::uint32_t code = RSCC_send_in(link, cdb.bytes, kCdbLength, reply, &got);
+  if (code != RSCC_OK) return code;
+  return got == length ? RSCC_OK : RSCC_E_FAILED;
+}
+
+std::uint32_t SendAction(rscc_link link, const Cdb& cdb) {
+  return RSCC_send_out(link, cdb.bytes, kCdbLength, nullptr, 0);
+}
+
+}  // namespace rscc_internal
