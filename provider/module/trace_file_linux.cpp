@@ -1,0 +1,41 @@
+// The trace log on Linux: the "system drive" is the directory that
+// SystemDrive names, when it is set to something other than the file
+// system's root, else "system-drive" under the state root. Lines are written
+// with CR LF line ends, as on Windows, so the file reads the same.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/state_root.h"
+#include "base/unique_fd.h"
+#include "provider/module/provider_trace.h"
+
+namespace {
+
+std::filesystem::path SystemDrive() {
+  const char* drive = std::getenv("SystemDrive");
+  if (drive != nullptr && *drive != '\0' && std::filesystem::path(drive) != "/") return drive;
+  const auto folder = vosk::StateRoot() / "system-drive";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+}  // namespace
+
+void ProviderTraceWrite(const char* line) {
+  try {
+    std::string text;
+    for (const char* c = line; *c != '\0'; ++c) {
+      if (*c == '\n') text += '\r';
+      text += *c;
+    }
+    const auto path = SystemDrive() / "VoskVss.log";
+    vosk::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (file) (void)!::write(file.get(), text.data(), text.size());
+  } catch (...) {
+    // A line that cannot be written is dropped: tracing never fails the caller.
+  }
+}

@@ -1,0 +1,57 @@
+// How the provider recognises the array's LUNs: the VOSK-spec ID, a 12-byte
+// vendor-specific binary identifier holding the array's system id and the
+// LUN id, both big-endian.
+#include <cstdio>
+
+#include "provider/snapshot/provider_trace_points.h"
+#include "provider/snapshot/vosk_provider.h"
+
+namespace {
+
+constexpr ULONG kVoskSpecIdLength = 12;
+constexpr int kDumpedBytes = 12;
+
+bool IsVoskSpecId(const VDS_STORAGE_IDENTIFIER& identifier) {
+  return identifier.m_CodeSet == VDSStorageIdCodeSetBinary &&
+         identifier.m_Type == VDSStorageIdTypeVendorSpecific &&
+         identifier.m_cbIdentifier == kVoskSpecIdLength;
+}
+
+}  // namespace
+
+bool CVoskProvider::GetLunId(const VDS_LUN_INFORMATION& info, ULONG& nLunId,
+                             ULONGLONG* pullSystemId) {
+  const VDS_STORAGE_DEVICE_ID_DESCRIPTOR& descriptor = info.m_deviceIdDescriptor;
+  const VDS_STORAGE_IDENTIFIER* found = nullptr;
+  for (ULONG i = 0; descriptor.m_rgIdentifiers != nullptr && i < descriptor.m_cIdentifiers; ++i) {
+    const VDS_STORAGE_IDENTIFIER& identifier = descriptor.m_rgIdentifiers[i];
+    if (identifier.m_rgbIdentifier == nullptr) continue;
+#ifdef PROVIDER_TRACE_FULL
+    // Only the bytes the identifier holds are shown; "--" stands for the rest.
+    char bytes[kDumpedBytes * 3] = {};
+    char* at = bytes;
+    for (int b = 0; b < kDumpedBytes; ++b) {
+      const char* separator = b == 0 ? "" : " ";
+      if (static_cast<ULONG>(b) < identifier.m_cbIdentifier) {
+        at += std::snprintf(at, 4, "%s%02x", separator, identifier.m_rgbIdentifier[b]);
+      } else {
+        at += std::snprintf(at, 4, "%s--", separator);
+      }
+    }
+    PTRACE_FULL("GetLunId", "iterating [%d] m_rgbIdentifier (%s)\n", static_cast<int>(i), bytes);
+#endif
+    if (IsVoskSpecId(identifier)) {
+      found = &identifier;
+      break;
+    }
+  }
+  if (found == nullptr) return false;
+  nLunId = read_be32(found->m_rgbIdentifier + 8);
+  PTRACE_FULL("GetLunId", "retrieved LunId %x\n", nLunId);
+  if (pullSystemId != nullptr) {
+    *pullSystemId = read_be64(found->m_rgbIdentifier);
+    PTRACE_FULL("GetLunId", "retrieved SystemId %llx\n",
+                static_cast<unsigned long long>(*pullSystemId));
+  }
+  return true;
+}

@@ -1,0 +1,137 @@
+// Snapshot LUNs after the set: attaching them to the host, recognising them
+// when they arrive as disks, and deleting a snapshot whose LUN is empty.
+#include "provider/snapshot/lun_info.h"
+#include "provider/snapshot/provider_trace_points.h"
+#include "provider/snapshot/vosk_provider.h"
+
+bool CVoskProvider::IsSnapshotExported(ULONGLONG ullSystemId, ULONG nSnapId) {
+  for (const SnapshotInfo& info : m_vSnapshotInfo) {
+    if (info.nState == SNAPINFO_EXPORTED && info.ullSystemId == ullSystemId &&
+        info.nSnapId == nSnapId) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CVoskProvider::GetSourceLun(ULONGLONG ullSystemId, ULONG nSnapId, ULONG* pnLunId) {
+  for (std::size_t i = 0; i < m_vSnapshotInfo.size(); ++i) {
+    const SnapshotInfo& info = m_vSnapshotInfo[i];
+    PTRACE_FULL("GetSourceLun", "m_vSnapshotInfo[%d] = (state=%x, systemId=%llx, snapId=%x)\n",
+                static_cast<int>(i), info.nState, static_cast<unsigned long long>(info.ullSystemId),
+                info.nSnapId);
+    if (info.nState == SNAPINFO_EXPORTED && info.ullSystemId == ullSystemId &&
+        info.nSnapId == nSnapId) {
+      if (pnLunId != nullptr) *pnLunId = info.nLunId;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CVoskProvider::AttachAddress(ULONGLONG ullSystemId, ULONG nSnapId) {
+  rscc_link link = LookupLink(ullSystemId);
+  if (link == nullptr) {
+    PTRACE("AttachAddress", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));
+    return false;
+  }
+  return RSCC_attach_address(link, nSnapId) == RSCC_OK;
+}
+
+HRESULT CVoskProvider::LocateLuns(LONG lLunCount, VDS_LUN_INFORMATION* rgSourceLuns) {
+  std::lock_guard lock(m_cs);
+  if (lLunCount <= 0) return S_OK;
+  if (rgSourceLuns == nullptr) return E_POINTER;
+  for (LONG i = 0; i < lLunCount; ++i) {
+    ULONG snapId = 0;
+    ULONGLONG system = 0;
+    if (!GetLunId(rgSourceLuns[i], snapId, &system)) {
+      PTRACE("LocateLuns", "can't get LUN IDs\n");
+      return VSS_E_PROVIDER_VETO;
+    }
+    if (!IsSnapshotExported(system, snapId)) {
+      PTRACE("LocateLuns", "can't get snapshot ID, %08x\n", snapId);
+      return VSS_E_PROVIDER_VETO;
+    }
+    if (!AttachAddress(system, snapId)) {
+      PTRACE("LocateLuns", "failed to attach address, %08x\n", snapId);
+      return VSS_E_PROVIDER_VETO;
+    }
+    PTRACE_FULL("LocateLuns", "success to attaching address (SystemId=%llx, LunId=%x)\n",
+                static_cast<unsigned long long>(system), snapId);
+  }
+  return S_OK;
+}
+
+HRESULT CVoskProvider::FillInLunInfo(VSS_PWSZ, VDS_LUN_INFORMATION* pLunInfo, BOOL* pbIsSupported) {
+  PTRACE_FULL("FillInLunInfo", "start\n");
+  std::lock_guard lock(m_cs);
+  if (pLunInfo == nullptr || pbIsSupported == nullptr) return E_POINTER;
+  *pbIsSupported = FALSE;
+  return FillIn(*pLunInfo, *pbIsSupported);
+}
+
+HRESULT CVoskProvider::FillIn(VDS_LUN_INFORMATION& info, BOOL& supported) {
+  ULONG snapId = 0;
+  ULONGLONG system = 0;
+  if (!GetLunId(info, snapId, &system)) {
+    PTRACE("FillInLunInfo", "can't get LUN IDs\n");
+    return S_OK;
+  }
+#ifdef PROVIDER_TRACE_FULL
+  PTRACE("FillInLunInfo", "ullSystemId=%llx, nSnapId=%08x\n",
+         static_cast<unsigned long long>(system), snapId);
+#else
+  PTRACE("FillInLunInfo", "LUN: %08x\n", snapId);
+#endif
+  if (!GetSourceLun(system, snapId, nullptr)) {
+    PTRACE("FillInLunInfo", "can't get source LUN, %08x\n", snapId);
+    return S_OK;
+  }
+  std::uint8_t lunProp[vosk::provider::kLunPropRoom] = {};
+  if (!GetLunProp(system, snapId, lunProp)) {
+    PTRACE("FillInLunInfo", "can't snapshot prop, %08x\n", snapId);
+    return S_OK;
+  }
+  // The identity rules go first: when the allocator cannot hold the new
+  // serial number they leave the record as VSS passed it.
+  if (!vosk::provider::ApplySnapshotIdentity(info, snapId, lunProp,
+                                             vosk::provider::IdentityCaller::kFillInLunInfo,
+                                             "CVoskProvider::FillInLunInfo")) {
+    return E_OUTOFMEMORY;
+  }
+  info.m_version = VER_VDS_LUN_INFORMATION;
+  info.m_DeviceType = 0;
+  info.m_DeviceTypeModifier = 0;
+  info.m_bCommandQueueing = TRUE;
+  info.m_diskSignature = GUID_NULL;
+  for (ULONG i = 0; info.m_rgInterconnects != nullptr && i < info.m_cInterconnects; ++i) {
+    CoTaskMemFree(info.m_rgInterconnects[i].m_pbPort);
+    CoTaskMemFree(info.m_rgInterconnects[i].m_pbAddress);
+  }
+  CoTaskMemFree(info.m_rgInterconnects);
+  info.m_rgInterconnects = nullptr;
+  info.m_cInterconnects = 0;
+  supported = TRUE;
+  PTRACE_FULL("FillInLunInfo", "end\n");
+  return S_OK;
+}
+
+HRESULT CVoskProvider::OnLunEmpty(VSS_PWSZ, VDS_LUN_INFORMATION* pInformation) {
+  std::lock_guard lock(m_cs);
+  ULONG snapId = 0, lun = 0;
+  ULONGLONG system = 0;
+  if (pInformation == nullptr || !GetLunId(*pInformation, snapId, &system)) {
+    PTRACE("OnLunEmpty", "can't get LUN IDs\n");
+    return VSS_E_PROVIDER_VETO;
+  }
+  if (!GetSourceLun(system, snapId, &lun)) {
+    PTRACE("OnLunEmpty", "can't get source LUN, %08x\n", snapId);
+    return VSS_E_PROVIDER_VETO;
+  }
+  if (!DeleteSnapshot(system, lun)) {
+    PTRACE("OnLunEmpty", "failed to delete snapshot, %08x\n", lun);
+    return VSS_E_PROVIDER_VETO;
+  }
+  return S_OK;
+}

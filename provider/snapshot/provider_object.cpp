@@ -1,0 +1,173 @@
+// CVoskProvider's object, its snapshot-set state machine, the clean-up of an
+// aborted set, and the notifications.
+#include <cstring>
+
+#include "provider/snapshot/provider_trace_points.h"
+#include "provider/snapshot/vosk_provider.h"
+
+CVoskProvider::CVoskProvider() : m_snapshotSetId(GUID_NULL), m_state(VSS_SS_UNKNOWN) {}
+
+CVoskProvider::~CVoskProvider() {
+  Unload();
+  std::lock_guard lock(m_cs);
+  DisconnectSubsystem();
+  m_vSnapshotInfo.clear();
+}
+
+HRESULT CVoskProvider::QueryInterface(REFIID riid, void** ppvObject) {
+  if (ppvObject == nullptr) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IVoskProvider)) {
+    *ppvObject = static_cast<IVoskProvider*>(this);
+  } else if (IsEqualIID(riid, IID_IVssHardwareSnapshotProvider)) {
+    *ppvObject = static_cast<IVssHardwareSnapshotProvider*>(this);
+  } else if (IsEqualIID(riid, IID_IVssProviderCreateSnapshotSet)) {
+    *ppvObject = static_cast<IVssProviderCreateSnapshotSet*>(this);
+  } else if (IsEqualIID(riid, IID_IVssProviderNotifications)) {
+    *ppvObject = static_cast<IVssProviderNotifications*>(this);
+  } else {
+    *ppvObject = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+ULONG CVoskProvider::AddRef() { return ++m_refCount; }
+
+ULONG CVoskProvider::Release() {
+  const ULONG left = --m_refCount;
+  if (left == 0) delete this;
+  return left;
+}
+
+LONG CVoskProvider::SnapshotSetState() {
+  std::lock_guard lock(m_cs);
+  return m_state;
+}
+
+std::vector<SnapshotInfo> CVoskProvider::SnapshotRecords() {
+  std::lock_guard lock(m_cs);
+  return m_vSnapshotInfo;
+}
+
+bool CVoskProvider::PassStateGate(const char* scope, LONG required, const VSS_ID& SnapshotSetId) {
+  if (m_state != required) {
+    TRACE_LINE(scope, "called out of order.\n");
+  } else if (!IsEqualGUID(SnapshotSetId, m_snapshotSetId)) {
+    TRACE_LINE(scope, "unexpected snapshot set ID.\n");
+  } else {
+    return true;
+  }
+  (void)scope;
+  DeleteAbortedSnapshots();
+  m_state = VSS_SS_ABORTED;
+  return false;
+}
+
+HRESULT CVoskProvider::PreCommitSnapshots(VSS_ID SnapshotSetId) {
+  std::lock_guard lock(m_cs);
+  if (!PassStateGate("CVoskProvider::PreCommitSnapshots", VSS_SS_PREPARED, SnapshotSetId)) {
+    return VSS_E_PROVIDER_VETO;
+  }
+  m_state = VSS_SS_PRECOMMITTED;
+  return S_OK;
+}
+
+HRESULT CVoskProvider::PostCommitSnapshots(VSS_ID SnapshotSetId, LONG) {
+  PTRACE("PostCommitSnapshots", "start\n");
+  std::lock_guard lock(m_cs);
+  if (!PassStateGate("CVoskProvider::PostCommitSnapshots", VSS_SS_COMMITTED, SnapshotSetId)) {
+    return VSS_E_PROVIDER_VETO;
+  }
+  m_state = VSS_SS_CREATED;
+  return S_OK;
+}
+
+HRESULT CVoskProvider::PreFinalCommitSnapshots(VSS_ID) {
+  PTRACE("PreFinalCommitSnapshots", "\n");
+  return S_OK;
+}
+
+HRESULT CVoskProvider::PostFinalCommitSnapshots(VSS_ID) {
+  PTRACE("PostFinalCommitSnapshots", "\n");
+  return S_OK;
+}
+
+HRESULT CVoskProvider::AbortSnapshots(VSS_ID) {
+  PTRACE("AbortSnapshots", "start m_state=%08x\n", static_cast<unsigned>(m_state.load()));
+  std::lock_guard lock(m_cs);
+  if (m_state != VSS_SS_CREATED) {
+    DeleteAbortedSnapshots();
+    m_state = VSS_SS_ABORTED;
+  }
+  PTRACE("AbortSnapshots", "result %08x\n", 0u);
+  return S_OK;
+}
+
+HRESULT CVoskProvider::OnLoad(IUnknown*) {
+  PTRACE("OnLoad", "\n");
+  return S_OK;
+}
+
+HRESULT CVoskProvider::OnUnload(BOOL) {
+  Unload();
+  return S_OK;
+}
+
+void CVoskProvider::Unload() {
+  std::lock_guard lock(m_cs);
+  if (m_state != VSS_SS_UNKNOWN && m_state != VSS_SS_CREATED && m_state != VSS_SS_ABORTED) {
+    DeleteAbortedSnapshots();
+  }
+  m_state = VSS_SS_UNKNOWN;
+  PTRACE("OnUnload", "result %08x\n", 0u);
+}
+
+void CVoskProvider::DeleteAbortedSnapshots() {
+  PTRACE("DeleteAbortedSnapshots", "start\n");
+  for (const SnapshotInfo& info : m_vSnapshotInfo) {
+    PTRACE("DeleteAbortedSnapshots",
+           "handing snapshot (LunId=%08x, SnapTag=%08x, SnapId=%08x, VReplica=%08x)\n", info.nLunId,
+           info.nSnapTag, info.nSnapId, info.nVReplica);
+    // VReplica snapshots were handed to the array's replicate-and-delete.
+    if ((info.nVReplica & kVReplicaFlag) == 0) (void)DeleteSnapshot(info.ullSystemId, info.nLunId);
+  }
+  m_vSnapshotInfo.clear();
+}
+
+rscc_link CVoskProvider::LookupLink(ULONGLONG ullSystemId) {
+  for (const SubsystemLink& link : m_vLinks) {
+    ULONGLONG id;
+    std::memcpy(&id, link.desc + RSCC_DESC_SYSTEM_ID, sizeof id);
+    if (id == ullSystemId) return link.hLink;
+  }
+  return nullptr;
+}
+
+bool CVoskProvider::DeleteSnapshot(ULONGLONG ullSystemId, ULONG nLunId) {
+  rscc_link link = LookupLink(ullSystemId);
+  if (link == nullptr) {
+    PTRACE("DeleteSnapshot", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));
+    return false;
+  }
+  SnapshotInfo* record = nullptr;
+  for (SnapshotInfo& info : m_vSnapshotInfo) {
+    if (info.ullSystemId == ullSystemId && info.nLunId == nLunId) {
+      record = &info;
+      break;
+    }
+  }
+  if (record == nullptr) {
+    PTRACE("DeleteSnapshot", "can't match LUN %08x\n", nLunId);
+    return false;
+  }
+  if (record->nState != SNAPINFO_TAKEN && record->nState != SNAPINFO_EXPORTED) return false;
+  record->nState = SNAPINFO_PREPARED;
+  if (RSCC_delete_snapshot(link, nLunId, record->nSnapTag) == RSCC_OK) {
+    PTRACE("DeleteSnapshot", "delete snapshot done, (LunId=%08x, SnapTag=%08x)\n", nLunId,
+           record->nSnapTag);
+    return true;
+  }
+  PTRACE("DeleteSnapshot", "delete snapshot %08x of LUN %08x failed\n", record->nSnapTag, nLunId);
+  return false;
+}

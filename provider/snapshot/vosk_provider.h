@@ -1,0 +1,147 @@
+// CVoskProvider, the hardware snapshot provider that VSS loads: it checks
+// that LUNs are the Vosk array's, prepares them, takes, exports and attaches
+// one array snapshot per LUN, recognises snapshot LUNs when they arrive, and
+// cleans up an aborted set. One object builds one snapshot set at a time and
+// remembers its LUNs in memory only.
+//
+// Threading: VSS may call from several threads. Every method except OnLoad
+// and the final-commit pair holds m_cs, a recursive mutex, for its whole
+// run, array commands and waits included. The reference count is a plain
+// counter: VSS does not add and release references on two threads at once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "provider/array/rscc.h"
+#include "vosk_platform.h"
+
+// {EDAB3BFF-2A8A-49D2-A67A-536512E2CDB9}: the provider's own interface,
+// with no methods of its own.
+constexpr IID IID_IVoskProvider = {
+    0xedab3bff, 0x2a8a, 0x49d2, {0xa6, 0x7a, 0x53, 0x65, 0x12, 0xe2, 0xcd, 0xb9}};
+
+struct IVoskProvider : public IUnknown {};
+
+// The VSS context bit of a snapshot set that goes to VReplica.
+constexpr ULONG kVReplicaFlag = 0x00040000;
+
+enum SnapshotInfoState : ULONG {
+  SNAPINFO_PREPARED = 1,
+  SNAPINFO_SYNCED = 2,
+  SNAPINFO_TAKEN = 3,
+  SNAPINFO_EXPORTED = 4,
+};
+
+// One LUN of the current snapshot set.
+struct SnapshotInfo {
+  ULONGLONG ullSystemId;
+  ULONG nLunId;
+  ULONG nTaskId;
+  ULONG nSnapTag;
+  ULONG nSnapId;
+  ULONG nVReplica;
+  ULONG nState;
+};
+
+// One open link to an array: its descriptor as discovery found it, and the
+// link handle.
+struct SubsystemLink {
+  std::uint8_t desc[RSCC_DESC_SIZE];
+  rscc_link hLink;
+};
+
+class CVoskProvider final : public IVoskProvider,
+                            public IVssHardwareSnapshotProvider,
+                            public IVssProviderCreateSnapshotSet,
+                            public IVssProviderNotifications {
+ public:
+  CVoskProvider();
+  ~CVoskProvider();
+  CVoskProvider(const CVoskProvider&) = delete;
+  CVoskProvider& operator=(const CVoskProvider&) = delete;
+
+  // IUnknown: answers IUnknown, IVoskProvider and the three VSS interfaces.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  // IVssHardwareSnapshotProvider.
+  HRESULT STDMETHODCALLTYPE AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ* rgwszDevices,
+                                             VDS_LUN_INFORMATION* pLunInformation,
+                                             BOOL* pbIsSupported) override;
+  HRESULT STDMETHODCALLTYPE FillInLunInfo(VSS_PWSZ wszDeviceName, VDS_LUN_INFORMATION* pLunInfo,
+                                          BOOL* pbIsSupported) override;
+  HRESULT STDMETHODCALLTYPE BeginPrepareSnapshot(VSS_ID SnapshotSetId, VSS_ID SnapshotId,
+                                                 LONG lContext, LONG lLunCount,
+                                                 VSS_PWSZ* rgDeviceNames,
+                                                 VDS_LUN_INFORMATION* rgLunInformation) override;
+  HRESULT STDMETHODCALLTYPE GetTargetLuns(LONG lLunCount, VSS_PWSZ* rgDeviceNames,
+                                          VDS_LUN_INFORMATION* rgSourceLuns,
+                                          VDS_LUN_INFORMATION* rgDestinationLuns) override;
+  HRESULT STDMETHODCALLTYPE LocateLuns(LONG lLunCount, VDS_LUN_INFORMATION* rgSourceLuns) override;
+  HRESULT STDMETHODCALLTYPE OnLunEmpty(VSS_PWSZ wszDeviceName,
+                                       VDS_LUN_INFORMATION* pInformation) override;
+
+  // IVssProviderCreateSnapshotSet.
+  HRESULT STDMETHODCALLTYPE EndPrepareSnapshots(VSS_ID SnapshotSetId) override;
+  HRESULT STDMETHODCALLTYPE PreCommitSnapshots(VSS_ID SnapshotSetId) override;
+  HRESULT STDMETHODCALLTYPE CommitSnapshots(VSS_ID SnapshotSetId) override;
+  HRESULT STDMETHODCALLTYPE PostCommitSnapshots(VSS_ID SnapshotSetId,
+                                                LONG lSnapshotsCount) override;
+  HRESULT STDMETHODCALLTYPE PreFinalCommitSnapshots(VSS_ID SnapshotSetId) override;
+  HRESULT STDMETHODCALLTYPE PostFinalCommitSnapshots(VSS_ID SnapshotSetId) override;
+  HRESULT STDMETHODCALLTYPE AbortSnapshots(VSS_ID SnapshotSetId) override;
+
+  // IVssProviderNotifications.
+  HRESULT STDMETHODCALLTYPE OnLoad(IUnknown* pCallback) override;
+  HRESULT STDMETHODCALLTYPE OnUnload(BOOL bForceUnload) override;
+
+  // The snapshot set's state and records, as they are now: for diagnostics
+  // and tests.
+  LONG SnapshotSetState();
+  std::vector<SnapshotInfo> SnapshotRecords();
+
+ private:
+  // The state gate of EndPrepareSnapshots to PostCommitSnapshots: true when
+  // m_state is `required` and the set id is m_snapshotSetId; otherwise the
+  // set is aborted (state 13). REQUIRES: m_cs held.
+  bool PassStateGate(const char* scope, LONG required, const VSS_ID& SnapshotSetId);
+
+  // REQUIRES: m_cs held, for every operation below.
+  bool GetLunId(const VDS_LUN_INFORMATION& info, ULONG& nLunId, ULONGLONG* pullSystemId);
+  void DeleteAbortedSnapshots();
+  bool DeleteSnapshot(ULONGLONG ullSystemId, ULONG nLunId);
+  rscc_link LookupLink(ULONGLONG ullSystemId);
+  bool DiscoverSubsystem(std::optional<ULONGLONG> wantedSystemId, std::uint8_t* subsystemProp);
+  void DisconnectSubsystem();
+  bool GetLunProp(ULONGLONG ullSystemId, ULONG nLunId, std::uint8_t* lunProp);
+  bool IsLunIncluded(ULONGLONG ullSystemId, ULONG nLunId);
+  bool PrepareSnapshotSpace(ULONGLONG ullSystemId, ULONG nLunId);
+  bool IsMaxSnapshotsReached(ULONGLONG ullSystemId, ULONG nLunId);
+  bool SynchronizeLunCache(ULONGLONG ullSystemId, ULONG nLunId, ULONG& nTaskId);
+  bool IsCacheSynchronized(const SnapshotInfo& info);
+  bool TakeSnapshot(ULONGLONG ullSystemId, ULONG nLunId, ULONG& nSnapTag, ULONG& nTaskId);
+  void HandToReplication(const SnapshotInfo& info, HRESULT& result);
+  ULONG IsSnapshotDone(ULONGLONG ullSystemId, ULONG nLunId);
+  bool WaitForSnapshot(ULONGLONG ullSystemId, ULONG nLunId);
+  bool ExportSnapshot(ULONGLONG ullSystemId, ULONG nLunId);
+  bool GetSnapshotId(ULONGLONG ullSystemId, ULONG nLunId, ULONG& nSnapId);
+  HRESULT DescribeTarget(const VDS_LUN_INFORMATION& source, VDS_LUN_INFORMATION& destination);
+  SnapshotInfo* FindRecord(ULONGLONG ullSystemId, ULONG nLunId);
+  bool IsSnapshotExported(ULONGLONG ullSystemId, ULONG nSnapId);
+  bool GetSourceLun(ULONGLONG ullSystemId, ULONG nSnapId, ULONG* pnLunId);
+  bool AttachAddress(ULONGLONG ullSystemId, ULONG nSnapId);
+  HRESULT FillIn(VDS_LUN_INFORMATION& info, BOOL& supported);
+  void Unload();
+
+  VSS_ID m_snapshotSetId;
+  std::atomic<LONG> m_state;  // also read before m_cs is taken, by AbortSnapshots
+  std::recursive_mutex m_cs;
+  std::vector<SnapshotInfo> m_vSnapshotInfo;
+  std::vector<SubsystemLink> m_vLinks;
+  ULONG m_refCount = 0;
+};
