@@ -114,9 +114,9 @@ TEST_F(ActivationTest, FailuresAnswerClearResults) {
 
 TEST(ActivationWithoutApartment, NeedsCoInitializeOnTheThread) {
   void* object = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                             &object),
-            CO_E_NOTINITIALIZED);
+  EXPECT_EQ(
+      CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+      CO_E_NOTINITIALIZED);
 }
 
 }  // namespace

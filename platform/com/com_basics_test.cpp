@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "com/task_allocator_faults.h"
 #include "vosk_platform.h"
 
 namespace {
@@ -49,10 +50,9 @@ TEST(GuidText, RoundTripsAndRefusesMalformedText) {
   CLSID parsed{};
   ASSERT_EQ(CLSIDFromString(L"{9593a157-44e9-4344-bbeb-44fbf9b06b10}", &parsed), S_OK);
   EXPECT_TRUE(IsEqualGUID(parsed, guid));
-  for (const wchar_t* bad : {L"", L"9593a157-44e9-4344-bbeb-44fbf9b06b10",
-                             L"{9593a157-44e9-4344-bbeb-44fbf9b06b1}",
-                             L"{9593a157-44e9-4344-bbeb-44fbf9b06b1g}",
-                             L"{9593a157-44e9-4344-bbeb-44fbf9b06b10}x"}) {
+  for (const wchar_t* bad :
+       {L"", L"9593a157-44e9-4344-bbeb-44fbf9b06b10", L"{9593a157-44e9-4344-bbeb-44fbf9b06b1}",
+        L"{9593a157-44e9-4344-bbeb-44fbf9b06b1g}", L"{9593a157-44e9-4344-bbeb-44fbf9b06b10}x"}) {
     EXPECT_EQ(CLSIDFromString(bad, &parsed), CO_E_CLASSSTRING) << bad;
   }
 }
@@ -69,6 +69,26 @@ TEST(SystemStrings, KeepTheirLengthBeforeTheText) {
   EXPECT_EQ(SysAllocString(nullptr), nullptr);
   EXPECT_EQ(SysStringLen(nullptr), 0u);
   SysFreeString(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TaskAllocator, FailsOnDemandAfterTheAllowedAllocations) {
+  {
+    vosk::com::ScopedTaskAllocatorFailure failure(2);
+    void* first = CoTaskMemAlloc(8);
+    void* second = CoTaskMemRealloc(first, 16);
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(CoTaskMemAlloc(8), nullptr);
+    EXPECT_EQ(CoTaskMemRealloc(second, 32), nullptr);  // the block stays valid
+    EXPECT_EQ(failure.failures(), 2);
+    CoTaskMemFree(second);
+  }
+  void* after = CoTaskMemAlloc(8);
+  EXPECT_NE(after, nullptr);
+  CoTaskMemFree(after);
 }
 
 }  // namespace

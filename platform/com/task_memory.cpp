@@ -1,22 +1,55 @@
 // The COM task allocator and system strings. A BSTR is laid out as on
 // Windows: a 32-bit byte length just before the characters, and a
 // terminating null after them.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
+#include "com/task_allocator_faults.h"
 #include "vosk_platform.h"
 
 namespace {
 
 constexpr std::size_t kPrefix = sizeof(std::uint32_t);
 
+// Allocations still allowed before the allocator fails; negative: no limit.
+std::atomic<int> allowed{-1};
+std::atomic<int> refused{0};
+
+bool MayAllocate() {
+  int left = allowed.load();
+  while (left >= 0) {
+    if (left == 0) {
+      ++refused;
+      return false;
+    }
+    if (allowed.compare_exchange_weak(left, left - 1)) return true;
+  }
+  return true;
+}
+
 }  // namespace
+
+namespace vosk::com {
+
+ScopedTaskAllocatorFailure::ScopedTaskAllocatorFailure(int successes) {
+  refused.store(0);
+  allowed.store(successes);
+}
+
+ScopedTaskAllocatorFailure::~ScopedTaskAllocatorFailure() { allowed.store(-1); }
+
+int ScopedTaskAllocatorFailure::failures() const { return refused.load(); }
+
+}  // namespace vosk::com
 
 extern "C" {
 
-LPVOID CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb == 0 ? 1 : cb); }
+LPVOID CoTaskMemAlloc(SIZE_T cb) { return MayAllocate() ? std::malloc(cb == 0 ? 1 : cb) : nullptr; }
 
-LPVOID CoTaskMemRealloc(LPVOID pv, SIZE_T cb) { return std::realloc(pv, cb == 0 ? 1 : cb); }
+LPVOID CoTaskMemRealloc(LPVOID pv, SIZE_T cb) {
+  return MayAllocate() ? std::realloc(pv, cb == 0 ? 1 : cb) : nullptr;
+}
 
 void CoTaskMemFree(LPVOID pv) { std::free(pv); }
 

@@ -81,6 +81,7 @@ bool CopyLunInfo(VDS_LUN_INFORMATION& destination, const VDS_LUN_INFORMATION& so
   destination.m_BusType = source.m_BusType;
   bool complete = true;
   const auto copy_text = [&](char*& to, const char* from) {
+    if (!complete) return;
     to = CoTaskStrDup(from);
     if (from != nullptr && to == nullptr) complete = false;
   };
@@ -94,7 +95,7 @@ bool CopyLunInfo(VDS_LUN_INFORMATION& destination, const VDS_LUN_INFORMATION& so
   VDS_STORAGE_DEVICE_ID_DESCRIPTOR& to = destination.m_deviceIdDescriptor;
   to.m_version = from.m_version;
   const ULONG count = from.m_rgIdentifiers != nullptr ? from.m_cIdentifiers : 0;
-  if (count > 0) {
+  if (count > 0 && complete) {
     to.m_rgIdentifiers = static_cast<VDS_STORAGE_IDENTIFIER*>(
         CoTaskMemAlloc(sizeof(VDS_STORAGE_IDENTIFIER) * count));
     if (to.m_rgIdentifiers == nullptr) {
