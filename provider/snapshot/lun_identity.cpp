@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr ULONG kVoskSpecIdLength = 12;
+constexpr std::uint32_t kVoskSpecIdLength = 12;
 constexpr int kDumpedBytes = 12;
 
 bool IsVoskSpecId(const VDS_STORAGE_IDENTIFIER& identifier) {
@@ -19,11 +19,12 @@ bool IsVoskSpecId(const VDS_STORAGE_IDENTIFIER& identifier) {
 
 }  // namespace
 
-bool CVoskProvider::GetLunId(const VDS_LUN_INFORMATION& info, ULONG& nLunId,
-                             ULONGLONG* pullSystemId) {
+bool CVoskProvider::GetLunId(const VDS_LUN_INFORMATION& info, std::uint32_t& nLunId,
+                             std::uint64_t* pullSystemId) {
   const VDS_STORAGE_DEVICE_ID_DESCRIPTOR& descriptor = info.m_deviceIdDescriptor;
   const VDS_STORAGE_IDENTIFIER* found = nullptr;
-  for (ULONG i = 0; descriptor.m_rgIdentifiers != nullptr && i < descriptor.m_cIdentifiers; ++i) {
+  for (std::uint32_t i = 0; descriptor.m_rgIdentifiers != nullptr && i < descriptor.m_cIdentifiers;
+       ++i) {
     const VDS_STORAGE_IDENTIFIER& identifier = descriptor.m_rgIdentifiers[i];
     if (identifier.m_rgbIdentifier == nullptr) continue;
 #ifdef PROVIDER_TRACE_FULL
@@ -32,7 +33,7 @@ bool CVoskProvider::GetLunId(const VDS_LUN_INFORMATION& info, ULONG& nLunId,
     char* at = bytes;
     for (int b = 0; b < kDumpedBytes; ++b) {
       const char* separator = b == 0 ? "" : " ";
-      if (static_cast<ULONG>(b) < identifier.m_cbIdentifier) {
+      if (static_cast<std::uint32_t>(b) < identifier.m_cbIdentifier) {
         at += std::snprintf(at, 4, "%s%02x", separator, identifier.m_rgbIdentifier[b]);
       } else {
         at += std::snprintf(at, 4, "%s--", separator);

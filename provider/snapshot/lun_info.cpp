@@ -9,8 +9,8 @@
 namespace vosk::provider {
 namespace {
 
-constexpr ULONG kWwnLength = 8;
-constexpr ULONG kVoskSpecIdLength = 12;
+constexpr std::uint32_t kWwnLength = 8;
+constexpr std::uint32_t kVoskSpecIdLength = 12;
 constexpr std::size_t kSnapIdOffset = 8;
 constexpr int kDumpedBytes = 12;
 
@@ -26,7 +26,7 @@ void DumpIdentifier(const char* scope, int index, const VDS_STORAGE_IDENTIFIER& 
   char* at = bytes;
   for (int b = 0; b < kDumpedBytes; ++b) {
     const char* separator = b == 0 ? "" : " ";
-    if (static_cast<ULONG>(b) < identifier.m_cbIdentifier) {
+    if (static_cast<std::uint32_t>(b) < identifier.m_cbIdentifier) {
       at += std::snprintf(at, 4, "%s%02x", separator, identifier.m_rgbIdentifier[b]);
     } else {
       at += std::snprintf(at, 4, "%s--", separator);
@@ -52,7 +52,8 @@ void FreeLunInfo(VDS_LUN_INFORMATION& info) {
   FreeText(info.m_szProductRevision);
   FreeText(info.m_szSerialNumber);
   VDS_STORAGE_DEVICE_ID_DESCRIPTOR& descriptor = info.m_deviceIdDescriptor;
-  for (ULONG i = 0; descriptor.m_rgIdentifiers != nullptr && i < descriptor.m_cIdentifiers; ++i) {
+  for (std::uint32_t i = 0; descriptor.m_rgIdentifiers != nullptr && i < descriptor.m_cIdentifiers;
+       ++i) {
     CoTaskMemFree(descriptor.m_rgIdentifiers[i].m_rgbIdentifier);
     descriptor.m_rgIdentifiers[i].m_rgbIdentifier = nullptr;
     descriptor.m_rgIdentifiers[i].m_cbIdentifier = 0;
@@ -60,7 +61,7 @@ void FreeLunInfo(VDS_LUN_INFORMATION& info) {
   CoTaskMemFree(descriptor.m_rgIdentifiers);
   descriptor.m_rgIdentifiers = nullptr;
   descriptor.m_cIdentifiers = 0;
-  for (ULONG i = 0; info.m_rgInterconnects != nullptr && i < info.m_cInterconnects; ++i) {
+  for (std::uint32_t i = 0; info.m_rgInterconnects != nullptr && i < info.m_cInterconnects; ++i) {
     VDS_INTERCONNECT& interconnect = info.m_rgInterconnects[i];
     CoTaskMemFree(interconnect.m_pbPort);
     CoTaskMemFree(interconnect.m_pbAddress);
@@ -94,7 +95,7 @@ bool CopyLunInfo(VDS_LUN_INFORMATION& destination, const VDS_LUN_INFORMATION& so
   const VDS_STORAGE_DEVICE_ID_DESCRIPTOR& from = source.m_deviceIdDescriptor;
   VDS_STORAGE_DEVICE_ID_DESCRIPTOR& to = destination.m_deviceIdDescriptor;
   to.m_version = from.m_version;
-  const ULONG count = from.m_rgIdentifiers != nullptr ? from.m_cIdentifiers : 0;
+  const std::uint32_t count = from.m_rgIdentifiers != nullptr ? from.m_cIdentifiers : 0;
   if (count > 0 && complete) {
     to.m_rgIdentifiers = static_cast<VDS_STORAGE_IDENTIFIER*>(
         CoTaskMemAlloc(sizeof(VDS_STORAGE_IDENTIFIER) * count));
@@ -103,7 +104,7 @@ bool CopyLunInfo(VDS_LUN_INFORMATION& destination, const VDS_LUN_INFORMATION& so
     } else {
       std::memset(to.m_rgIdentifiers, 0, sizeof(VDS_STORAGE_IDENTIFIER) * count);
       to.m_cIdentifiers = count;
-      for (ULONG i = 0; i < count && complete; ++i) {
+      for (std::uint32_t i = 0; i < count && complete; ++i) {
         const VDS_STORAGE_IDENTIFIER& identifier = from.m_rgIdentifiers[i];
         VDS_STORAGE_IDENTIFIER& copy = to.m_rgIdentifiers[i];
         copy.m_CodeSet = identifier.m_CodeSet;
@@ -136,8 +137,8 @@ bool IsVoskSpecId(const VDS_STORAGE_IDENTIFIER& identifier) {
          identifier.m_cbIdentifier == kVoskSpecIdLength;
 }
 
-bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, ULONG snap_id, const std::uint8_t* lun_prop,
-                           IdentityCaller caller, const char* scope) {
+bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
+                           const std::uint8_t* lun_prop, IdentityCaller caller, const char* scope) {
   (void)scope;
   // The record holds the WWN little-endian.
   const std::uint64_t wwn = static_cast<std::uint64_t>(lun_prop[kLunPropWwn]) |
@@ -157,7 +158,7 @@ bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, ULONG snap_id, const std::
   if (new_serial == nullptr) return false;
 
   VDS_STORAGE_DEVICE_ID_DESCRIPTOR& descriptor = info.m_deviceIdDescriptor;
-  const ULONG count = descriptor.m_rgIdentifiers != nullptr ? descriptor.m_cIdentifiers : 0;
+  const std::uint32_t count = descriptor.m_rgIdentifiers != nullptr ? descriptor.m_cIdentifiers : 0;
   VDS_STORAGE_IDENTIFIER* first = count > 0 ? &descriptor.m_rgIdentifiers[0] : nullptr;
   VDS_STORAGE_IDENTIFIER* second = count > 1 ? &descriptor.m_rgIdentifiers[1] : nullptr;
 

@@ -22,15 +22,15 @@ constexpr int kMaxSnapshotPolls = 6000;
 
 }  // namespace
 
-SnapshotInfo* CVoskProvider::FindRecord(ULONGLONG ullSystemId, ULONG nLunId) {
+SnapshotInfo* CVoskProvider::FindRecord(std::uint64_t ullSystemId, std::uint32_t nLunId) {
   for (SnapshotInfo& info : m_vSnapshotInfo) {
     if (info.ullSystemId == ullSystemId && info.nLunId == nLunId) return &info;
   }
   return nullptr;
 }
 
-bool CVoskProvider::TakeSnapshot(ULONGLONG ullSystemId, ULONG nLunId, ULONG& nSnapTag,
-                                 ULONG& nTaskId) {
+bool CVoskProvider::TakeSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId,
+                                 std::uint32_t& nSnapTag, std::uint32_t& nTaskId) {
   rscc_link link = LookupLink(ullSystemId);
   if (link == nullptr) {
     PTRACE("TakeSnapshot", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));
@@ -82,7 +82,7 @@ HRESULT CVoskProvider::CommitSnapshots(VSS_ID SnapshotSetId) {
   return result;
 }
 
-ULONG CVoskProvider::IsSnapshotDone(ULONGLONG ullSystemId, ULONG nLunId) {
+std::uint32_t CVoskProvider::IsSnapshotDone(std::uint64_t ullSystemId, std::uint32_t nLunId) {
   rscc_link link = LookupLink(ullSystemId);
   if (link == nullptr) {
     PTRACE("IsSnapshotDone", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));
@@ -100,7 +100,7 @@ ULONG CVoskProvider::IsSnapshotDone(ULONGLONG ullSystemId, ULONG nLunId) {
 // Polls until the snapshot of the LUN has finished. A LUN without a taken
 // record has nothing to wait for (its export then fails), and a snapshot
 // that does not finish within the bound is given up.
-bool CVoskProvider::WaitForSnapshot(ULONGLONG ullSystemId, ULONG nLunId) {
+bool CVoskProvider::WaitForSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId) {
   auto& clock = vosk::provider::CurrentProviderClock();
   for (int poll = 1; IsSnapshotDone(ullSystemId, nLunId) == 0; ++poll) {
     const SnapshotInfo* record = FindRecord(ullSystemId, nLunId);
@@ -114,7 +114,7 @@ bool CVoskProvider::WaitForSnapshot(ULONGLONG ullSystemId, ULONG nLunId) {
   return true;
 }
 
-bool CVoskProvider::ExportSnapshot(ULONGLONG ullSystemId, ULONG nLunId) {
+bool CVoskProvider::ExportSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId) {
   rscc_link link = LookupLink(ullSystemId);
   if (link == nullptr) {
     PTRACE("ExportSnapshot", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));
@@ -139,7 +139,8 @@ bool CVoskProvider::ExportSnapshot(ULONGLONG ullSystemId, ULONG nLunId) {
   return true;
 }
 
-bool CVoskProvider::GetSnapshotId(ULONGLONG ullSystemId, ULONG nLunId, ULONG& nSnapId) {
+bool CVoskProvider::GetSnapshotId(std::uint64_t ullSystemId, std::uint32_t nLunId,
+                                  std::uint32_t& nSnapId) {
   for (const SnapshotInfo& info : m_vSnapshotInfo) {
     if (info.ullSystemId == ullSystemId && info.nLunId == nLunId &&
         info.nState == SNAPINFO_EXPORTED) {
@@ -154,8 +155,8 @@ bool CVoskProvider::GetSnapshotId(ULONGLONG ullSystemId, ULONG nLunId, ULONG& nS
 // its LUN in `destination`.
 HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
                                       VDS_LUN_INFORMATION& destination) {
-  ULONG lun = 0;
-  ULONGLONG system = 0;
+  std::uint32_t lun = 0;
+  std::uint64_t system = 0;
   if (!GetLunId(source, lun, &system)) {
     PTRACE("GetTargetLuns", "can't get LUN IDs\n");
     return VSS_E_PROVIDER_VETO;
@@ -167,7 +168,7 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
     PTRACE("GetTargetLuns", "can't export snapshot, %08x\n", lun);
     return VSS_E_PROVIDER_VETO;
   }
-  ULONG snapId = 0;
+  std::uint32_t snapId = 0;
   if (!GetSnapshotId(system, lun, snapId)) {
     PTRACE("GetTargetLuns", "can't get snapshot ID, %08x\n", lun);
     return VSS_E_PROVIDER_VETO;
@@ -180,7 +181,7 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
   }
 #ifdef PROVIDER_TRACE_FULL
   {
-    ULONG vdId;
+    std::uint32_t vdId;
     std::uint64_t wwn;
     std::memcpy(&vdId, lunProp + vosk::provider::kLunPropVdId, 4);
     std::memcpy(&wwn, lunProp + vosk::provider::kLunPropWwn, 8);

@@ -18,7 +18,7 @@ TEST_F(ProviderTest, DravolinSnapshotsAreNamedFromTheSecond) {
   const auto snapshots = ArrayState().FindArray(kArrayA)->snapshots;
   ASSERT_EQ(snapshots.size(), 2u);
   EXPECT_EQ(snapshots[0].name, "Dravolin-3B9ACA26");
-  EXPECT_EQ(snapshots[1].name, "Dravolin-3B9ACA26");  // the same second, the same name
+  EXPECT_EQ(snapshots[1].name, "Dravolin-3B9ACA26");              // the same second, the same name
   EXPECT_FALSE(std::filesystem::exists(drive_ / "VoskVss.log"));  // an untraced build
 }
 

@@ -91,14 +91,14 @@ class TestLun {
       const std::vector<std::pair<VDS_STORAGE_IDENTIFIER_TYPE, std::vector<std::uint8_t>>>& list) {
     auto& descriptor = info_.m_deviceIdDescriptor;
     descriptor.m_version = 1;
-    descriptor.m_cIdentifiers = static_cast<ULONG>(list.size());
+    descriptor.m_cIdentifiers = static_cast<std::uint32_t>(list.size());
     descriptor.m_rgIdentifiers = static_cast<VDS_STORAGE_IDENTIFIER*>(
         CoTaskMemAlloc(sizeof(VDS_STORAGE_IDENTIFIER) * list.size()));
     for (std::size_t i = 0; i < list.size(); ++i) {
       auto& identifier = descriptor.m_rgIdentifiers[i];
       identifier.m_CodeSet = VDSStorageIdCodeSetBinary;
       identifier.m_Type = list[i].first;
-      identifier.m_cbIdentifier = static_cast<ULONG>(list[i].second.size());
+      identifier.m_cbIdentifier = static_cast<std::uint32_t>(list[i].second.size());
       identifier.m_rgbIdentifier = static_cast<BYTE*>(CoTaskMemAlloc(list[i].second.size()));
       std::memcpy(identifier.m_rgbIdentifier, list[i].second.data(), list[i].second.size());
     }
@@ -113,7 +113,7 @@ class TestLun {
   }
 
   VDS_LUN_INFORMATION& info() { return info_; }
-  std::vector<std::uint8_t> IdentifierBytes(ULONG index) const {
+  std::vector<std::uint8_t> IdentifierBytes(std::uint32_t index) const {
     const auto& identifier = info_.m_deviceIdDescriptor.m_rgIdentifiers[index];
     return {identifier.m_rgbIdentifier, identifier.m_rgbIdentifier + identifier.m_cbIdentifier};
   }

@@ -4,7 +4,7 @@
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
 
-bool CVoskProvider::IsSnapshotExported(ULONGLONG ullSystemId, ULONG nSnapId) {
+bool CVoskProvider::IsSnapshotExported(std::uint64_t ullSystemId, std::uint32_t nSnapId) {
   for (const SnapshotInfo& info : m_vSnapshotInfo) {
     if (info.nState == SNAPINFO_EXPORTED && info.ullSystemId == ullSystemId &&
         info.nSnapId == nSnapId) {
@@ -14,7 +14,8 @@ bool CVoskProvider::IsSnapshotExported(ULONGLONG ullSystemId, ULONG nSnapId) {
   return false;
 }
 
-bool CVoskProvider::GetSourceLun(ULONGLONG ullSystemId, ULONG nSnapId, ULONG* pnLunId) {
+bool CVoskProvider::GetSourceLun(std::uint64_t ullSystemId, std::uint32_t nSnapId,
+                                 std::uint32_t* pnLunId) {
   for (std::size_t i = 0; i < m_vSnapshotInfo.size(); ++i) {
     const SnapshotInfo& info = m_vSnapshotInfo[i];
     PTRACE_FULL("GetSourceLun", "m_vSnapshotInfo[%d] = (state=%x, systemId=%llx, snapId=%x)\n",
@@ -29,7 +30,7 @@ bool CVoskProvider::GetSourceLun(ULONGLONG ullSystemId, ULONG nSnapId, ULONG* pn
   return false;
 }
 
-bool CVoskProvider::AttachAddress(ULONGLONG ullSystemId, ULONG nSnapId) {
+bool CVoskProvider::AttachAddress(std::uint64_t ullSystemId, std::uint32_t nSnapId) {
   rscc_link link = LookupLink(ullSystemId);
   if (link == nullptr) {
     PTRACE("AttachAddress", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));
@@ -43,8 +44,8 @@ HRESULT CVoskProvider::LocateLuns(LONG lLunCount, VDS_LUN_INFORMATION* rgSourceL
   if (lLunCount <= 0) return S_OK;
   if (rgSourceLuns == nullptr) return E_POINTER;
   for (LONG i = 0; i < lLunCount; ++i) {
-    ULONG snapId = 0;
-    ULONGLONG system = 0;
+    std::uint32_t snapId = 0;
+    std::uint64_t system = 0;
     if (!GetLunId(rgSourceLuns[i], snapId, &system)) {
       PTRACE("LocateLuns", "can't get LUN IDs\n");
       return VSS_E_PROVIDER_VETO;
@@ -72,8 +73,8 @@ HRESULT CVoskProvider::FillInLunInfo(VSS_PWSZ, VDS_LUN_INFORMATION* pLunInfo, BO
 }
 
 HRESULT CVoskProvider::FillIn(VDS_LUN_INFORMATION& info, BOOL& supported) {
-  ULONG snapId = 0;
-  ULONGLONG system = 0;
+  std::uint32_t snapId = 0;
+  std::uint64_t system = 0;
   if (!GetLunId(info, snapId, &system)) {
     PTRACE("FillInLunInfo", "can't get LUN IDs\n");
     return S_OK;
@@ -105,7 +106,7 @@ HRESULT CVoskProvider::FillIn(VDS_LUN_INFORMATION& info, BOOL& supported) {
   info.m_DeviceTypeModifier = 0;
   info.m_bCommandQueueing = TRUE;
   info.m_diskSignature = GUID_NULL;
-  for (ULONG i = 0; info.m_rgInterconnects != nullptr && i < info.m_cInterconnects; ++i) {
+  for (std::uint32_t i = 0; info.m_rgInterconnects != nullptr && i < info.m_cInterconnects; ++i) {
     CoTaskMemFree(info.m_rgInterconnects[i].m_pbPort);
     CoTaskMemFree(info.m_rgInterconnects[i].m_pbAddress);
   }
@@ -119,8 +120,8 @@ HRESULT CVoskProvider::FillIn(VDS_LUN_INFORMATION& info, BOOL& supported) {
 
 HRESULT CVoskProvider::OnLunEmpty(VSS_PWSZ, VDS_LUN_INFORMATION* pInformation) {
   std::lock_guard lock(m_cs);
-  ULONG snapId = 0, lun = 0;
-  ULONGLONG system = 0;
+  std::uint32_t snapId = 0, lun = 0;
+  std::uint64_t system = 0;
   if (pInformation == nullptr || !GetLunId(*pInformation, snapId, &system)) {
     PTRACE("OnLunEmpty", "can't get LUN IDs\n");
     return VSS_E_PROVIDER_VETO;

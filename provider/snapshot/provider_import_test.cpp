@@ -40,7 +40,7 @@ class ImportTest : public ProviderTest {
     TestLun::ArrayLun(disk, kArrayA, snap, emulator::DefaultWwn(kArrayA, snap));
   }
 
-  ULONG SnapOf(int index) { return provider_->SnapshotRecords()[index].nSnapId; }
+  std::uint32_t SnapOf(int index) { return provider_->SnapshotRecords()[index].nSnapId; }
 
   TestLun luns_[2];
   TestLun targets_[2];

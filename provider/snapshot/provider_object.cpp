@@ -135,16 +135,16 @@ void CVoskProvider::DeleteAbortedSnapshots() {
   m_vSnapshotInfo.clear();
 }
 
-rscc_link CVoskProvider::LookupLink(ULONGLONG ullSystemId) {
+rscc_link CVoskProvider::LookupLink(std::uint64_t ullSystemId) {
   for (const SubsystemLink& link : m_vLinks) {
-    ULONGLONG id;
+    std::uint64_t id;
     std::memcpy(&id, link.desc + RSCC_DESC_SYSTEM_ID, sizeof id);
     if (id == ullSystemId) return link.hLink;
   }
   return nullptr;
 }
 
-bool CVoskProvider::DeleteSnapshot(ULONGLONG ullSystemId, ULONG nLunId) {
+bool CVoskProvider::DeleteSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId) {
   rscc_link link = LookupLink(ullSystemId);
   if (link == nullptr) {
     PTRACE("DeleteSnapshot", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));

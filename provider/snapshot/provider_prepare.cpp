@@ -16,27 +16,27 @@ constexpr std::size_t kLunPropVolumeGroup = 4;
 constexpr std::size_t kLunPropType = 48;
 constexpr std::size_t kLunPropSizeMiB = 52;
 constexpr std::size_t kVolumeGroupPropSizeMiB = 108;
-constexpr ULONG kSupportedLunType = 2;
-constexpr ULONGLONG kMiB = 1048576;
+constexpr std::uint32_t kSupportedLunType = 2;
+constexpr std::uint64_t kMiB = 1048576;
 constexpr std::uint32_t kSyncPollMilliseconds = 100;
 // A cache synchronisation that has not finished after this many tests (a
 // minute) is taken as lost: the array stopped answering, or its task never
 // ends, and VSS must not wait for ever with the provider's lock held.
 constexpr int kMaxSyncPolls = 600;
 
-ULONG Le32(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<ULONG>(bytes[3]) << 24;
+std::uint32_t Le32(const std::uint8_t* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-ULONGLONG DescSystemId(const std::uint8_t* desc) {
-  ULONGLONG id;
+std::uint64_t DescSystemId(const std::uint8_t* desc) {
+  std::uint64_t id;
   std::memcpy(&id, desc + RSCC_DESC_SYSTEM_ID, sizeof id);
   return id;
 }
 
 }  // namespace
 
-bool CVoskProvider::DiscoverSubsystem(std::optional<ULONGLONG> wantedSystemId,
+bool CVoskProvider::DiscoverSubsystem(std::optional<std::uint64_t> wantedSystemId,
                                       std::uint8_t* subsystemProp) {
   DisconnectSubsystem();
   rscc_list list = nullptr;
@@ -66,7 +66,7 @@ bool CVoskProvider::DiscoverSubsystem(std::optional<ULONGLONG> wantedSystemId,
 #endif
       break;
     }
-    const ULONGLONG systemId = DescSystemId(link.desc);
+    const std::uint64_t systemId = DescSystemId(link.desc);
     if (LookupLink(systemId) == nullptr) {
       const std::uint32_t open = RSCC_open_link(link.desc, subsystemProp, &link.hLink);
       if (open != RSCC_OK) {
@@ -81,7 +81,7 @@ bool CVoskProvider::DiscoverSubsystem(std::optional<ULONGLONG> wantedSystemId,
         DisconnectSubsystem();
         return false;
       }
-      const ULONG flags = Le32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
+      const std::uint32_t flags = Le32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
 #ifdef PROVIDER_TRACE_FULL
       // The array's name is read only within its field.
       const auto* name = reinterpret_cast<const char*>(subsystemProp + RSCC_SUBSYSTEM_PROP_NAME);
@@ -123,7 +123,8 @@ void CVoskProvider::DisconnectSubsystem() {
   m_vLinks.clear();
 }
 
-bool CVoskProvider::GetLunProp(ULONGLONG ullSystemId, ULONG nLunId, std::uint8_t* lunProp) {
+bool CVoskProvider::GetLunProp(std::uint64_t ullSystemId, std::uint32_t nLunId,
+                               std::uint8_t* lunProp) {
   rscc_link link = LookupLink(ullSystemId);
   if (link == nullptr) {
     PTRACE("GetLunProp", "can't even find a matched system, %x%08x\n",
@@ -153,9 +154,9 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
   if (pbIsSupported == nullptr) return E_POINTER;
   *pbIsSupported = FALSE;
   HRESULT result = S_OK;
-  std::optional<ULONGLONG> wanted;
-  ULONG firstLun = 0;
-  ULONGLONG firstSystem = 0;
+  std::optional<std::uint64_t> wanted;
+  std::uint32_t firstLun = 0;
+  std::uint64_t firstSystem = 0;
   if (lLunCount >= 1 && pLunInformation != nullptr &&
       GetLunId(pLunInformation[0], firstLun, &firstSystem)) {
     wanted = firstSystem;
@@ -168,8 +169,8 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
   } else {
     supported = true;
     for (LONG i = 0; supported && i < lLunCount && pLunInformation != nullptr; ++i) {
-      ULONG lun = 0;
-      ULONGLONG system = 0;
+      std::uint32_t lun = 0;
+      std::uint64_t system = 0;
       std::uint8_t lunProp[kLunPropRoom] = {};
       if (!GetLunId(pLunInformation[i], lun, &system)) {
         supported = false;
@@ -188,9 +189,9 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
   }
   if (supported) {
     *pbIsSupported = TRUE;
-    if (static_cast<ULONG>(lContext) & kVReplicaFlag) {
+    if (static_cast<std::uint32_t>(lContext) & kVReplicaFlag) {
       result = E_OUTOFMEMORY;
-      const ULONG flags = Le32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
+      const std::uint32_t flags = Le32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
       PTRACE("AreLunsSupported", "There is a V-flag\n");
       PTRACE("AreLunsSupported", "subsystem_propP.flags got, %08x\n", flags);
       if (flags & RSCC_FLAG_REPLICATION) result = S_OK;
@@ -200,13 +201,13 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
   return result;
 }
 
-bool CVoskProvider::IsLunIncluded(ULONGLONG ullSystemId, ULONG nLunId) {
+bool CVoskProvider::IsLunIncluded(std::uint64_t ullSystemId, std::uint32_t nLunId) {
   return std::any_of(m_vSnapshotInfo.begin(), m_vSnapshotInfo.end(), [&](const SnapshotInfo& info) {
     return info.ullSystemId == ullSystemId && info.nLunId == nLunId;
   });
 }
 
-bool CVoskProvider::PrepareSnapshotSpace(ULONGLONG ullSystemId, ULONG nLunId) {
+bool CVoskProvider::PrepareSnapshotSpace(std::uint64_t ullSystemId, std::uint32_t nLunId) {
   rscc_link link = LookupLink(ullSystemId);
   if (link == nullptr) {
     PTRACE("PrepareSnapshotSpace", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));
@@ -224,14 +225,14 @@ bool CVoskProvider::PrepareSnapshotSpace(ULONGLONG ullSystemId, ULONG nLunId) {
     PTRACE("PrepareSnapshotSpace", "get LUN property failed, %08x\n", nLunId);
     return false;
   }
-  const ULONG group = Le32(lunProp + kLunPropVolumeGroup);
+  const std::uint32_t group = Le32(lunProp + kLunPropVolumeGroup);
   std::uint8_t groupProp[kVolumeGroupPropRoom] = {};
   room = kVolumeGroupPropRoom;
   if (RSCC_get_prop(link, RSCC_PROP_VOLUME_GROUP, group, groupProp, &room) != RSCC_OK) {
     PTRACE("PrepareSnapshotSpace", "get VG property failed, %08x\n", group);
     return false;
   }
-  const ULONGLONG bytes =
+  const std::uint64_t bytes =
       std::min(Le32(lunProp + kLunPropSizeMiB), Le32(groupProp + kVolumeGroupPropSizeMiB)) * kMiB;
   if (RSCC_set_snap_space(link, nLunId, bytes) != RSCC_OK) {
     PTRACE("PrepareSnapshotSpace", "set LUN snapspace failed, %08x\n", nLunId);
@@ -240,7 +241,7 @@ bool CVoskProvider::PrepareSnapshotSpace(ULONGLONG ullSystemId, ULONG nLunId) {
   return true;
 }
 
-bool CVoskProvider::IsMaxSnapshotsReached(ULONGLONG ullSystemId, ULONG nLunId) {
+bool CVoskProvider::IsMaxSnapshotsReached(std::uint64_t ullSystemId, std::uint32_t nLunId) {
   rscc_link link = LookupLink(ullSystemId);
   if (link == nullptr) {
     PTRACE("IsMaxSnapshotsReached", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));
@@ -255,7 +256,8 @@ bool CVoskProvider::IsMaxSnapshotsReached(ULONGLONG ullSystemId, ULONG nLunId) {
   return count == 0;
 }
 
-bool CVoskProvider::SynchronizeLunCache(ULONGLONG ullSystemId, ULONG nLunId, ULONG& nTaskId) {
+bool CVoskProvider::SynchronizeLunCache(std::uint64_t ullSystemId, std::uint32_t nLunId,
+                                        std::uint32_t& nTaskId) {
   rscc_link link = LookupLink(ullSystemId);
   if (link == nullptr) {
     PTRACE("SynchronizeLunCache", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));
@@ -282,9 +284,9 @@ HRESULT CVoskProvider::BeginPrepareSnapshot(VSS_ID SnapshotSetId, VSS_ID, LONG l
   }
   HRESULT result = S_OK;
   for (LONG i = 0; i < lLunCount && result == S_OK; ++i) {
-    ULONG lun = 0;
-    ULONGLONG system = 0;
-    ULONG task = 0;
+    std::uint32_t lun = 0;
+    std::uint64_t system = 0;
+    std::uint32_t task = 0;
     if (rgLunInformation == nullptr || !GetLunId(rgLunInformation[i], lun, &system)) {
       PTRACE("BeginPrepareSnapshot", "can't get LUN IDs\n");
       result = VSS_E_PROVIDER_VETO;
@@ -301,7 +303,7 @@ HRESULT CVoskProvider::BeginPrepareSnapshot(VSS_ID SnapshotSetId, VSS_ID, LONG l
       result = VSS_E_PROVIDER_VETO;
     } else {
       m_vSnapshotInfo.push_back(
-          {system, lun, task, 0, 0, static_cast<ULONG>(lContext), SNAPINFO_PREPARED});
+          {system, lun, task, 0, 0, static_cast<std::uint32_t>(lContext), SNAPINFO_PREPARED});
       m_snapshotSetId = SnapshotSetId;
       m_state = VSS_SS_PREPARING;
     }

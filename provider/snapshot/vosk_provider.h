@@ -27,9 +27,9 @@ constexpr IID IID_IVoskProvider = {
 struct IVoskProvider : public IUnknown {};
 
 // The VSS context bit of a snapshot set that goes to VReplica.
-constexpr ULONG kVReplicaFlag = 0x00040000;
+constexpr std::uint32_t kVReplicaFlag = 0x00040000;
 
-enum SnapshotInfoState : ULONG {
+enum SnapshotInfoState : std::uint32_t {
   SNAPINFO_PREPARED = 1,
   SNAPINFO_SYNCED = 2,
   SNAPINFO_TAKEN = 3,
@@ -38,13 +38,13 @@ enum SnapshotInfoState : ULONG {
 
 // One LUN of the current snapshot set.
 struct SnapshotInfo {
-  ULONGLONG ullSystemId;
-  ULONG nLunId;
-  ULONG nTaskId;
-  ULONG nSnapTag;
-  ULONG nSnapId;
-  ULONG nVReplica;
-  ULONG nState;
+  std::uint64_t ullSystemId;
+  std::uint32_t nLunId;
+  std::uint32_t nTaskId;
+  std::uint32_t nSnapTag;
+  std::uint32_t nSnapId;
+  std::uint32_t nVReplica;
+  std::uint32_t nState;
 };
 
 // One open link to an array: its descriptor as discovery found it, and the
@@ -112,29 +112,31 @@ class CVoskProvider final : public IVoskProvider,
   bool PassStateGate(const char* scope, LONG required, const VSS_ID& SnapshotSetId);
 
   // REQUIRES: m_cs held, for every operation below.
-  bool GetLunId(const VDS_LUN_INFORMATION& info, ULONG& nLunId, ULONGLONG* pullSystemId);
+  bool GetLunId(const VDS_LUN_INFORMATION& info, std::uint32_t& nLunId,
+                std::uint64_t* pullSystemId);
   void DeleteAbortedSnapshots();
-  bool DeleteSnapshot(ULONGLONG ullSystemId, ULONG nLunId);
-  rscc_link LookupLink(ULONGLONG ullSystemId);
-  bool DiscoverSubsystem(std::optional<ULONGLONG> wantedSystemId, std::uint8_t* subsystemProp);
+  bool DeleteSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  rscc_link LookupLink(std::uint64_t ullSystemId);
+  bool DiscoverSubsystem(std::optional<std::uint64_t> wantedSystemId, std::uint8_t* subsystemProp);
   void DisconnectSubsystem();
-  bool GetLunProp(ULONGLONG ullSystemId, ULONG nLunId, std::uint8_t* lunProp);
-  bool IsLunIncluded(ULONGLONG ullSystemId, ULONG nLunId);
-  bool PrepareSnapshotSpace(ULONGLONG ullSystemId, ULONG nLunId);
-  bool IsMaxSnapshotsReached(ULONGLONG ullSystemId, ULONG nLunId);
-  bool SynchronizeLunCache(ULONGLONG ullSystemId, ULONG nLunId, ULONG& nTaskId);
+  bool GetLunProp(std::uint64_t ullSystemId, std::uint32_t nLunId, std::uint8_t* lunProp);
+  bool IsLunIncluded(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  bool PrepareSnapshotSpace(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  bool IsMaxSnapshotsReached(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  bool SynchronizeLunCache(std::uint64_t ullSystemId, std::uint32_t nLunId, std::uint32_t& nTaskId);
   bool IsCacheSynchronized(const SnapshotInfo& info);
-  bool TakeSnapshot(ULONGLONG ullSystemId, ULONG nLunId, ULONG& nSnapTag, ULONG& nTaskId);
+  bool TakeSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId, std::uint32_t& nSnapTag,
+                    std::uint32_t& nTaskId);
   void HandToReplication(const SnapshotInfo& info, HRESULT& result);
-  ULONG IsSnapshotDone(ULONGLONG ullSystemId, ULONG nLunId);
-  bool WaitForSnapshot(ULONGLONG ullSystemId, ULONG nLunId);
-  bool ExportSnapshot(ULONGLONG ullSystemId, ULONG nLunId);
-  bool GetSnapshotId(ULONGLONG ullSystemId, ULONG nLunId, ULONG& nSnapId);
+  std::uint32_t IsSnapshotDone(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  bool WaitForSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  bool ExportSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  bool GetSnapshotId(std::uint64_t ullSystemId, std::uint32_t nLunId, std::uint32_t& nSnapId);
   HRESULT DescribeTarget(const VDS_LUN_INFORMATION& source, VDS_LUN_INFORMATION& destination);
-  SnapshotInfo* FindRecord(ULONGLONG ullSystemId, ULONG nLunId);
-  bool IsSnapshotExported(ULONGLONG ullSystemId, ULONG nSnapId);
-  bool GetSourceLun(ULONGLONG ullSystemId, ULONG nSnapId, ULONG* pnLunId);
-  bool AttachAddress(ULONGLONG ullSystemId, ULONG nSnapId);
+  SnapshotInfo* FindRecord(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  bool IsSnapshotExported(std::uint64_t ullSystemId, std::uint32_t nSnapId);
+  bool GetSourceLun(std::uint64_t ullSystemId, std::uint32_t nSnapId, std::uint32_t* pnLunId);
+  bool AttachAddress(std::uint64_t ullSystemId, std::uint32_t nSnapId);
   HRESULT FillIn(VDS_LUN_INFORMATION& info, BOOL& supported);
   void Unload();
 
