@@ -1,4 +1,6 @@
-// In-process activation: the class id is looked up under
+// In-process activation: a class object registered in the process with
+// CoRegisterClassObject is served first; otherwise the class id is looked up
+// under
 // HKCR\CLSID\{clsid}\InprocServer32 in the registry, the library named by its
 // default value is loaded with dlopen and asked for the class object through
 // its exported DllGetClassObject. A library stays loaded until
@@ -6,6 +8,7 @@
 // Thread-safe: one table of loaded servers per process, under a mutex.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -80,6 +83,56 @@ ServerTable& Servers() {
   return table;
 }
 
+// Class objects registered by the process itself, by cookie.
+class ClassTable {
+ public:
+  DWORD Add(REFCLSID clsid, IUnknown* object) {
+    std::lock_guard guard(mutex_);
+    object->AddRef();
+    entries_.push_back({++last_cookie_, clsid, object});
+    return last_cookie_;
+  }
+  HRESULT Remove(DWORD cookie) {
+    IUnknown* object = nullptr;
+    {
+      std::lock_guard guard(mutex_);
+      auto it = std::find_if(entries_.begin(), entries_.end(),
+                             [&](const Entry& entry) { return entry.cookie == cookie; });
+      if (it == entries_.end()) return CO_E_OBJNOTREG;
+      object = it->object;
+      entries_.erase(it);
+    }
+    object->Release();
+    return S_OK;
+  }
+  // The registered object of the class, with a reference for the caller.
+  IUnknown* Find(REFCLSID clsid) {
+    std::lock_guard guard(mutex_);
+    for (const Entry& entry : entries_) {
+      if (IsEqualCLSID(entry.clsid, clsid)) {
+        entry.object->AddRef();
+        return entry.object;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Entry {
+    DWORD cookie;
+    CLSID clsid;
+    IUnknown* object;
+  };
+  std::mutex mutex_;
+  DWORD last_cookie_ = 0;
+  std::vector<Entry> entries_;
+};
+
+ClassTable& Classes() {
+  static ClassTable table;
+  return table;
+}
+
 // The library path registered for the class, or the HRESULT that says why
 // there is none.
 HRESULT FindInprocServer(REFCLSID clsid, std::string& path) {
@@ -113,6 +166,11 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void*, REFIID riid
   *ppv = nullptr;
   if (!vosk::com::IsThreadInitialized()) return CO_E_NOTINITIALIZED;
   if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+  if (IUnknown* registered = Classes().Find(rclsid)) {
+    const HRESULT hr = registered->QueryInterface(riid, ppv);
+    registered->Release();
+    return hr;
+  }
   std::string path;
   if (HRESULT hr = FindInprocServer(rclsid, path); FAILED(hr)) return hr;
   LPFNGETCLASSOBJECT get_class_object = nullptr;
@@ -134,5 +192,16 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
 }
 
 void CoFreeUnusedLibraries() { Servers().FreeUnused(); }
+
+HRESULT CoRegisterClassObject(REFCLSID rclsid, LPUNKNOWN pUnk, DWORD dwClsContext, DWORD,
+                              LPDWORD lpdwRegister) {
+  if (pUnk == nullptr || lpdwRegister == nullptr) return E_INVALIDARG;
+  if (!vosk::com::IsThreadInitialized()) return CO_E_NOTINITIALIZED;
+  if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return E_INVALIDARG;
+  *lpdwRegister = Classes().Add(rclsid, pUnk);
+  return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD dwRegister) { return Classes().Remove(dwRegister); }
 
 }  // extern "C"

@@ -18,6 +18,7 @@
 #include <oleauto.h>
 #include <vss.h>
 #include <vsprov.h>
+#include <vsadmin.h>
 #include <vdslun.h>
 #include <vsserror.h>
 #else

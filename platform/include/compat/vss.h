@@ -110,6 +110,26 @@ struct IVssHardwareSnapshotProvider : public IUnknown {
                                                VDS_LUN_INFORMATION* pInformation) = 0;
 };
 
+// Requestor-side enumeration of VSS objects; its methods come with the
+// requestor interfaces.
+struct IVssEnumObject;
+
+struct IVssAdmin : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE RegisterProvider(VSS_ID pProviderId, CLSID ClassId,
+                                                     VSS_PWSZ pwszProviderName,
+                                                     VSS_PROVIDER_TYPE eProviderType,
+                                                     VSS_PWSZ pwszProviderVersion,
+                                                     VSS_ID ProviderVersionId) = 0;
+  virtual HRESULT STDMETHODCALLTYPE UnregisterProvider(VSS_ID ProviderId) = 0;
+  virtual HRESULT STDMETHODCALLTYPE QueryProviders(IVssEnumObject** ppEnum) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AbortAllSnapshotsInProgress() = 0;
+};
+
+constexpr IID IID_IVssAdmin = {
+    0x77ed5996, 0x2f63, 0x11d3, {0x8a, 0x39, 0x00, 0xc0, 0x4f, 0x72, 0xd8, 0xe3}};
+constexpr CLSID CLSID_VSSCoordinator = {
+    0xe579ab5f, 0x1cc4, 0x44b4, {0xbe, 0xd9, 0xde, 0x09, 0x91, 0xff, 0x06, 0x23}};
+
 constexpr IID IID_IVssProviderCreateSnapshotSet = {
     0x5f894e5b, 0x1e39, 0x4778, {0x8e, 0x23, 0x9a, 0xba, 0xd9, 0xf0, 0xe0, 0x8c}};
 constexpr IID IID_IVssProviderNotifications = {

@@ -1,0 +1,95 @@
+#include "vss/vss_coordinator.h"
+
+#include <atomic>
+
+#include "vss/provider_registry.h"
+
+namespace vosk::vss {
+namespace {
+
+class Coordinator final : public IVssAdmin {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IVssAdmin)) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    *ppv = static_cast<IVssAdmin*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE RegisterProvider(VSS_ID pProviderId, CLSID ClassId,
+                                             VSS_PWSZ pwszProviderName,
+                                             VSS_PROVIDER_TYPE eProviderType,
+                                             VSS_PWSZ pwszProviderVersion,
+                                             VSS_ID ProviderVersionId) override {
+    if (pwszProviderName == nullptr || pwszProviderVersion == nullptr) return E_INVALIDARG;
+    try {
+      return AddProvider({pProviderId, ClassId, pwszProviderName, eProviderType,
+                          pwszProviderVersion, ProviderVersionId});
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT STDMETHODCALLTYPE UnregisterProvider(VSS_ID ProviderId) override {
+    return RemoveProvider(ProviderId);
+  }
+  // The enumeration objects come with the requestor side of the stand-in.
+  HRESULT STDMETHODCALLTYPE QueryProviders(IVssEnumObject** ppEnum) override {
+    if (ppEnum != nullptr) *ppEnum = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE AbortAllSnapshotsInProgress() override { return S_OK; }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+class CoordinatorFactory final : public IClassFactory {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    *ppv = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    auto* coordinator = new (std::nothrow) Coordinator();
+    if (coordinator == nullptr) return E_OUTOFMEMORY;
+    const HRESULT hr = coordinator->QueryInterface(riid, ppv);
+    coordinator->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
+CoordinatorFactory factory;
+
+}  // namespace
+
+CoordinatorRegistration::CoordinatorRegistration()
+    : result_(CoRegisterClassObject(CLSID_VSSCoordinator, &factory, CLSCTX_INPROC_SERVER,
+                                    REGCLS_MULTIPLEUSE, &cookie_)) {}
+
+CoordinatorRegistration::~CoordinatorRegistration() {
+  if (SUCCEEDED(result_)) (void)CoRevokeClassObject(cookie_);
+}
+
+}  // namespace vosk::vss
