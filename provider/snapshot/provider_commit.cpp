@@ -2,6 +2,7 @@
 // and exporting and describing the snapshot LUNs.
 #include <cstring>
 
+#include "provider/snapshot/com_boundary.h"
 #include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_clock.h"
 #include "provider/snapshot/provider_trace_points.h"
@@ -63,23 +64,25 @@ void CVoskProvider::HandToReplication(const SnapshotInfo& info, HRESULT& result)
 }
 
 HRESULT CVoskProvider::CommitSnapshots(VSS_ID SnapshotSetId) {
-  std::lock_guard lock(m_cs);
-  if (!PassStateGate("CVoskProvider::CommitSnapshots", VSS_SS_PRECOMMITTED, SnapshotSetId)) {
-    return VSS_E_PROVIDER_VETO;
-  }
-  m_state = VSS_SS_COMMITTED;
-  HRESULT result = S_OK;
-  for (SnapshotInfo& info : m_vSnapshotInfo) {
-    if (!TakeSnapshot(info.ullSystemId, info.nLunId, info.nSnapTag, info.nTaskId)) {
-      PTRACE("CommitSnapshots", "take snapshot failed, %08x\n", info.nLunId);
+  return ComBoundary([&]() -> HRESULT {
+    std::lock_guard lock(m_cs);
+    if (!PassStateGate("CVoskProvider::CommitSnapshots", VSS_SS_PRECOMMITTED, SnapshotSetId)) {
       return VSS_E_PROVIDER_VETO;
     }
-    PTRACE("CommitSnapshots", "take snapshot done, tag %08x, LUN %08x\n", info.nSnapTag,
-           info.nLunId);
-    info.nState = SNAPINFO_TAKEN;
-    if (info.nVReplica & kVReplicaFlag) HandToReplication(info, result);
-  }
-  return result;
+    m_state = VSS_SS_COMMITTED;
+    HRESULT result = S_OK;
+    for (SnapshotInfo& info : m_vSnapshotInfo) {
+      if (!TakeSnapshot(info.ullSystemId, info.nLunId, info.nSnapTag, info.nTaskId)) {
+        PTRACE("CommitSnapshots", "take snapshot failed, %08x\n", info.nLunId);
+        return VSS_E_PROVIDER_VETO;
+      }
+      PTRACE("CommitSnapshots", "take snapshot done, tag %08x, LUN %08x\n", info.nSnapTag,
+             info.nLunId);
+      info.nState = SNAPINFO_TAKEN;
+      if (info.nVReplica & kVReplicaFlag) HandToReplication(info, result);
+    }
+    return result;
+  });
 }
 
 std::uint32_t CVoskProvider::IsSnapshotDone(std::uint64_t ullSystemId, std::uint32_t nLunId) {
@@ -208,16 +211,18 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
 
 HRESULT CVoskProvider::GetTargetLuns(LONG lLunCount, VSS_PWSZ*, VDS_LUN_INFORMATION* rgSourceLuns,
                                      VDS_LUN_INFORMATION* rgDestinationLuns) {
-  std::lock_guard lock(m_cs);
-  if (lLunCount <= 0) return S_OK;
-  if (rgSourceLuns == nullptr || rgDestinationLuns == nullptr) return E_POINTER;
-  for (LONG i = 0; i < lLunCount; ++i) {
-    const HRESULT result = DescribeTarget(rgSourceLuns[i], rgDestinationLuns[i]);
-    if (result != S_OK) {
-      PTRACE("GetTargetLuns", "failed ..\n");
-      for (LONG j = 0; j < lLunCount; ++j) vosk::provider::FreeLunInfo(rgDestinationLuns[j]);
-      return result;
+  return ComBoundary([&]() -> HRESULT {
+    std::lock_guard lock(m_cs);
+    if (lLunCount <= 0) return S_OK;
+    if (rgSourceLuns == nullptr || rgDestinationLuns == nullptr) return E_POINTER;
+    for (LONG i = 0; i < lLunCount; ++i) {
+      const HRESULT result = DescribeTarget(rgSourceLuns[i], rgDestinationLuns[i]);
+      if (result != S_OK) {
+        PTRACE("GetTargetLuns", "failed ..\n");
+        for (LONG j = 0; j < lLunCount; ++j) vosk::provider::FreeLunInfo(rgDestinationLuns[j]);
+        return result;
+      }
     }
-  }
-  return S_OK;
+    return S_OK;
+  });
 }

@@ -1,5 +1,6 @@
 // Snapshot LUNs after the set: attaching them to the host, recognising them
 // when they arrive as disks, and deleting a snapshot whose LUN is empty.
+#include "provider/snapshot/com_boundary.h"
 #include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
@@ -40,36 +41,40 @@ bool CVoskProvider::AttachAddress(std::uint64_t ullSystemId, std::uint32_t nSnap
 }
 
 HRESULT CVoskProvider::LocateLuns(LONG lLunCount, VDS_LUN_INFORMATION* rgSourceLuns) {
-  std::lock_guard lock(m_cs);
-  if (lLunCount <= 0) return S_OK;
-  if (rgSourceLuns == nullptr) return E_POINTER;
-  for (LONG i = 0; i < lLunCount; ++i) {
-    std::uint32_t snapId = 0;
-    std::uint64_t system = 0;
-    if (!GetLunId(rgSourceLuns[i], snapId, &system)) {
-      PTRACE("LocateLuns", "can't get LUN IDs\n");
-      return VSS_E_PROVIDER_VETO;
+  return ComBoundary([&]() -> HRESULT {
+    std::lock_guard lock(m_cs);
+    if (lLunCount <= 0) return S_OK;
+    if (rgSourceLuns == nullptr) return E_POINTER;
+    for (LONG i = 0; i < lLunCount; ++i) {
+      std::uint32_t snapId = 0;
+      std::uint64_t system = 0;
+      if (!GetLunId(rgSourceLuns[i], snapId, &system)) {
+        PTRACE("LocateLuns", "can't get LUN IDs\n");
+        return VSS_E_PROVIDER_VETO;
+      }
+      if (!IsSnapshotExported(system, snapId)) {
+        PTRACE("LocateLuns", "can't get snapshot ID, %08x\n", snapId);
+        return VSS_E_PROVIDER_VETO;
+      }
+      if (!AttachAddress(system, snapId)) {
+        PTRACE("LocateLuns", "failed to attach address, %08x\n", snapId);
+        return VSS_E_PROVIDER_VETO;
+      }
+      PTRACE_FULL("LocateLuns", "success to attaching address (SystemId=%llx, LunId=%x)\n",
+                  static_cast<unsigned long long>(system), snapId);
     }
-    if (!IsSnapshotExported(system, snapId)) {
-      PTRACE("LocateLuns", "can't get snapshot ID, %08x\n", snapId);
-      return VSS_E_PROVIDER_VETO;
-    }
-    if (!AttachAddress(system, snapId)) {
-      PTRACE("LocateLuns", "failed to attach address, %08x\n", snapId);
-      return VSS_E_PROVIDER_VETO;
-    }
-    PTRACE_FULL("LocateLuns", "success to attaching address (SystemId=%llx, LunId=%x)\n",
-                static_cast<unsigned long long>(system), snapId);
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 HRESULT CVoskProvider::FillInLunInfo(VSS_PWSZ, VDS_LUN_INFORMATION* pLunInfo, BOOL* pbIsSupported) {
-  PTRACE_FULL("FillInLunInfo", "start\n");
-  std::lock_guard lock(m_cs);
-  if (pLunInfo == nullptr || pbIsSupported == nullptr) return E_POINTER;
-  *pbIsSupported = FALSE;
-  return FillIn(*pLunInfo, *pbIsSupported);
+  return ComBoundary([&]() -> HRESULT {
+    PTRACE_FULL("FillInLunInfo", "start\n");
+    std::lock_guard lock(m_cs);
+    if (pLunInfo == nullptr || pbIsSupported == nullptr) return E_POINTER;
+    *pbIsSupported = FALSE;
+    return FillIn(*pLunInfo, *pbIsSupported);
+  });
 }
 
 HRESULT CVoskProvider::FillIn(VDS_LUN_INFORMATION& info, BOOL& supported) {
@@ -119,20 +124,22 @@ HRESULT CVoskProvider::FillIn(VDS_LUN_INFORMATION& info, BOOL& supported) {
 }
 
 HRESULT CVoskProvider::OnLunEmpty(VSS_PWSZ, VDS_LUN_INFORMATION* pInformation) {
-  std::lock_guard lock(m_cs);
-  std::uint32_t snapId = 0, lun = 0;
-  std::uint64_t system = 0;
-  if (pInformation == nullptr || !GetLunId(*pInformation, snapId, &system)) {
-    PTRACE("OnLunEmpty", "can't get LUN IDs\n");
-    return VSS_E_PROVIDER_VETO;
-  }
-  if (!GetSourceLun(system, snapId, &lun)) {
-    PTRACE("OnLunEmpty", "can't get source LUN, %08x\n", snapId);
-    return VSS_E_PROVIDER_VETO;
-  }
-  if (!DeleteSnapshot(system, lun)) {
-    PTRACE("OnLunEmpty", "failed to delete snapshot, %08x\n", lun);
-    return VSS_E_PROVIDER_VETO;
-  }
-  return S_OK;
+  return ComBoundary([&]() -> HRESULT {
+    std::lock_guard lock(m_cs);
+    std::uint32_t snapId = 0, lun = 0;
+    std::uint64_t system = 0;
+    if (pInformation == nullptr || !GetLunId(*pInformation, snapId, &system)) {
+      PTRACE("OnLunEmpty", "can't get LUN IDs\n");
+      return VSS_E_PROVIDER_VETO;
+    }
+    if (!GetSourceLun(system, snapId, &lun)) {
+      PTRACE("OnLunEmpty", "can't get source LUN, %08x\n", snapId);
+      return VSS_E_PROVIDER_VETO;
+    }
+    if (!DeleteSnapshot(system, lun)) {
+      PTRACE("OnLunEmpty", "failed to delete snapshot, %08x\n", lun);
+      return VSS_E_PROVIDER_VETO;
+    }
+    return S_OK;
+  });
 }

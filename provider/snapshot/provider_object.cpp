@@ -2,6 +2,7 @@
 // aborted set, and the notifications.
 #include <cstring>
 
+#include "provider/snapshot/com_boundary.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
 
@@ -65,53 +66,67 @@ bool CVoskProvider::PassStateGate(const char* scope, LONG required, const VSS_ID
 }
 
 HRESULT CVoskProvider::PreCommitSnapshots(VSS_ID SnapshotSetId) {
-  std::lock_guard lock(m_cs);
-  if (!PassStateGate("CVoskProvider::PreCommitSnapshots", VSS_SS_PREPARED, SnapshotSetId)) {
-    return VSS_E_PROVIDER_VETO;
-  }
-  m_state = VSS_SS_PRECOMMITTED;
-  return S_OK;
+  return ComBoundary([&]() -> HRESULT {
+    std::lock_guard lock(m_cs);
+    if (!PassStateGate("CVoskProvider::PreCommitSnapshots", VSS_SS_PREPARED, SnapshotSetId)) {
+      return VSS_E_PROVIDER_VETO;
+    }
+    m_state = VSS_SS_PRECOMMITTED;
+    return S_OK;
+  });
 }
 
 HRESULT CVoskProvider::PostCommitSnapshots(VSS_ID SnapshotSetId, LONG) {
-  PTRACE("PostCommitSnapshots", "start\n");
-  std::lock_guard lock(m_cs);
-  if (!PassStateGate("CVoskProvider::PostCommitSnapshots", VSS_SS_COMMITTED, SnapshotSetId)) {
-    return VSS_E_PROVIDER_VETO;
-  }
-  m_state = VSS_SS_CREATED;
-  return S_OK;
+  return ComBoundary([&]() -> HRESULT {
+    PTRACE("PostCommitSnapshots", "start\n");
+    std::lock_guard lock(m_cs);
+    if (!PassStateGate("CVoskProvider::PostCommitSnapshots", VSS_SS_COMMITTED, SnapshotSetId)) {
+      return VSS_E_PROVIDER_VETO;
+    }
+    m_state = VSS_SS_CREATED;
+    return S_OK;
+  });
 }
 
 HRESULT CVoskProvider::PreFinalCommitSnapshots(VSS_ID) {
-  PTRACE("PreFinalCommitSnapshots", "\n");
-  return S_OK;
+  return ComBoundary([&]() -> HRESULT {
+    PTRACE("PreFinalCommitSnapshots", "\n");
+    return S_OK;
+  });
 }
 
 HRESULT CVoskProvider::PostFinalCommitSnapshots(VSS_ID) {
-  PTRACE("PostFinalCommitSnapshots", "\n");
-  return S_OK;
+  return ComBoundary([&]() -> HRESULT {
+    PTRACE("PostFinalCommitSnapshots", "\n");
+    return S_OK;
+  });
 }
 
 HRESULT CVoskProvider::AbortSnapshots(VSS_ID) {
-  PTRACE("AbortSnapshots", "start m_state=%08x\n", static_cast<unsigned>(m_state.load()));
-  std::lock_guard lock(m_cs);
-  if (m_state != VSS_SS_CREATED) {
-    DeleteAbortedSnapshots();
-    m_state = VSS_SS_ABORTED;
-  }
-  PTRACE("AbortSnapshots", "result %08x\n", 0u);
-  return S_OK;
+  return ComBoundary([&]() -> HRESULT {
+    PTRACE("AbortSnapshots", "start m_state=%08x\n", static_cast<unsigned>(m_state.load()));
+    std::lock_guard lock(m_cs);
+    if (m_state != VSS_SS_CREATED) {
+      DeleteAbortedSnapshots();
+      m_state = VSS_SS_ABORTED;
+    }
+    PTRACE("AbortSnapshots", "result %08x\n", 0u);
+    return S_OK;
+  });
 }
 
 HRESULT CVoskProvider::OnLoad(IUnknown*) {
-  PTRACE("OnLoad", "\n");
-  return S_OK;
+  return ComBoundary([&]() -> HRESULT {
+    PTRACE("OnLoad", "\n");
+    return S_OK;
+  });
 }
 
 HRESULT CVoskProvider::OnUnload(BOOL) {
-  Unload();
-  return S_OK;
+  return ComBoundary([&]() -> HRESULT {
+    Unload();
+    return S_OK;
+  });
 }
 
 void CVoskProvider::Unload() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "provider/snapshot/com_boundary.h"
 #include "provider/snapshot/provider_clock.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
@@ -148,57 +149,59 @@ bool CVoskProvider::GetLunProp(std::uint64_t ullSystemId, std::uint32_t nLunId,
 
 HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*,
                                         VDS_LUN_INFORMATION* pLunInformation, BOOL* pbIsSupported) {
-  PTRACE_FULL("AreLunsSupported", "start (lLunCount=%d, lContext=%08x)\n",
-              static_cast<int>(lLunCount), static_cast<unsigned>(lContext));
-  std::lock_guard lock(m_cs);
-  if (pbIsSupported == nullptr) return E_POINTER;
-  *pbIsSupported = FALSE;
-  HRESULT result = S_OK;
-  std::optional<std::uint64_t> wanted;
-  std::uint32_t firstLun = 0;
-  std::uint64_t firstSystem = 0;
-  if (lLunCount >= 1 && pLunInformation != nullptr &&
-      GetLunId(pLunInformation[0], firstLun, &firstSystem)) {
-    wanted = firstSystem;
-  }
-  std::uint8_t subsystemProp[RSCC_SUBSYSTEM_PROP_SIZE] = {};
-  bool supported = false;
-  if (!DiscoverSubsystem(wanted, subsystemProp)) {
-    PTRACE("AreLunsSupported", "discover subsystem %llx failed\n",
-           static_cast<unsigned long long>(wanted.value_or(0)));
-  } else {
-    supported = true;
-    for (LONG i = 0; supported && i < lLunCount && pLunInformation != nullptr; ++i) {
-      std::uint32_t lun = 0;
-      std::uint64_t system = 0;
-      std::uint8_t lunProp[kLunPropRoom] = {};
-      if (!GetLunId(pLunInformation[i], lun, &system)) {
-        supported = false;
-      } else if (!GetLunProp(system, lun, lunProp)) {
+  return ComBoundary([&]() -> HRESULT {
+    PTRACE_FULL("AreLunsSupported", "start (lLunCount=%d, lContext=%08x)\n",
+                static_cast<int>(lLunCount), static_cast<unsigned>(lContext));
+    std::lock_guard lock(m_cs);
+    if (pbIsSupported == nullptr) return E_POINTER;
+    *pbIsSupported = FALSE;
+    HRESULT result = S_OK;
+    std::optional<std::uint64_t> wanted;
+    std::uint32_t firstLun = 0;
+    std::uint64_t firstSystem = 0;
+    if (lLunCount >= 1 && pLunInformation != nullptr &&
+        GetLunId(pLunInformation[0], firstLun, &firstSystem)) {
+      wanted = firstSystem;
+    }
+    std::uint8_t subsystemProp[RSCC_SUBSYSTEM_PROP_SIZE] = {};
+    bool supported = false;
+    if (!DiscoverSubsystem(wanted, subsystemProp)) {
+      PTRACE("AreLunsSupported", "discover subsystem %llx failed\n",
+             static_cast<unsigned long long>(wanted.value_or(0)));
+    } else {
+      supported = true;
+      for (LONG i = 0; supported && i < lLunCount && pLunInformation != nullptr; ++i) {
+        std::uint32_t lun = 0;
+        std::uint64_t system = 0;
+        std::uint8_t lunProp[kLunPropRoom] = {};
+        if (!GetLunId(pLunInformation[i], lun, &system)) {
+          supported = false;
+        } else if (!GetLunProp(system, lun, lunProp)) {
 #ifdef PROVIDER_TRACE_FULL
-        PTRACE("AreLunsSupported", "can't get LUN prop, LunId = %08x\n", lun);
+          PTRACE("AreLunsSupported", "can't get LUN prop, LunId = %08x\n", lun);
 #else
-        PTRACE("AreLunsSupported", "can't get LUN prop, %08x\n", lun);
+          PTRACE("AreLunsSupported", "can't get LUN prop, %08x\n", lun);
 #endif
-        supported = false;
-      } else if (Le32(lunProp + kLunPropType) != kSupportedLunType) {
-        PTRACE("AreLunsSupported", "wrong LUN type, %08x\n", lun);
-        supported = false;
+          supported = false;
+        } else if (Le32(lunProp + kLunPropType) != kSupportedLunType) {
+          PTRACE("AreLunsSupported", "wrong LUN type, %08x\n", lun);
+          supported = false;
+        }
       }
     }
-  }
-  if (supported) {
-    *pbIsSupported = TRUE;
-    if (static_cast<std::uint32_t>(lContext) & kVReplicaFlag) {
-      result = E_OUTOFMEMORY;
-      const std::uint32_t flags = Le32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
-      PTRACE("AreLunsSupported", "There is a V-flag\n");
-      PTRACE("AreLunsSupported", "subsystem_propP.flags got, %08x\n", flags);
-      if (flags & RSCC_FLAG_REPLICATION) result = S_OK;
+    if (supported) {
+      *pbIsSupported = TRUE;
+      if (static_cast<std::uint32_t>(lContext) & kVReplicaFlag) {
+        result = E_OUTOFMEMORY;
+        const std::uint32_t flags = Le32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
+        PTRACE("AreLunsSupported", "There is a V-flag\n");
+        PTRACE("AreLunsSupported", "subsystem_propP.flags got, %08x\n", flags);
+        if (flags & RSCC_FLAG_REPLICATION) result = S_OK;
+      }
     }
-  }
-  PTRACE_FULL("AreLunsSupported", "end (pbIsSupported=%d)\n", static_cast<int>(*pbIsSupported));
-  return result;
+    PTRACE_FULL("AreLunsSupported", "end (pbIsSupported=%d)\n", static_cast<int>(*pbIsSupported));
+    return result;
+  });
 }
 
 bool CVoskProvider::IsLunIncluded(std::uint64_t ullSystemId, std::uint32_t nLunId) {
@@ -275,44 +278,46 @@ bool CVoskProvider::SynchronizeLunCache(std::uint64_t ullSystemId, std::uint32_t
 HRESULT CVoskProvider::BeginPrepareSnapshot(VSS_ID SnapshotSetId, VSS_ID, LONG lContext,
                                             LONG lLunCount, VSS_PWSZ*,
                                             VDS_LUN_INFORMATION* rgLunInformation) {
-  std::lock_guard lock(m_cs);
-  const LONG state = m_state;
-  if (state == VSS_SS_UNKNOWN || state == VSS_SS_CREATED || state == VSS_SS_ABORTED) {
-    m_vSnapshotInfo.clear();
-  } else if (state != VSS_SS_PREPARING || !IsEqualGUID(SnapshotSetId, m_snapshotSetId)) {
-    DeleteAbortedSnapshots();
-  }
-  HRESULT result = S_OK;
-  for (LONG i = 0; i < lLunCount && result == S_OK; ++i) {
-    std::uint32_t lun = 0;
-    std::uint64_t system = 0;
-    std::uint32_t task = 0;
-    if (rgLunInformation == nullptr || !GetLunId(rgLunInformation[i], lun, &system)) {
-      PTRACE("BeginPrepareSnapshot", "can't get LUN IDs\n");
-      result = VSS_E_PROVIDER_VETO;
-    } else if (IsLunIncluded(system, lun)) {
-      PTRACE("BeginPrepareSnapshot", "LUN already included, %08x\n", lun);
-    } else if (!PrepareSnapshotSpace(system, lun)) {
-      PTRACE("BeginPrepareSnapshot", "prepare snapspace failed, %08x\n", lun);
-      result = VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED;
-    } else if (IsMaxSnapshotsReached(system, lun)) {
-      PTRACE("BeginPrepareSnapshot", "maximum snapshots reached, %08x\n", lun);
-      result = VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED;
-    } else if (!SynchronizeLunCache(system, lun, task)) {
-      PTRACE("BeginPrepareSnapshot", "unable to sync cache, %08x\n", lun);
-      result = VSS_E_PROVIDER_VETO;
-    } else {
-      m_vSnapshotInfo.push_back(
-          {system, lun, task, 0, 0, static_cast<std::uint32_t>(lContext), SNAPINFO_PREPARED});
-      m_snapshotSetId = SnapshotSetId;
-      m_state = VSS_SS_PREPARING;
+  return ComBoundary([&]() -> HRESULT {
+    std::lock_guard lock(m_cs);
+    const LONG state = m_state;
+    if (state == VSS_SS_UNKNOWN || state == VSS_SS_CREATED || state == VSS_SS_ABORTED) {
+      m_vSnapshotInfo.clear();
+    } else if (state != VSS_SS_PREPARING || !IsEqualGUID(SnapshotSetId, m_snapshotSetId)) {
+      DeleteAbortedSnapshots();
     }
-  }
-  if (result != S_OK) {
-    DeleteAbortedSnapshots();
-    m_state = VSS_SS_ABORTED;
-  }
-  return result;
+    HRESULT result = S_OK;
+    for (LONG i = 0; i < lLunCount && result == S_OK; ++i) {
+      std::uint32_t lun = 0;
+      std::uint64_t system = 0;
+      std::uint32_t task = 0;
+      if (rgLunInformation == nullptr || !GetLunId(rgLunInformation[i], lun, &system)) {
+        PTRACE("BeginPrepareSnapshot", "can't get LUN IDs\n");
+        result = VSS_E_PROVIDER_VETO;
+      } else if (IsLunIncluded(system, lun)) {
+        PTRACE("BeginPrepareSnapshot", "LUN already included, %08x\n", lun);
+      } else if (!PrepareSnapshotSpace(system, lun)) {
+        PTRACE("BeginPrepareSnapshot", "prepare snapspace failed, %08x\n", lun);
+        result = VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED;
+      } else if (IsMaxSnapshotsReached(system, lun)) {
+        PTRACE("BeginPrepareSnapshot", "maximum snapshots reached, %08x\n", lun);
+        result = VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED;
+      } else if (!SynchronizeLunCache(system, lun, task)) {
+        PTRACE("BeginPrepareSnapshot", "unable to sync cache, %08x\n", lun);
+        result = VSS_E_PROVIDER_VETO;
+      } else {
+        m_vSnapshotInfo.push_back(
+            {system, lun, task, 0, 0, static_cast<std::uint32_t>(lContext), SNAPINFO_PREPARED});
+        m_snapshotSetId = SnapshotSetId;
+        m_state = VSS_SS_PREPARING;
+      }
+    }
+    if (result != S_OK) {
+      DeleteAbortedSnapshots();
+      m_state = VSS_SS_ABORTED;
+    }
+    return result;
+  });
 }
 
 bool CVoskProvider::IsCacheSynchronized(const SnapshotInfo& info) {
@@ -325,29 +330,31 @@ bool CVoskProvider::IsCacheSynchronized(const SnapshotInfo& info) {
 }
 
 HRESULT CVoskProvider::EndPrepareSnapshots(VSS_ID SnapshotSetId) {
-  std::lock_guard lock(m_cs);
-  if (!PassStateGate("CVoskProvider::EndPrepareSnapshots", VSS_SS_PREPARING, SnapshotSetId)) {
-    return VSS_E_PROVIDER_VETO;
-  }
-  m_state = VSS_SS_PREPARED;
-  PTRACE("EndPrepareSnapshots", "check synchronization\n");
-  auto& clock = vosk::provider::CurrentProviderClock();
-  for (SnapshotInfo& info : m_vSnapshotInfo) {
-    for (int poll = 1;; ++poll) {
-      PTRACE("EndPrepareSnapshots",
-             "i->ullSystemId 0x%x, i->nLunId 0x%x, i->nTaskId 0x%x, i->nVReplica 0x%x\n",
-             static_cast<unsigned>(info.ullSystemId), info.nLunId, info.nTaskId, info.nVReplica);
-      if (IsCacheSynchronized(info)) break;
-      if (poll == kMaxSyncPolls) {
-        PTRACE("EndPrepareSnapshots", "cache synchronization timed out, %08x\n", info.nLunId);
-        DeleteAbortedSnapshots();
-        m_state = VSS_SS_ABORTED;
-        return VSS_E_PROVIDER_VETO;
-      }
-      clock.Sleep(kSyncPollMilliseconds);
+  return ComBoundary([&]() -> HRESULT {
+    std::lock_guard lock(m_cs);
+    if (!PassStateGate("CVoskProvider::EndPrepareSnapshots", VSS_SS_PREPARING, SnapshotSetId)) {
+      return VSS_E_PROVIDER_VETO;
     }
-    info.nState = SNAPINFO_SYNCED;
-  }
-  PTRACE("EndPrepareSnapshots", "done\n");
-  return S_OK;
+    m_state = VSS_SS_PREPARED;
+    PTRACE("EndPrepareSnapshots", "check synchronization\n");
+    auto& clock = vosk::provider::CurrentProviderClock();
+    for (SnapshotInfo& info : m_vSnapshotInfo) {
+      for (int poll = 1;; ++poll) {
+        PTRACE("EndPrepareSnapshots",
+               "i->ullSystemId 0x%x, i->nLunId 0x%x, i->nTaskId 0x%x, i->nVReplica 0x%x\n",
+               static_cast<unsigned>(info.ullSystemId), info.nLunId, info.nTaskId, info.nVReplica);
+        if (IsCacheSynchronized(info)) break;
+        if (poll == kMaxSyncPolls) {
+          PTRACE("EndPrepareSnapshots", "cache synchronization timed out, %08x\n", info.nLunId);
+          DeleteAbortedSnapshots();
+          m_state = VSS_SS_ABORTED;
+          return VSS_E_PROVIDER_VETO;
+        }
+        clock.Sleep(kSyncPollMilliseconds);
+      }
+      info.nState = SNAPINFO_SYNCED;
+    }
+    PTRACE("EndPrepareSnapshots", "done\n");
+    return S_OK;
+  });
 }

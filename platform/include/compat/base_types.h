@@ -37,6 +37,7 @@ typedef const void* LPCVOID;
 typedef BYTE* LPBYTE;
 typedef DWORD* LPDWORD;
 typedef void* HANDLE;
+typedef DWORD LCID;
 
 #define TRUE 1
 #define FALSE 0

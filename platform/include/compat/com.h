@@ -65,6 +65,9 @@ enum tagREGCLS {
   REGCLS_MULTIPLEUSE = 1,
 };
 
+// The system kinds a type library is registered for.
+typedef enum tagSYSKIND { SYS_WIN16 = 0, SYS_WIN32 = 1, SYS_MAC = 2, SYS_WIN64 = 3 } SYSKIND;
+
 // The signatures of a COM server library's exported entry points.
 typedef HRESULT(STDAPICALLTYPE* LPFNGETCLASSOBJECT)(REFCLSID, REFIID, LPVOID*);
 typedef HRESULT(STDAPICALLTYPE* LPFNCANUNLOADNOW)();

@@ -1,0 +1,20 @@
+// The one catch-all at each COM boundary (provider methods, the module's
+// entry points and class object): no exception leaves a COM method or a DLL
+// entry point. Running out of memory answers E_OUTOFMEMORY, anything else
+// E_UNEXPECTED.
+#pragma once
+
+#include <new>
+
+#include "vosk_platform.h"
+
+template <typename Body>
+HRESULT ComBoundary(Body body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
