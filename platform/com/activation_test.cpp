@@ -31,7 +31,7 @@ class ActivationTest : public ::testing::Test {
     wchar_t text[39];
     ASSERT_EQ(StringFromGUID2(clsid, text, 39), 39);
     const std::wstring subkey = std::wstring(L"CLSID\\") + text + L"\\InprocServer32";
-    registry::TestKey key;
+    UniqueHkey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, key.out(), nullptr),
               ERROR_SUCCESS);

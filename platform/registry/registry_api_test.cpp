@@ -17,15 +17,15 @@ class RegistryApiTest : public ::testing::Test {
   // Overwrites the store with bytes that are not a store.
   void CorruptStore() {
     const char garbage[] = "this is not a registry";
-    WriteFileAtomically(StoreFile(), std::span(reinterpret_cast<const std::uint8_t*>(garbage),
-                                               sizeof garbage));
+    WriteFileAtomically(StoreFile(),
+                        std::span(reinterpret_cast<const std::uint8_t*>(garbage), sizeof garbage));
   }
 
   ScopedStateRoot root_;
 };
 
 TEST_F(RegistryApiTest, CreatesOpensAndQueriesKeysWithoutRegardToCase) {
-  TestKey created;
+  UniqueHkey created;
   DWORD disposition = 0;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VOSK\\VVSnap", 0, nullptr, 0,
                             KEY_ALL_ACCESS, nullptr, created.out(), &disposition),
@@ -35,13 +35,13 @@ TEST_F(RegistryApiTest, CreatesOpensAndQueriesKeysWithoutRegardToCase) {
   ASSERT_EQ(SetDword(created.get(), L"Count", 7), ERROR_SUCCESS);
   ASSERT_EQ(SetString(created.get(), nullptr, L"default"), ERROR_SUCCESS);
 
-  TestKey again;
+  UniqueHkey again;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"software\\vosk\\vvsnap", 0, nullptr, 0,
                             KEY_ALL_ACCESS, nullptr, again.out(), &disposition),
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
 
-  TestKey opened;
+  UniqueHkey opened;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Vosk\\VVSNAP", 0, KEY_READ, opened.out()),
             ERROR_SUCCESS);
   EXPECT_EQ(QueryString(opened.get(), L"NAME"), L"Vosk \u00e9");
@@ -54,7 +54,7 @@ TEST_F(RegistryApiTest, CreatesOpensAndQueriesKeysWithoutRegardToCase) {
   EXPECT_EQ(count, 7u);
 
   // The enumeration keeps the case the key was created with.
-  TestKey vosk;
+  UniqueHkey vosk;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"software\\vosk", 0, KEY_READ, vosk.out()),
             ERROR_SUCCESS);
   wchar_t name[64];
@@ -69,7 +69,7 @@ TEST_F(RegistryApiTest, CreatesOpensAndQueriesKeysWithoutRegardToCase) {
 }
 
 TEST_F(RegistryApiTest, StoresTextAsUtf16) {
-  TestKey key;
+  UniqueHkey key;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             key.out(), nullptr),
             ERROR_SUCCESS);
@@ -82,7 +82,7 @@ TEST_F(RegistryApiTest, StoresTextAsUtf16) {
 }
 
 TEST_F(RegistryApiTest, QueryReportsSizesTheWayWindowsDoes) {
-  TestKey key;
+  UniqueHkey key;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             key.out(), nullptr),
             ERROR_SUCCESS);
@@ -103,7 +103,7 @@ TEST_F(RegistryApiTest, QueryReportsSizesTheWayWindowsDoes) {
 }
 
 TEST_F(RegistryApiTest, DeletingKeysFollowsWindowsRules) {
-  TestKey leaf;
+  UniqueHkey leaf;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"A\\B\\C", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             leaf.out(), nullptr),
             ERROR_SUCCESS);
@@ -112,12 +112,12 @@ TEST_F(RegistryApiTest, DeletingKeysFollowsWindowsRules) {
   EXPECT_EQ(SetString(leaf.get(), L"v", L"x"), ERROR_KEY_DELETED);
   EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, L"A\\B\\C"), ERROR_FILE_NOT_FOUND);
 
-  TestKey a;
+  UniqueHkey a;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"A\\B\\D", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             a.out(), nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, L"A"), ERROR_SUCCESS);
-  TestKey gone;
+  UniqueHkey gone;
   EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"A", 0, KEY_READ, gone.out()), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, L""), ERROR_ACCESS_DENIED);  // roots stay
   EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"\\A", 0, KEY_READ, gone.out()), ERROR_BAD_PATHNAME);
@@ -129,7 +129,7 @@ TEST_F(RegistryApiTest, CorruptStoreIsReportedAndLeftUntouched) {
   const auto before = TryReadFile(StoreFile());
 
   ::testing::internal::CaptureStderr();
-  TestKey key;
+  UniqueHkey key;
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, key.out()),
             ERROR_REGISTRY_CORRUPT);
   EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,

@@ -48,7 +48,7 @@ class RegistryStore {
 
   const std::filesystem::path lock_file_;
   std::mutex mutex_;
-  TrackedFile file_;                       // GUARDED_BY(mutex_)
+  TrackedFile file_;                      // GUARDED_BY(mutex_)
   std::shared_ptr<const RegKey> cached_;  // GUARDED_BY(mutex_)
 };
 

@@ -93,7 +93,7 @@ TEST(RegistryStore, ConcurrentWritersInTwoProcessesLoseNothing) {
   EXPECT_EQ(WaitFor(first), 0);
   EXPECT_EQ(WaitFor(second), 0);
 
-  TestKey key;
+  UniqueHkey key;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Shared", 0, KEY_READ, key.out()), ERROR_SUCCESS);
   for (int process = 1; process <= 2; ++process) {
     for (int i = 0; i < kValuesEach; ++i) {

@@ -1,5 +1,5 @@
-// Small helpers for the registry tests: an owned key handle and typed
-// accessors that assert on failure.
+// Small helpers for the registry tests: typed accessors that assert on
+// failure.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,25 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "unique_hkey.h"
 #include "vosk_platform.h"
 
 namespace vosk::registry {
-
-class TestKey {
- public:
-  TestKey() = default;
-  explicit TestKey(HKEY key) : key_(key) {}
-  TestKey(const TestKey&) = delete;
-  TestKey& operator=(const TestKey&) = delete;
-  ~TestKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  HKEY get() const { return key_; }
-  HKEY* out() { return &key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 inline LSTATUS SetString(HKEY key, const wchar_t* name, std::wstring_view value) {
   return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),

@@ -2,24 +2,10 @@
 
 #include <string>
 
+#include "unique_hkey.h"
+
 namespace vosk::vss {
 namespace {
-
-// An open registry key, closed when the object goes.
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 std::wstring GuidText(const GUID& guid) {
   wchar_t text[39];
@@ -54,14 +40,14 @@ bool GetGuid(HKEY key, const wchar_t* name, GUID& guid) {
 
 HRESULT AddProvider(const RegisteredProvider& provider) {
   const std::wstring path = std::wstring(kProvidersKey) + L"\\" + GuidText(provider.id);
-  Key key;
+  UniqueHkey key;
   DWORD disposition = 0;
   LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                                    nullptr, key.out(), &disposition);
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   if (disposition == REG_OPENED_EXISTING_KEY) return VSS_E_PROVIDER_ALREADY_REGISTERED;
   const DWORD type = provider.type;
-  Key clsid;
+  UniqueHkey clsid;
   if ((status = SetText(key.get(), nullptr, provider.name)) != ERROR_SUCCESS ||
       (status = RegSetValueExW(key.get(), L"Type", 0, REG_DWORD,
                                reinterpret_cast<const BYTE*>(&type), sizeof type)) !=
@@ -86,7 +72,7 @@ HRESULT RemoveProvider(const VSS_ID& id) {
 
 HRESULT ListProviders(std::vector<RegisteredProvider>& providers) {
   providers.clear();
-  Key root;
+  UniqueHkey root;
   LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProvidersKey, 0, KEY_READ, root.out());
   if (status == ERROR_FILE_NOT_FOUND) return S_OK;
   if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
@@ -96,7 +82,7 @@ HRESULT ListProviders(std::vector<RegisteredProvider>& providers) {
     status = RegEnumKeyExW(root.get(), index, name, &chars, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-    Key key, clsid;
+    UniqueHkey key, clsid;
     RegisteredProvider provider{};
     DWORD type = 0, size = sizeof type;
     if (FAILED(CLSIDFromString(name, &provider.id)) ||

@@ -6,13 +6,20 @@
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
 
-CVoskProvider::CVoskProvider() : m_snapshotSetId(GUID_NULL), m_state(VSS_SS_UNKNOWN) {}
+CVoskProvider::CVoskProvider(std::atomic<LONG>* moduleLocks)
+    : m_snapshotSetId(GUID_NULL), m_state(VSS_SS_UNKNOWN), m_moduleLocks(moduleLocks) {
+  if (m_moduleLocks != nullptr) ++*m_moduleLocks;
+}
 
 CVoskProvider::~CVoskProvider() {
-  Unload();
-  std::lock_guard lock(m_cs);
-  DisconnectSubsystem();
-  m_vSnapshotInfo.clear();
+  try {
+    Unload();
+    std::lock_guard lock(m_cs);
+    DisconnectSubsystem();
+  } catch (...) {
+    // The object goes all the same; there is nobody to report to.
+  }
+  if (m_moduleLocks != nullptr) --*m_moduleLocks;
 }
 
 HRESULT CVoskProvider::QueryInterface(REFIID riid, void** ppvObject) {

@@ -59,7 +59,9 @@ class CVoskProvider final : public IVoskProvider,
                             public IVssProviderCreateSnapshotSet,
                             public IVssProviderNotifications {
  public:
-  CVoskProvider();
+  // `moduleLocks`, when given, counts this object as a lock on its module
+  // for as long as it lives.
+  explicit CVoskProvider(std::atomic<LONG>* moduleLocks = nullptr);
   ~CVoskProvider();
   CVoskProvider(const CVoskProvider&) = delete;
   CVoskProvider& operator=(const CVoskProvider&) = delete;
@@ -146,4 +148,5 @@ class CVoskProvider final : public IVoskProvider,
   std::vector<SnapshotInfo> m_vSnapshotInfo;
   std::vector<SubsystemLink> m_vLinks;
   ULONG m_refCount = 0;
+  std::atomic<LONG>* m_moduleLocks;
 };
