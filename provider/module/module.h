@@ -1,0 +1,33 @@
+// The provider DLL's module object: the lock count that DllCanUnloadNow
+// reports (raised by every live provider object and by LockServer), and the
+// class object, made on first use. One per process. Thread-safe: the count
+// changes atomically, the class object is made under a mutex.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "vosk_platform.h"
+
+namespace vosk::provider {
+
+class CVoskVssModule {
+ public:
+  static CVoskVssModule& Instance();
+
+  std::atomic<LONG>& LockCount() { return lock_count_; }
+  bool InitializationFailed() const { return initialization_failed_; }
+
+  // The class object of CLSID_VoskProvider, queried for `riid`.
+  HRESULT GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
+
+ private:
+  CVoskVssModule() = default;
+
+  std::atomic<LONG> lock_count_{0};
+  bool initialization_failed_ = false;
+  std::mutex class_object_mutex_;
+  IClassFactory* class_object_ = nullptr;  // GUARDED_BY(class_object_mutex_); kept until unload
+};
+
+}  // namespace vosk::provider

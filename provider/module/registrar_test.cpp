@@ -1,0 +1,98 @@
+// The registrar's semantics against the registry stand-in.
+#include "provider/module/registrar.h"
+
+#include <gtest/gtest.h>
+
+#include "registry/registry_test_util.h"
+#include "testing/scoped_state_root.h"
+
+namespace vosk::provider {
+namespace {
+
+constexpr char kScript[] = R"(
+HKCR
+{
+	NoRemove Parent
+	{
+		ForceRemove '%NAME%' = s 'default of %NAME% at 100%%'
+		{
+			val Named = s '%VALUE%'
+			val Count = d 42
+			Child = s 'it''s here'
+		}
+		Plain
+	}
+	Top = s 'top'
+}
+)";
+
+const Replacements kReplacements = {{L"NAME", L"{ID}"}, {L"VALUE", L"v"}};
+
+bool Exists(const wchar_t* path) {
+  UniqueHkey key;
+  return RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, key.out()) == ERROR_SUCCESS;
+}
+
+std::wstring Default(const wchar_t* path) {
+  UniqueHkey key;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, key.out()), ERROR_SUCCESS);
+  return registry::QueryString(key.get(), nullptr);
+}
+
+TEST(Registrar, RegistersKeysValuesAndReplacements) {
+  ScopedStateRoot root;
+  // A stale subkey that ForceRemove must clear away.
+  UniqueHkey stale;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"Parent\\{ID}\\Stale", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, stale.out(), nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RunRegistrarScript(kScript, kReplacements, RegistrarAction::kRegister), S_OK);
+  EXPECT_EQ(Default(L"Parent\\{ID}"), L"default of {ID} at 100%");
+  EXPECT_EQ(Default(L"Parent\\{ID}\\Child"), L"it's here");
+  EXPECT_EQ(Default(L"Top"), L"top");
+  EXPECT_TRUE(Exists(L"Parent\\Plain"));
+  EXPECT_FALSE(Exists(L"Parent\\{ID}\\Stale"));
+  UniqueHkey key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Parent\\{ID}", 0, KEY_READ, key.out()),
+            ERROR_SUCCESS);
+  EXPECT_EQ(registry::QueryString(key.get(), L"Named"), L"v");
+  DWORD count = 0, size = sizeof count;
+  EXPECT_EQ(RegQueryValueExW(key.get(), L"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&count),
+                             &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(count, 42u);
+}
+
+TEST(Registrar, UnregisteringKeepsNoRemoveKeysAndTheirOtherSubkeys) {
+  ScopedStateRoot root;
+  ASSERT_EQ(RunRegistrarScript(kScript, kReplacements, RegistrarAction::kRegister), S_OK);
+  UniqueHkey other;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"Parent\\SomeoneElse", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, other.out(), nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RunRegistrarScript(kScript, kReplacements, RegistrarAction::kUnregister), S_OK);
+  EXPECT_TRUE(Exists(L"Parent"));
+  EXPECT_TRUE(Exists(L"Parent\\SomeoneElse"));
+  EXPECT_FALSE(Exists(L"Parent\\{ID}"));
+  EXPECT_FALSE(Exists(L"Parent\\Plain"));
+  EXPECT_FALSE(Exists(L"Top"));
+  // Unregistering again finds nothing to delete, which is no failure.
+  EXPECT_EQ(RunRegistrarScript(kScript, kReplacements, RegistrarAction::kUnregister), S_OK);
+}
+
+TEST(Registrar, ScriptsThatDoNotParseChangeNothing) {
+  ScopedStateRoot root;
+  const char* bad[] = {
+      "HKXX { A }",           "HKCR { A = s 'unterminated }", "HKCR { A = q 'x' }",
+      "HKCR { '%UNKNOWN%' }", "HKCR { A { val = s 'x' } }",   "HKCR { A = d 12x }"};
+  for (const char* script : bad) {
+    SCOPED_TRACE(script);
+    EXPECT_EQ(RunRegistrarScript(std::string(script) + " HKCR { Marker }", kReplacements,
+                                 RegistrarAction::kRegister),
+              HRESULT_FROM_WIN32(13));
+    EXPECT_FALSE(Exists(L"Marker"));
+  }
+}
+
+}  // namespace
+}  // namespace vosk::provider
