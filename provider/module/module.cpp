@@ -5,6 +5,10 @@
 
 namespace vosk::provider {
 
+CVoskVssModule::CVoskVssModule() = default;
+
+CVoskVssModule::~CVoskVssModule() = default;
+
 CVoskVssModule& CVoskVssModule::Instance() {
   static CVoskVssModule module;
   return module;
@@ -15,7 +19,7 @@ HRESULT CVoskVssModule::GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
   *ppv = nullptr;
   if (!IsEqualCLSID(rclsid, CLSID_VoskProvider)) return CLASS_E_CLASSNOTAVAILABLE;
   std::lock_guard guard(class_object_mutex_);
-  if (class_object_ == nullptr) class_object_ = new CVoskProviderFactory(lock_count_);
+  if (class_object_ == nullptr) class_object_ = std::make_unique<CVoskProviderFactory>(lock_count_);
   return class_object_->QueryInterface(riid, ppv);
 }
 

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "vosk_platform.h"
 
 namespace vosk::provider {
+
+class CVoskProviderFactory;
 
 class CVoskVssModule {
  public:
@@ -22,12 +25,13 @@ class CVoskVssModule {
   HRESULT GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 
  private:
-  CVoskVssModule() = default;
+  CVoskVssModule();
+  ~CVoskVssModule();  // at unload: releases the class object
 
   std::atomic<LONG> lock_count_{0};
   bool initialization_failed_ = false;
   std::mutex class_object_mutex_;
-  IClassFactory* class_object_ = nullptr;  // GUARDED_BY(class_object_mutex_); kept until unload
+  std::unique_ptr<CVoskProviderFactory> class_object_;  // GUARDED_BY(class_object_mutex_)
 };
 
 }  // namespace vosk::provider

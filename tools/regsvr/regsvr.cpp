@@ -17,15 +17,24 @@ namespace {
 
 const char* ResultName(HRESULT hr) {
   switch (hr) {
-    case S_OK: return "S_OK";
-    case E_OUTOFMEMORY: return "E_OUTOFMEMORY";
-    case E_UNEXPECTED: return "E_UNEXPECTED";
-    case REGDB_E_CLASSNOTREG: return "REGDB_E_CLASSNOTREG, class not registered";
-    case VSS_E_PROVIDER_ALREADY_REGISTERED: return "VSS_E_PROVIDER_ALREADY_REGISTERED";
-    case VSS_E_PROVIDER_NOT_REGISTERED: return "VSS_E_PROVIDER_NOT_REGISTERED";
-    case HRESULT_FROM_WIN32(ERROR_REGISTRY_CORRUPT): return "the registry store is corrupt";
-    case HRESULT_FROM_WIN32(ERROR_REGISTRY_IO_FAILED): return "the registry store cannot be written";
-    default: return "see the library's documentation";
+    case S_OK:
+      return "S_OK";
+    case E_OUTOFMEMORY:
+      return "E_OUTOFMEMORY";
+    case E_UNEXPECTED:
+      return "E_UNEXPECTED";
+    case REGDB_E_CLASSNOTREG:
+      return "REGDB_E_CLASSNOTREG, class not registered";
+    case VSS_E_PROVIDER_ALREADY_REGISTERED:
+      return "VSS_E_PROVIDER_ALREADY_REGISTERED";
+    case VSS_E_PROVIDER_NOT_REGISTERED:
+      return "VSS_E_PROVIDER_NOT_REGISTERED";
+    case HRESULT_FROM_WIN32(ERROR_REGISTRY_CORRUPT):
+      return "the registry store is corrupt";
+    case HRESULT_FROM_WIN32(ERROR_REGISTRY_IO_FAILED):
+      return "the registry store cannot be written";
+    default:
+      return "see the library's documentation";
   }
 }
 
@@ -40,7 +49,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool unregister = argc == 3 && (std::strcmp(argv[1], "/u") == 0 || std::strcmp(argv[1], "-u") == 0);
+  const bool unregister =
+      argc == 3 && (std::strcmp(argv[1], "/u") == 0 || std::strcmp(argv[1], "-u") == 0);
   if (argc != 2 + (unregister ? 1 : 0) || std::strcmp(argv[1], "--help") == 0) return Usage();
   const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
   std::error_code error;
