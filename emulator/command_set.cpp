@@ -448,7 +448,8 @@ std::vector<std::uint8_t> StandardInquiryData(const HostPath& device) {
   data[2] = 0x05;  // SPC-3
   data[3] = 0x02;
   data[4] = 36 - 5;
-  data[5] = data[6] = data[7] = 0;
+  data[5] = data[6] = 0;
+  data[7] = 0x02;  // CmdQue: the device queues commands
   std::memcpy(&data[8], device.vendor.data(), std::min<std::size_t>(device.vendor.size(), 8));
   std::memcpy(&data[16], device.product.data(), std::min<std::size_t>(device.product.size(), 16));
   std::memcpy(&data[32], "0100", 4);

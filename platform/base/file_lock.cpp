@@ -22,4 +22,19 @@ FileLock::FileLock(const std::filesystem::path& lock_path, Mode mode)
   }
 }
 
+std::optional<FileLock> FileLock::TryExclusive(const std::filesystem::path& lock_path) {
+  UniqueFd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!fd) {
+    throw std::system_error(errno, std::generic_category(),
+                            "cannot open lock file " + lock_path.string());
+  }
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::nullopt;
+    if (errno != EINTR) {
+      throw std::system_error(errno, std::generic_category(), "cannot lock " + lock_path.string());
+    }
+  }
+  return FileLock(std::move(fd));
+}
+
 }  // namespace vosk

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "base/unique_fd.h"
 
@@ -17,10 +18,15 @@ class FileLock {
   // Blocks until the lock on `lock_path` (created if missing) is held.
   // Throws std::system_error naming the file.
   FileLock(const std::filesystem::path& lock_path, Mode mode);
+
+  // The lock if nobody else holds it now, else nothing. Throws as above.
+  static std::optional<FileLock> TryExclusive(const std::filesystem::path& lock_path);
+  FileLock(FileLock&&) = default;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
+  explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}
   UniqueFd fd_;
 };
 

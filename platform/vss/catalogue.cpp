@@ -1,0 +1,91 @@
+#include "vss/catalogue.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/atomic_file.h"
+#include "base/file_lock.h"
+#include "base/state_root.h"
+#include "base/utf16.h"
+
+namespace vosk::vss {
+namespace {
+
+std::filesystem::path CatalogueFile() { return StateRoot() / "vss-catalogue.json"; }
+std::filesystem::path LockFile() { return StateRoot() / "vss-catalogue.json.lock"; }
+
+nlohmann::json ToJson(const ShadowCopy& copy) {
+  return {{"id", GuidToText(copy.id)},
+          {"set_id", GuidToText(copy.set_id)},
+          {"provider_id", GuidToText(copy.provider_id)},
+          {"original", copy.original},
+          {"snapshot_disk", copy.snapshot_disk},
+          {"created", copy.created},
+          {"attributes", copy.attributes},
+          {"exposed_name", copy.exposed_name},
+          {"exposed_path", copy.exposed_path}};
+}
+
+GUID GuidField(const nlohmann::json& entry, const char* name) {
+  GUID guid{};
+  if (!GuidFromText(entry.at(name).get<std::string>(), guid)) {
+    throw CatalogueError(std::string("the field ") + name + " is not a GUID");
+  }
+  return guid;
+}
+
+// REQUIRES: the catalogue's lock held.
+std::vector<ShadowCopy> Load() {
+  const auto bytes = TryReadFile(CatalogueFile());
+  std::vector<ShadowCopy> copies;
+  if (!bytes) return copies;
+  try {
+    const nlohmann::json document = nlohmann::json::parse(bytes->begin(), bytes->end());
+    for (const auto& entry : document.at("shadow_copies")) {
+      ShadowCopy copy;
+      copy.id = GuidField(entry, "id");
+      copy.set_id = GuidField(entry, "set_id");
+      copy.provider_id = GuidField(entry, "provider_id");
+      copy.original = entry.at("original").get<std::string>();
+      copy.snapshot_disk = entry.at("snapshot_disk").get<std::string>();
+      copy.created = entry.at("created").get<std::int64_t>();
+      copy.attributes = entry.at("attributes").get<std::uint32_t>();
+      copy.exposed_name = entry.value("exposed_name", "");
+      copy.exposed_path = entry.value("exposed_path", "");
+      copies.push_back(std::move(copy));
+    }
+  } catch (const std::exception& error) {
+    throw CatalogueError("the shadow copy catalogue " + CatalogueFile().string() +
+                         " does not parse (" + error.what() + "); it is left as it is");
+  }
+  return copies;
+}
+
+}  // namespace
+
+std::string GuidToText(const GUID& guid) {
+  wchar_t text[39];
+  StringFromGUID2(guid, text, 39);
+  return ToUtf8(text);
+}
+
+bool GuidFromText(const std::string& text, GUID& guid) {
+  return SUCCEEDED(CLSIDFromString(FromUtf8(text).c_str(), &guid));
+}
+
+std::vector<ShadowCopy> ReadCatalogue() {
+  FileLock lock(LockFile(), FileLock::Mode::kShared);
+  return Load();
+}
+
+void ChangeCatalogue(const std::function<bool(std::vector<ShadowCopy>&)>& change) {
+  FileLock lock(LockFile(), FileLock::Mode::kExclusive);
+  std::vector<ShadowCopy> copies = Load();
+  if (!change(copies)) return;
+  nlohmann::json entries = nlohmann::json::array();
+  for (const ShadowCopy& copy : copies) entries.push_back(ToJson(copy));
+  const std::string text = nlohmann::json{{"shadow_copies", entries}}.dump(1) + "\n";
+  WriteFileAtomically(CatalogueFile(),
+                      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace vosk::vss

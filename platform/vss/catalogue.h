@@ -1,0 +1,46 @@
+// The stand-in VSS service's catalogue of the shadow copies it made, kept in
+// "vss-catalogue.json" under the state root, so that shadow copies outlive
+// the process as persistent ones do. Every change is made under a
+// cross-process lock and written atomically (temporary file, flush,
+// rename): a killed process leaves the catalogue before or after the
+// change. A file that does not parse is reported and never overwritten.
+// Thread-safe through the file lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vosk_platform.h"
+
+namespace vosk::vss {
+
+struct ShadowCopy {
+  VSS_ID id;
+  VSS_ID set_id;
+  VSS_ID provider_id;
+  std::string original;       // the disk the shadow copy was made of
+  std::string snapshot_disk;  // the disk that presents it
+  std::int64_t created = 0;   // seconds since 1970-01-01 UTC
+  std::uint32_t attributes = 0;
+  std::string exposed_name;
+  std::string exposed_path;
+};
+
+class CatalogueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The shadow copies, in the order they were made. Throws CatalogueError.
+std::vector<ShadowCopy> ReadCatalogue();
+
+// Changes the catalogue under its lock; `change` answers whether to store.
+void ChangeCatalogue(const std::function<bool(std::vector<ShadowCopy>&)>& change);
+
+std::string GuidToText(const GUID& guid);
+bool GuidFromText(const std::string& text, GUID& guid);
+
+}  // namespace vosk::vss

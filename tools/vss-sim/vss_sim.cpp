@@ -1,0 +1,238 @@
+// vss-sim: lists the registered providers and the host's disks, makes
+// shadow copy sets of disks with the registered hardware providers, and
+// lists and deletes shadow copies. "session" reads commands from standard
+// input and keeps the providers loaded between them, as the long-running
+// service does.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/utf16.h"
+#include "vss/vss_coordinator.h"
+#include "vss/vss_service.h"
+
+namespace {
+
+using vosk::vss::VssService;
+
+constexpr const char* kUsage =
+    "usage: vss-sim providers\n"
+    "       vss-sim disks\n"
+    "       vss-sim create [--context N] [--vreplica] DISK...\n"
+    "       vss-sim list\n"
+    "       vss-sim delete ID|all\n"
+    "       vss-sim session          (the commands above, one per line, from standard input)\n"
+    "DISK is a disk's path (\\\\.\\physicaldrive0) or number (0). The context defaults to 0x9\n"
+    "(VSS_CTX_APP_ROLLBACK); --vreplica adds 0x00040000. The state lives under $VOSK_ROOT.\n";
+
+const char* ResultName(HRESULT hr) {
+  switch (hr) {
+    case S_OK:
+      return "S_OK";
+    case E_OUTOFMEMORY:
+      return "E_OUTOFMEMORY";
+    case VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED:
+      return "VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED";
+    case VSS_E_PROVIDER_VETO:
+      return "VSS_E_PROVIDER_VETO";
+    case VSS_E_OBJECT_NOT_FOUND:
+      return "VSS_E_OBJECT_NOT_FOUND";
+    case VSS_E_VOLUME_NOT_SUPPORTED:
+      return "VSS_E_VOLUME_NOT_SUPPORTED";
+    case VSS_E_SNAPSHOT_SET_IN_PROGRESS:
+      return "VSS_E_SNAPSHOT_SET_IN_PROGRESS";
+    case VSS_E_HOLD_WRITES_TIMEOUT:
+      return "VSS_E_HOLD_WRITES_TIMEOUT";
+    case VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED:
+      return "VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED";
+    default:
+      return "";
+  }
+}
+
+std::string DiskPath(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos) {
+    return "\\\\.\\physicaldrive" + word;
+  }
+  return word;
+}
+
+std::string Time(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&time));
+  return text;
+}
+
+int Providers() {
+  std::vector<vosk::vss::RegisteredProvider> providers;
+  if (FAILED(vosk::vss::ListProviders(providers))) {
+    std::fprintf(stderr, "vss-sim: the registered providers cannot be read\n");
+    return 1;
+  }
+  if (providers.empty()) std::printf("no providers are registered (register one with regsvr)\n");
+  for (const auto& provider : providers) {
+    std::printf("%s  %s  version %s  class %s  %s\n", vosk::vss::GuidToText(provider.id).c_str(),
+                vosk::ToUtf8(provider.name).c_str(), vosk::ToUtf8(provider.version).c_str(),
+                vosk::vss::GuidToText(provider.class_id).c_str(),
+                provider.type == VSS_PROV_HARDWARE ? "hardware" : "not hardware");
+  }
+  return 0;
+}
+
+int Disks(VssService& service) {
+  for (const auto& disk : service.Disks()) {
+    const auto& info = disk.info.get();
+    std::printf("%s  adapter %u bus %u target %u lun %u  ", disk.path.c_str(), disk.adapter,
+                disk.address.bus, disk.address.target, disk.address.lun);
+    if (!disk.described) {
+      std::printf("unsupported: %s\n", disk.reason.c_str());
+      continue;
+    }
+    std::printf("%s %s %s, serial %s, %u identifier(s)\n", info.m_szVendorId, info.m_szProductId,
+                info.m_szProductRevision, info.m_szSerialNumber ? info.m_szSerialNumber : "-",
+                static_cast<unsigned>(info.m_deviceIdDescriptor.m_cIdentifiers));
+  }
+  return 0;
+}
+
+int Create(VssService& service, const std::vector<std::string>& args) {
+  LONG context = VSS_CTX_APP_ROLLBACK;
+  std::vector<std::string> disks;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--vreplica") {
+      context |= VSS_VOLSNAP_ATTR_PLEX;
+    } else if (args[i] == "--context" && i + 1 < args.size()) {
+      char* end = nullptr;
+      context = static_cast<LONG>(std::strtoul(args[++i].c_str(), &end, 0));
+      if (*end != '\0') {
+        std::fprintf(stderr, "vss-sim: --context needs a number\n");
+        return 2;
+      }
+    } else {
+      disks.push_back(DiskPath(args[i]));
+    }
+  }
+  if (disks.empty()) {
+    std::fprintf(stderr, "vss-sim create: name at least one disk\n%s", kUsage);
+    return 2;
+  }
+  const auto result = service.CreateSnapshotSet(disks, context);
+  for (const auto& timing : result.timings) {
+    std::printf("  %-26s %9.1f ms\n", timing.phase.c_str(), timing.milliseconds);
+  }
+  if (result.hold_writes_milliseconds > 0) {
+    std::printf("  writes held for %.1f ms\n", result.hold_writes_milliseconds);
+  }
+  if (FAILED(result.result)) {
+    std::fprintf(stderr, "vss-sim: the shadow copy set failed%s%s: 0x%08X %s: %s\n",
+                 result.failed_call.empty() ? "" : " in ", result.failed_call.c_str(),
+                 static_cast<unsigned>(result.result), ResultName(result.result),
+                 result.message.c_str());
+    return 1;
+  }
+  std::printf("shadow copy set %s: 0x%08X %s\n", vosk::vss::GuidToText(result.set_id).c_str(),
+              static_cast<unsigned>(result.result), ResultName(result.result));
+  if (!result.message.empty()) std::printf("  %s\n", result.message.c_str());
+  for (const auto& copy : result.shadow_copies) {
+    std::printf("  shadow copy %s of %s on %s\n", vosk::vss::GuidToText(copy.id).c_str(),
+                copy.original.c_str(), copy.snapshot_disk.c_str());
+  }
+  return 0;
+}
+
+int List() {
+  const auto copies = vosk::vss::ReadCatalogue();
+  if (copies.empty()) std::printf("no shadow copies\n");
+  for (const auto& copy : copies) {
+    std::printf("%s  set %s  provider %s\n    of %s on %s, made %s, attributes 0x%08X\n",
+                vosk::vss::GuidToText(copy.id).c_str(), vosk::vss::GuidToText(copy.set_id).c_str(),
+                vosk::vss::GuidToText(copy.provider_id).c_str(), copy.original.c_str(),
+                copy.snapshot_disk.c_str(), Time(copy.created).c_str(), copy.attributes);
+  }
+  return 0;
+}
+
+int Delete(VssService& service, const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "vss-sim delete: name one shadow copy id, or all\n");
+    return 2;
+  }
+  std::vector<VSS_ID> ids;
+  if (args[0] == "all") {
+    for (const auto& copy : vosk::vss::ReadCatalogue()) ids.push_back(copy.id);
+  } else {
+    VSS_ID id{};
+    if (!vosk::vss::GuidFromText(args[0], id)) {
+      std::fprintf(stderr, "vss-sim delete: '%s' is not a shadow copy id\n", args[0].c_str());
+      return 2;
+    }
+    ids.push_back(id);
+  }
+  int status = 0;
+  for (const VSS_ID& id : ids) {
+    std::string message;
+    const HRESULT hr = service.DeleteShadowCopy(id, message);
+    std::printf("%s: %s\n", vosk::vss::GuidToText(id).c_str(), message.c_str());
+    if (FAILED(hr)) status = 1;
+  }
+  return status;
+}
+
+int Run(VssService& service, const std::vector<std::string>& words);
+
+int Session(VssService& service) {
+  int status = 0;
+  for (std::string line; std::getline(std::cin, line);) {
+    std::istringstream stream(line);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;) words.push_back(word);
+    if (words.empty() || words[0].starts_with("#")) continue;
+    std::printf("> %s\n", line.c_str());
+    std::fflush(stdout);
+    if (words[0] == "session") continue;
+    if (Run(service, words) != 0) status = 1;
+    std::fflush(stdout);
+  }
+  return status;
+}
+
+int Run(VssService& service, const std::vector<std::string>& words) {
+  const std::string& command = words[0];
+  const std::vector<std::string> args(words.begin() + 1, words.end());
+  try {
+    if (command == "providers") return Providers();
+    if (command == "disks") return Disks(service);
+    if (command == "create") return Create(service, args);
+    if (command == "list") return List();
+    if (command == "delete") return Delete(service, args);
+    if (command == "session") return Session(service);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vss-sim %s: %s\n", command.c_str(), error.what());
+    return 1;
+  }
+  std::fprintf(stderr, "vss-sim: unknown command '%s'\n%s", command.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+    std::fputs(kUsage, argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  int status;
+  {
+    VssService service(vosk::scsi::CurrentScsiHost(), vosk::vss::ReadServiceSettings());
+    status = Run(service, std::vector<std::string>(argv + 1, argv + argc));
+  }
+  CoUninitialize();
+  return status;
+}
