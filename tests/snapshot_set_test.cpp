@@ -1,0 +1,267 @@
+// Shadow copy sets end to end: the stand-in VSS service loads the VoskVss
+// provider library through COM from its registration and drives it against
+// the emulated array through the emulated SCSI host.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "base/file_lock.h"
+#include "emulator/array_emulator.h"
+#include "emulator/world_setup.h"
+#include "testing/scoped_state_root.h"
+#include "unique_hkey.h"
+#include "vss/vss_coordinator.h"
+#include "vss/vss_service.h"
+
+namespace vosk::vss {
+namespace {
+
+constexpr std::uint64_t kArray = 0x1122334455667788;
+const std::string kDisk0 = "\\\\.\\physicaldrive0";
+const std::string kDisk1 = "\\\\.\\physicaldrive1";
+const std::string kForeign = "\\\\.\\physicaldrive2";
+
+class SnapshotSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive_ = root_.path() / "C";
+    std::filesystem::create_directories(drive_);
+    ::setenv("SystemDrive", drive_.c_str(), 1);
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    coordinator_ = std::make_unique<CoordinatorRegistration>();
+    World([](emulator::EmulatorState& state) {
+      emulator::AddArray(state, {kArray, "Vosk-A", true, {}});
+      emulator::AddVolumeGroup(state, kArray, 1, 4096);
+      for (int i = 0; i < 2; ++i) {
+        emulator::LunSpec lun;
+        lun.system_id = kArray;
+        lun.volume_group = 1;
+        lun.position = emulator::HostPosition{0, 0, 0, std::nullopt};
+        emulator::AddLun(state, lun);
+      }
+      emulator::AddForeignDisk(state, {1, 0, 0, std::nullopt}, "ATA", "LOCAL DISK");
+    });
+    void* library = ::dlopen(VOSKVSS_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    auto registration = reinterpret_cast<HRESULT (*)()>(::dlsym(library, "DllRegisterServer"));
+    ASSERT_EQ(registration(), S_OK);
+    ::dlclose(library);
+    service_ = std::make_unique<VssService>(scsi::CurrentScsiHost(), ReadServiceSettings());
+  }
+
+  void TearDown() override {
+    service_.reset();
+    coordinator_.reset();
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    ::unsetenv("SystemDrive");
+  }
+
+  void World(const std::function<void(emulator::EmulatorState&)>& change) {
+    emulator::CurrentArrayEmulator().Transact([&](emulator::EmulatorState& state) {
+      change(state);
+      return true;
+    });
+  }
+  emulator::Array ArrayState() {
+    return *emulator::CurrentArrayEmulator().Snapshot().FindArray(kArray);
+  }
+
+  void AddFault(std::uint8_t opcode, std::uint8_t sub, std::uint8_t status = 0x08) {
+    emulator::Fault fault;
+    fault.kind = emulator::Fault::Kind::kStatus;
+    fault.opcode = opcode;
+    fault.sub = sub;
+    fault.status = status;
+    fault.remaining = 1;
+    World([&](emulator::EmulatorState& state) { state.faults.push_back(fault); });
+  }
+
+  ScopedStateRoot root_;
+  std::filesystem::path drive_;
+  std::unique_ptr<CoordinatorRegistration> coordinator_;
+  std::unique_ptr<VssService> service_;
+};
+
+TEST_F(SnapshotSetTest, WholeSetThroughTheLoadedProvider) {
+  const SetResult result = service_->CreateSnapshotSet({kDisk0, kDisk1}, VSS_CTX_APP_ROLLBACK);
+  ASSERT_EQ(result.result, S_OK) << result.message;
+  ASSERT_EQ(result.shadow_copies.size(), 2u);
+  EXPECT_EQ(result.shadow_copies[0].original, kDisk0);
+  EXPECT_EQ(result.timings.size(), 8u);
+  const auto array = ArrayState();
+  ASSERT_EQ(array.snapshots.size(), 2u);
+  for (const auto& snapshot : array.snapshots) EXPECT_TRUE(snapshot.attached);
+
+  const auto catalogue = ReadCatalogue();
+  ASSERT_EQ(catalogue.size(), 2u);
+  EXPECT_EQ(catalogue[1].snapshot_disk, result.shadow_copies[1].snapshot_disk);
+  EXPECT_EQ(catalogue[1].attributes,
+            std::uint32_t{VSS_CTX_APP_ROLLBACK} | VSS_VOLSNAP_ATTR_HARDWARE_ASSISTED);
+
+  std::string message;
+  for (const ShadowCopy& copy : catalogue) {
+    ASSERT_EQ(service_->DeleteShadowCopy(copy.id, message), S_OK);
+    EXPECT_EQ(message, "deleted; the provider deleted the snapshot LUN");
+  }
+  EXPECT_TRUE(ArrayState().snapshots.empty());
+  EXPECT_TRUE(ReadCatalogue().empty());
+  EXPECT_EQ(service_->DeleteShadowCopy(catalogue[0].id, message), VSS_E_OBJECT_NOT_FOUND);
+}
+
+TEST_F(SnapshotSetTest, AVetoAtEachStepAbortsTheSet) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    HRESULT expected;
+    const char* failed_call;
+    std::size_t snapshots_left;  // on the array after the abort
+  };
+  const Case cases[] = {
+      {"no snapshot left",
+       [&] { World([](auto& s) { s.FindArray(kArray)->luns[1].avail_snaps = 0; }); },
+       VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED, "BeginPrepareSnapshot", 0},
+      {"the second take refused",
+       [&] {
+         AddFault(0x9B, 0x81);
+         World([](auto& s) { s.faults[0].skip = 1; });
+       },
+       VSS_E_PROVIDER_VETO, "CommitSnapshots", 0},
+      {"an export refused", [&] { AddFault(0x9A, 0x07); }, VSS_E_PROVIDER_VETO, "GetTargetLuns", 2},
+      {"an attachment refused", [&] { AddFault(0x9D, 0x86); }, VSS_E_PROVIDER_VETO, "LocateLuns",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World([](emulator::EmulatorState& state) {
+      state.faults.clear();
+      auto& array = *state.FindArray(kArray);
+      array.snapshots.clear();
+      for (auto& lun : array.luns) lun.avail_snaps = 8;
+      std::erase_if(array.luns,
+                    [](const emulator::Lun& lun) { return lun.snapshot_of.has_value(); });
+      std::erase_if(state.paths, [](const emulator::HostPath& path) { return path.lun_id > 2; });
+    });
+    c.fault();
+    const SetResult result = service_->CreateSnapshotSet({kDisk0, kDisk1}, VSS_CTX_APP_ROLLBACK);
+    EXPECT_EQ(result.result, c.expected) << result.message;
+    EXPECT_EQ(result.failed_call, c.failed_call);
+    EXPECT_EQ(ArrayState().snapshots.size(), c.snapshots_left);
+    EXPECT_TRUE(ReadCatalogue().empty());
+  }
+  std::ifstream log(drive_ / "VoskVss.log");
+  const std::string trace((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(trace.find("CVoskProvider::AbortSnapshots:: start m_state=00000007"),
+            std::string::npos);
+}
+
+TEST_F(SnapshotSetTest, ForeignAndUnreadableDisksAreNotSupported) {
+  SetResult result = service_->CreateSnapshotSet({kForeign}, VSS_CTX_APP_ROLLBACK);
+  EXPECT_EQ(result.result, VSS_E_VOLUME_NOT_SUPPORTED);
+  EXPECT_EQ(result.message, "no provider supports " + kForeign);
+
+  emulator::Fault shortened;
+  shortened.kind = emulator::Fault::Kind::kReplyLength;
+  shortened.opcode = 0x12;
+  shortened.length = 20;
+  shortened.remaining = 1;
+  World([&](emulator::EmulatorState& state) { state.faults.push_back(shortened); });
+  const auto disks = service_->Disks();
+  ASSERT_FALSE(disks.empty());
+  EXPECT_FALSE(disks[0].described);
+  EXPECT_EQ(disks[0].reason, "standard INQUIRY data of 20 bytes, fewer than 36");
+  EXPECT_TRUE(disks[1].described);
+
+  result = service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK);  // the set lock was let go
+  EXPECT_EQ(result.result, S_OK) << result.message;
+}
+
+TEST_F(SnapshotSetTest, ASnapshotThatNeverArrivesIsReported) {
+  AddFault(0x9D, 0x86, 0x00);  // the array says GOOD but attaches nothing
+  const SetResult result = service_->CreateSnapshotSet({kDisk0, kDisk1}, VSS_CTX_APP_ROLLBACK);
+  EXPECT_EQ(result.result, VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED);
+  EXPECT_EQ(result.shadow_copies.size(), 1u);
+  EXPECT_EQ(ReadCatalogue().size(), 1u);
+}
+
+TEST_F(SnapshotSetTest, WritesHeldTooLongFailTheSet) {
+  UniqueHkey settings;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\VSS\\Settings", 0,
+                      nullptr, 0, KEY_ALL_ACCESS, nullptr, settings.out(), nullptr),
+      ERROR_SUCCESS);
+  const DWORD one_second = 1;
+  ASSERT_EQ(RegSetValueExW(settings.get(), L"HoldWritesTimeout", 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&one_second), sizeof one_second),
+            ERROR_SUCCESS);
+  service_ = std::make_unique<VssService>(scsi::CurrentScsiHost(), ReadServiceSettings());
+  // The array is slow to become ready for replication: the hand-over waits
+  // one second per check, with the writes held.
+  World([](emulator::EmulatorState& state) {
+    state.FindArray(kArray)->timing.replication_checks = 1;
+  });
+  const SetResult result =
+      service_->CreateSnapshotSet({kDisk0}, LONG{VSS_CTX_APP_ROLLBACK} | VSS_VOLSNAP_ATTR_PLEX);
+  EXPECT_EQ(result.result, VSS_E_HOLD_WRITES_TIMEOUT) << result.message;
+  EXPECT_GT(result.hold_writes_milliseconds, 1000.0);
+  EXPECT_TRUE(ReadCatalogue().empty());
+}
+
+TEST_F(SnapshotSetTest, OneSetAtATimeAcrossProcesses) {
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    // Another process in the middle of a set.
+    auto lock = FileLock::TryExclusive(SnapshotSetLockFile());
+    char byte = lock ? 1 : 0;
+    (void)!::write(ready[1], &byte, 1);
+    (void)!::read(release[0], &byte, 1);
+    ::_exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, 1);
+  EXPECT_EQ(service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK).result,
+            VSS_E_SNAPSHOT_SET_IN_PROGRESS);
+  const char go = 1;
+  ASSERT_EQ(::write(release[1], &go, 1), 1);
+  ::waitpid(other, nullptr, 0);
+  EXPECT_EQ(service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK).result, S_OK);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+TEST_F(SnapshotSetTest, CatalogueSurvivesARestartAndAKilledWriter) {
+  ASSERT_EQ(service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK).result, S_OK);
+  service_ = std::make_unique<VssService>(scsi::CurrentScsiHost(), ReadServiceSettings());
+  ASSERT_EQ(ReadCatalogue().size(), 1u);
+
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    for (std::uint32_t i = 0;; ++i) {
+      ChangeCatalogue([&](std::vector<ShadowCopy>& copies) {
+        ShadowCopy copy = copies[0];
+        copy.id.Data1 = i;
+        copy.exposed_path = std::string(4000, 'x');
+        copies.push_back(copy);
+        if (copies.size() > 50) copies.erase(copies.begin() + 1);
+        return true;
+      });
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  const auto copies = ReadCatalogue();  // throws if torn
+  ASSERT_GE(copies.size(), 1u);
+  EXPECT_EQ(copies[0].original, kDisk0);
+}
+
+}  // namespace
+}  // namespace vosk::vss
