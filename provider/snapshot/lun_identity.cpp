@@ -1,23 +1,9 @@
 // How the provider recognises the array's LUNs: the VOSK-spec ID, a 12-byte
 // vendor-specific binary identifier holding the array's system id and the
 // LUN id, both big-endian.
-#include <cstdio>
-
+#include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
-
-namespace {
-
-constexpr std::uint32_t kVoskSpecIdLength = 12;
-constexpr int kDumpedBytes = 12;
-
-bool IsVoskSpecId(const VDS_STORAGE_IDENTIFIER& identifier) {
-  return identifier.m_CodeSet == VDSStorageIdCodeSetBinary &&
-         identifier.m_Type == VDSStorageIdTypeVendorSpecific &&
-         identifier.m_cbIdentifier == kVoskSpecIdLength;
-}
-
-}  // namespace
 
 bool CVoskProvider::GetLunId(const VDS_LUN_INFORMATION& info, std::uint32_t& nLunId,
                              std::uint64_t* pullSystemId) {
@@ -27,21 +13,10 @@ bool CVoskProvider::GetLunId(const VDS_LUN_INFORMATION& info, std::uint32_t& nLu
        ++i) {
     const VDS_STORAGE_IDENTIFIER& identifier = descriptor.m_rgIdentifiers[i];
     if (identifier.m_rgbIdentifier == nullptr) continue;
-#ifdef PROVIDER_TRACE_FULL
     // Only the bytes the identifier holds are shown; "--" stands for the rest.
-    char bytes[kDumpedBytes * 3] = {};
-    char* at = bytes;
-    for (int b = 0; b < kDumpedBytes; ++b) {
-      const char* separator = b == 0 ? "" : " ";
-      if (static_cast<std::uint32_t>(b) < identifier.m_cbIdentifier) {
-        at += std::snprintf(at, 4, "%s%02x", separator, identifier.m_rgbIdentifier[b]);
-      } else {
-        at += std::snprintf(at, 4, "%s--", separator);
-      }
-    }
-    PTRACE_FULL("GetLunId", "iterating [%d] m_rgbIdentifier (%s)\n", static_cast<int>(i), bytes);
-#endif
-    if (IsVoskSpecId(identifier)) {
+    PTRACE_FULL("GetLunId", "iterating [%d] m_rgbIdentifier (%s)\n", static_cast<int>(i),
+                vosk::provider::IdentifierText(identifier).c_str());
+    if (vosk::provider::IsVoskSpecId(identifier)) {
       found = &identifier;
       break;
     }

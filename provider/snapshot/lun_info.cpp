@@ -19,24 +19,21 @@ void FreeText(char*& text) {
   text = nullptr;
 }
 
-#ifdef PROVIDER_TRACE_FULL
-// "xx xx ..." of the first twelve bytes; "--" for bytes the identifier lacks.
-void DumpIdentifier(const char* scope, int index, const VDS_STORAGE_IDENTIFIER& identifier) {
-  char bytes[kDumpedBytes * 3] = {};
-  char* at = bytes;
-  for (int b = 0; b < kDumpedBytes; ++b) {
-    const char* separator = b == 0 ? "" : " ";
-    if (static_cast<std::uint32_t>(b) < identifier.m_cbIdentifier) {
-      at += std::snprintf(at, 4, "%s%02x", separator, identifier.m_rgbIdentifier[b]);
-    } else {
-      at += std::snprintf(at, 4, "%s--", separator);
-    }
-  }
-  ProviderTrace(scope, "[%d].m_rgbIdentifier (%s)\n", index, bytes);
-}
-#endif
-
 }  // namespace
+
+std::string IdentifierText(const VDS_STORAGE_IDENTIFIER& identifier) {
+  std::string text;
+  for (int b = 0; b < kDumpedBytes; ++b) {
+    if (b > 0) text += ' ';
+    char pair[3] = {'-', '-', '\0'};
+    if (identifier.m_rgbIdentifier != nullptr &&
+        static_cast<ULONG>(b) < identifier.m_cbIdentifier) {
+      std::snprintf(pair, sizeof pair, "%02x", identifier.m_rgbIdentifier[b]);
+    }
+    text += pair;
+  }
+  return text;
+}
 
 char* CoTaskStrDup(const char* text) {
   if (text == nullptr) return nullptr;
@@ -189,8 +186,12 @@ bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
   }
 
 #ifdef PROVIDER_TRACE_FULL
-  if (first != nullptr && first->m_rgbIdentifier != nullptr) DumpIdentifier(scope, 0, *first);
-  if (second != nullptr && second->m_rgbIdentifier != nullptr) DumpIdentifier(scope, 1, *second);
+  if (first != nullptr && first->m_rgbIdentifier != nullptr) {
+    ProviderTrace(scope, "[0].m_rgbIdentifier (%s)\n", IdentifierText(*first).c_str());
+  }
+  if (second != nullptr && second->m_rgbIdentifier != nullptr) {
+    ProviderTrace(scope, "[1].m_rgbIdentifier (%s)\n", IdentifierText(*second).c_str());
+  }
 #endif
 
   CoTaskMemFree(info.m_szSerialNumber);

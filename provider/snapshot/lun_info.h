@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "vosk_platform.h"
 
@@ -30,6 +31,10 @@ void FreeLunInfo(VDS_LUN_INFORMATION& info);
 // Copies `source` into `destination` (released first), without the
 // interconnects. False, with `destination` released, when an allocation fails.
 bool CopyLunInfo(VDS_LUN_INFORMATION& destination, const VDS_LUN_INFORMATION& source);
+
+// The first twelve bytes of an identifier as "xx xx ...", with "--" for the
+// bytes it does not hold, for the trace lines that show identifiers.
+std::string IdentifierText(const VDS_STORAGE_IDENTIFIER& identifier);
 
 bool IsWwnIdentifier(const VDS_STORAGE_IDENTIFIER& identifier);
 bool IsVoskSpecId(const VDS_STORAGE_IDENTIFIER& identifier);
