@@ -304,15 +304,15 @@ void PrintLog() {
 int Run(const Command& command, const Arguments& args) {
   const std::string name = command.name;
   if (name == "create-array") {
-    ArraySpec spec;
-    spec.system_id = args.Required("--system-id", kU64);
-    spec.name = args.Has("--name") ? args.options.at("--name") : "Vosk";
-    spec.replication = args.flags.count("--replication") > 0;
-    spec.timing.task_polls = args.Optional<std::uint32_t>("--task-polls", kU32).value_or(0);
-    spec.timing.task_ms = args.Optional<std::uint32_t>("--task-ms", kU32).value_or(0);
-    spec.timing.replication_checks =
+    ArrayDefinition definition;
+    definition.system_id = args.Required("--system-id", kU64);
+    definition.name = args.Has("--name") ? args.options.at("--name") : "Vosk";
+    definition.replication = args.flags.count("--replication") > 0;
+    definition.timing.task_polls = args.Optional<std::uint32_t>("--task-polls", kU32).value_or(0);
+    definition.timing.task_ms = args.Optional<std::uint32_t>("--task-ms", kU32).value_or(0);
+    definition.timing.replication_checks =
         args.Optional<std::uint32_t>("--replication-checks", kU32).value_or(0);
-    Change([&](EmulatorState& state) { AddArray(state, spec); });
+    Change([&](EmulatorState& state) { AddArray(state, definition); });
   } else if (name == "set-timing") {
     const std::uint64_t system_id = args.Required("--array", kU64);
     Change([&](EmulatorState& state) {
@@ -331,19 +331,21 @@ int Run(const Command& command, const Arguments& args) {
     const auto size = static_cast<std::uint32_t>(args.Required("--size-mib", kU32));
     Change([&](EmulatorState& state) { AddVolumeGroup(state, system_id, id, size); });
   } else if (name == "create-lun") {
-    LunSpec spec;
-    spec.system_id = args.Required("--array", kU64);
-    spec.volume_group = static_cast<std::uint32_t>(args.Required("--vg", kU32));
-    spec.id = args.Optional<std::uint32_t>("--lun", kU32);
-    spec.size_mib = args.Optional<std::uint32_t>("--size-mib", kU32).value_or(spec.size_mib);
-    spec.type = args.Optional<std::uint32_t>("--type", kU32).value_or(spec.type);
-    if (args.Has("--vd-name")) spec.vd_name = args.options.at("--vd-name");
-    spec.wwn = args.Optional<std::uint64_t>("--wwn", kU64);
-    spec.snap_space = args.Optional<std::uint64_t>("--snap-space", kU64).value_or(0);
-    spec.avail_snaps =
-        args.Optional<std::uint32_t>("--avail-snaps", kU32).value_or(spec.avail_snaps);
-    if (!args.flags.count("--hidden")) spec.position = Position(args);
-    Change([&](EmulatorState& state) { std::printf("LUN %u created\n", AddLun(state, spec)); });
+    LunDefinition definition;
+    definition.system_id = args.Required("--array", kU64);
+    definition.volume_group = static_cast<std::uint32_t>(args.Required("--vg", kU32));
+    definition.id = args.Optional<std::uint32_t>("--lun", kU32);
+    definition.size_mib =
+        args.Optional<std::uint32_t>("--size-mib", kU32).value_or(definition.size_mib);
+    definition.type = args.Optional<std::uint32_t>("--type", kU32).value_or(definition.type);
+    if (args.Has("--vd-name")) definition.vd_name = args.options.at("--vd-name");
+    definition.wwn = args.Optional<std::uint64_t>("--wwn", kU64);
+    definition.snap_space = args.Optional<std::uint64_t>("--snap-space", kU64).value_or(0);
+    definition.avail_snaps =
+        args.Optional<std::uint32_t>("--avail-snaps", kU32).value_or(definition.avail_snaps);
+    if (!args.flags.count("--hidden")) definition.position = Position(args);
+    Change(
+        [&](EmulatorState& state) { std::printf("LUN %u created\n", AddLun(state, definition)); });
   } else if (name == "add-path") {
     const auto system_id = args.Required("--array", kU64);
     const auto lun = static_cast<std::uint32_t>(args.Required("--lun", kU32));

@@ -54,17 +54,17 @@ void PlacePath(EmulatorState& state, HostPath path, const HostPosition& position
 
 }  // namespace
 
-void AddArray(EmulatorState& state, const ArraySpec& spec) {
-  if (state.FindArray(spec.system_id) != nullptr) {
-    throw std::invalid_argument("an array with system id " + Hex(spec.system_id) +
+void AddArray(EmulatorState& state, const ArrayDefinition& definition) {
+  if (state.FindArray(definition.system_id) != nullptr) {
+    throw std::invalid_argument("an array with system id " + Hex(definition.system_id) +
                                 " exists already");
   }
-  CheckName(spec.name, "array name");
+  CheckName(definition.name, "array name");
   Array array;
-  array.system_id = spec.system_id;
-  array.name = spec.name;
-  array.flags = spec.replication ? kReplicationFlag : 0;
-  array.timing = spec.timing;
+  array.system_id = definition.system_id;
+  array.name = definition.name;
+  array.flags = definition.replication ? kReplicationFlag : 0;
+  array.timing = definition.timing;
   state.arrays.push_back(std::move(array));
 }
 
@@ -77,32 +77,32 @@ void AddVolumeGroup(EmulatorState& state, std::uint64_t system_id, std::uint32_t
   array.volume_groups.push_back({id, size_mib});
 }
 
-std::uint32_t AddLun(EmulatorState& state, const LunSpec& spec) {
-  Array& array = ExistingArray(state, spec.system_id);
-  if (array.FindVolumeGroup(spec.volume_group) == nullptr) {
-    throw std::invalid_argument("array " + Hex(spec.system_id) + " has no volume group " +
-                                std::to_string(spec.volume_group));
+std::uint32_t AddLun(EmulatorState& state, const LunDefinition& definition) {
+  Array& array = ExistingArray(state, definition.system_id);
+  if (array.FindVolumeGroup(definition.volume_group) == nullptr) {
+    throw std::invalid_argument("array " + Hex(definition.system_id) + " has no volume group " +
+                                std::to_string(definition.volume_group));
   }
-  const std::uint32_t id = spec.id.value_or(array.next_lun_id);
+  const std::uint32_t id = definition.id.value_or(array.next_lun_id);
   if (array.FindLun(id) != nullptr) {
     throw std::invalid_argument("LUN " + std::to_string(id) + " exists already");
   }
   Lun lun;
   lun.id = id;
   lun.vd_id = id;
-  lun.vd_name = spec.vd_name.value_or("vd" + std::to_string(id));
+  lun.vd_name = definition.vd_name.value_or("vd" + std::to_string(id));
   CheckName(lun.vd_name, "virtual disk name");
-  lun.volume_group = spec.volume_group;
-  lun.type = spec.type;
-  lun.size_mib = spec.size_mib;
-  lun.wwn = spec.wwn.value_or(DefaultWwn(spec.system_id, id));
-  lun.snap_space = spec.snap_space;
-  lun.avail_snaps = spec.avail_snaps;
-  if (spec.position) {
+  lun.volume_group = definition.volume_group;
+  lun.type = definition.type;
+  lun.size_mib = definition.size_mib;
+  lun.wwn = definition.wwn.value_or(DefaultWwn(definition.system_id, id));
+  lun.snap_space = definition.snap_space;
+  lun.avail_snaps = definition.avail_snaps;
+  if (definition.position) {
     HostPath path;
-    path.system_id = spec.system_id;
+    path.system_id = definition.system_id;
     path.lun_id = id;
-    PlacePath(state, path, *spec.position);
+    PlacePath(state, path, *definition.position);
   }
   array.luns.push_back(std::move(lun));
   array.next_lun_id = std::max(array.next_lun_id, id + 1);

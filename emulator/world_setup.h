@@ -12,7 +12,7 @@
 
 namespace vosk::emulator {
 
-struct ArraySpec {
+struct ArrayDefinition {
   std::uint64_t system_id = 0;
   std::string name;
   bool replication = false;
@@ -26,7 +26,7 @@ struct HostPosition {
   std::optional<std::uint8_t> lun;  // default: the lowest free one
 };
 
-struct LunSpec {
+struct LunDefinition {
   std::uint64_t system_id = 0;
   std::optional<std::uint32_t> id;  // default: the array's next id
   std::uint32_t volume_group = 0;
@@ -39,11 +39,11 @@ struct LunSpec {
   std::optional<HostPosition> position;  // where the host sees it; none: not visible
 };
 
-void AddArray(EmulatorState& state, const ArraySpec& spec);
+void AddArray(EmulatorState& state, const ArrayDefinition& definition);
 void AddVolumeGroup(EmulatorState& state, std::uint64_t system_id, std::uint32_t id,
                     std::uint32_t size_mib);
 // Returns the new LUN's id.
-std::uint32_t AddLun(EmulatorState& state, const LunSpec& spec);
+std::uint32_t AddLun(EmulatorState& state, const LunDefinition& definition);
 void AddAdapter(EmulatorState& state, std::uint32_t number, bool fail_inquiry);
 // Makes a LUN of an array visible at one more host position.
 void AddLunPath(EmulatorState& state, std::uint64_t system_id, std::uint32_t lun_id,

@@ -11,7 +11,7 @@ EmulatorState World() {
   EmulatorState state;
   AddArray(state, {kSystemId, "A", false, {}});
   AddVolumeGroup(state, kSystemId, 1, 100);
-  LunSpec lun;
+  LunDefinition lun;
   lun.system_id = kSystemId;
   lun.volume_group = 1;
   lun.position = HostPosition{0, 0, 0, 0};
@@ -25,16 +25,16 @@ TEST(WorldSetup, RefusesWhatCannotBeWithAMessage) {
     std::function<void(EmulatorState&)> change;
     const char* message;
   };
-  auto spec = [](std::optional<std::uint32_t> id, std::uint32_t group) {
-    LunSpec lun;
+  auto definition = [](std::optional<std::uint32_t> id, std::uint32_t group) {
+    LunDefinition lun;
     lun.system_id = kSystemId;
     lun.id = id;
     lun.volume_group = group;
     return lun;
   };
-  const LunSpec in_missing_group = spec(std::nullopt, 9);
-  const LunSpec duplicate = spec(1, 1);
-  LunSpec long_name = spec(std::nullopt, 1);
+  const LunDefinition in_missing_group = definition(std::nullopt, 9);
+  const LunDefinition duplicate = definition(1, 1);
+  LunDefinition long_name = definition(std::nullopt, 1);
   long_name.vd_name = std::string(32, 'n');
   const Case cases[] = {
       {"second array with one id",

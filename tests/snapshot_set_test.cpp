@@ -38,7 +38,7 @@ class SnapshotSetTest : public ::testing::Test {
       emulator::AddArray(state, {kArray, "Vosk-A", true, {}});
       emulator::AddVolumeGroup(state, kArray, 1, 4096);
       for (int i = 0; i < 2; ++i) {
-        emulator::LunSpec lun;
+        emulator::LunDefinition lun;
         lun.system_id = kArray;
         lun.volume_group = 1;
         lun.position = emulator::HostPosition{0, 0, 0, std::nullopt};

@@ -71,7 +71,7 @@ class EmulatedHostTest : public ::testing::Test {
       emulator::AddArray(state, {kSystemId, "Vosk-A", true, {}});
       emulator::AddVolumeGroup(state, kSystemId, 1, 10240);
       emulator::AddVolumeGroup(state, kSystemId, 2, 100);
-      emulator::LunSpec lun;
+      emulator::LunDefinition lun;
       lun.system_id = kSystemId;
       lun.volume_group = 1;
       lun.size_mib = 2048;

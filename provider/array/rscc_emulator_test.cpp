@@ -26,7 +26,7 @@ class EmulatorTest : public ::testing::Test {
     Change([](EmulatorState& state) {
       emulator::AddArray(state, {kVosk, "Vosk-A", true, {1, 0, 1}});
       emulator::AddVolumeGroup(state, kVosk, 1, 4096);
-      emulator::LunSpec lun;
+      emulator::LunDefinition lun;
       lun.system_id = kVosk;
       lun.volume_group = 1;
       lun.size_mib = 8192;
@@ -248,7 +248,7 @@ TEST_F(EmulatorTest, FaultsReachTheCallerAsLibraryCodes) {
 TEST_F(EmulatorTest, DiscoveryStopsAt113Entries) {
   Change([](EmulatorState& state) {
     for (int i = 0; i < 112; ++i) {
-      emulator::LunSpec lun;
+      emulator::LunDefinition lun;
       lun.system_id = kVosk;
       lun.volume_group = 1;
       lun.position = emulator::HostPosition{0, 1, 0, std::nullopt};

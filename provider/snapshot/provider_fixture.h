@@ -64,7 +64,7 @@ class TestLun {
   TestLun& operator=(const TestLun&) = delete;
   ~TestLun() { provider::FreeLunInfo(info_); }
 
-  // The array's LUN: identifiers [WWN, VOSK-spec ID] as the disk reports
+  // The array's LUN: identifiers [WWN, VOSK-definition ID] as the disk reports
   // them in VPD page 0x83, and one interconnect.
   static void ArrayLun(TestLun& lun, std::uint64_t system_id, std::uint32_t lun_id,
                        std::uint64_t wwn) {
@@ -170,7 +170,7 @@ class ProviderTest : public ::testing::Test {
       emulator::AddArray(state, {system_id, name, replication, timing});
       emulator::AddVolumeGroup(state, system_id, 1, 1024);
       for (int i = 0; i < luns; ++i) {
-        emulator::LunSpec lun;
+        emulator::LunDefinition lun;
         lun.system_id = system_id;
         lun.volume_group = 1;
         lun.size_mib = 2048;

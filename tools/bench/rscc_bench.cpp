@@ -23,7 +23,7 @@ struct World {
         emulator::AddAdapter(state, adapter, false);
       }
       for (std::uint32_t disk = 0; disk < disks; ++disk) {
-        emulator::LunSpec lun;
+        emulator::LunDefinition lun;
         lun.system_id = kSystemId;
         lun.volume_group = 1;
         lun.position = emulator::HostPosition{disk % adapters, 0, 0, std::nullopt};

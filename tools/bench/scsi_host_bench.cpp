@@ -29,7 +29,7 @@ void BuildWorld(emulator::ArrayEmulator& emulator, std::uint32_t adapters, std::
       emulator::AddAdapter(state, adapter, false);
     }
     for (std::uint32_t disk = 0; disk < disks; ++disk) {
-      emulator::LunSpec lun;
+      emulator::LunDefinition lun;
       lun.system_id = kSystemId;
       lun.volume_group = 1;
       lun.position = emulator::HostPosition{disk % adapters, 0, 0, std::nullopt};
