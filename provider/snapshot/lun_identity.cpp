@@ -1,4 +1,4 @@
-// How the provider recognises the array's LUNs: the VOSK-spec ID, a 12-byte
+// How the provider recognises the array's LUNs: the array's vendor identifier, a 12-byte
 // vendor-specific binary identifier holding the array's system id and the
 // LUN id, both big-endian.
 #include "provider/snapshot/lun_info.h"

@@ -34,7 +34,7 @@ class ImportTest : public ProviderTest {
     for (int i = 0; i < count; ++i) targets_[i].info() = destinations[i];
   }
 
-  // The disk of a snapshot LUN as it arrives: [WWN, VOSK-spec ID] from its
+  // The disk of a snapshot LUN as it arrives: [WWN, vendor identifier] from its
   // own VPD page, and an interconnect.
   void Arriving(TestLun& disk, std::uint32_t snap) {
     TestLun::ArrayLun(disk, kArrayA, snap, emulator::DefaultWwn(kArrayA, snap));
