@@ -3,34 +3,17 @@
 // adapters and disks grow, over the in-memory store and the shared state file.
 #include <benchmark/benchmark.h>
 
-#include "emulator/world_setup.h"
 #include "provider/array/rscc.h"
 #include "scsi/emulated_host.h"
-#include "testing/scoped_state_root.h"
+#include "tools/bench/bench_world.h"
 
 namespace vosk {
 namespace {
 
-constexpr std::uint64_t kSystemId = 0x1122334455667788;
-
 struct World {
   World(bool on_file, std::uint32_t adapters, std::uint32_t disks)
-      : emulator(on_file ? emulator::MakeFileStore(root.path()) : emulator::MakeMemoryStore()) {
-    emulator.Transact([&](emulator::EmulatorState& state) {
-      emulator::AddArray(state, {kSystemId, "Bench", false, {}});
-      emulator::AddVolumeGroup(state, kSystemId, 1, 1 << 20);
-      for (std::uint32_t adapter = 0; adapter < adapters; ++adapter) {
-        emulator::AddAdapter(state, adapter, false);
-      }
-      for (std::uint32_t disk = 0; disk < disks; ++disk) {
-        emulator::LunDefinition lun;
-        lun.system_id = kSystemId;
-        lun.volume_group = 1;
-        lun.position = emulator::HostPosition{disk % adapters, 0, 0, std::nullopt};
-        emulator::AddLun(state, lun);
-      }
-      return true;
-    });
+      : emulator(bench::MakeStore(on_file, root)) {
+    bench::BuildWorld(emulator, adapters, disks);
   }
 
   ScopedStateRoot root;

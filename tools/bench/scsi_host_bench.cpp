@@ -7,37 +7,14 @@
 
 #include <array>
 
-#include "emulator/world_setup.h"
 #include "scsi/emulated_host.h"
-#include "testing/scoped_state_root.h"
+#include "tools/bench/bench_world.h"
 
 namespace vosk {
 namespace {
 
-constexpr std::uint64_t kSystemId = 0x1122334455667788;
-
-std::unique_ptr<emulator::EmulatorStore> MakeStore(bool on_file, const ScopedStateRoot& root) {
-  return on_file ? emulator::MakeFileStore(root.path()) : emulator::MakeMemoryStore();
-}
-
-// An array with `disks` LUNs spread evenly over `adapters` adapters.
-void BuildWorld(emulator::ArrayEmulator& emulator, std::uint32_t adapters, std::uint32_t disks) {
-  emulator.Transact([&](emulator::EmulatorState& state) {
-    emulator::AddArray(state, {kSystemId, "Bench", false, {}});
-    emulator::AddVolumeGroup(state, kSystemId, 1, 1 << 20);
-    for (std::uint32_t adapter = 0; adapter < adapters; ++adapter) {
-      emulator::AddAdapter(state, adapter, false);
-    }
-    for (std::uint32_t disk = 0; disk < disks; ++disk) {
-      emulator::LunDefinition lun;
-      lun.system_id = kSystemId;
-      lun.volume_group = 1;
-      lun.position = emulator::HostPosition{disk % adapters, 0, 0, std::nullopt};
-      emulator::AddLun(state, lun);
-    }
-    return true;
-  });
-}
+using bench::BuildWorld;
+using bench::MakeStore;
 
 void VendorCommand(benchmark::State& bench) {
   ScopedStateRoot root;
