@@ -1,0 +1,283 @@
+#include "vss/disk_description.h"
+
+#include <algorithm>
+#include <cstring>
+#include <chrono>
+#include <new>
+#include <thread>
+
+namespace vosk::vss {
+namespace {
+
+constexpr std::uint8_t kInquiry = 0x12;
+constexpr std::uint16_t kInquiryRoom = 255;
+constexpr std::size_t kStandardInquiryLength = 36;
+constexpr std::uint8_t kCheckCondition = 0x02;
+constexpr std::uint8_t kSenseNotReady = 0x02;
+constexpr std::uint8_t kSenseUnitAttention = 0x06;
+constexpr int kInquiryAttempts = 16;
+constexpr auto kNotReadyPause = std::chrono::milliseconds(10);
+// Designator association (byte 1, bits 4 and 5): 0 is the addressed
+// logical unit; the others describe its port or target.
+constexpr std::uint8_t kAssociationMask = 0x30;
+constexpr std::uint8_t kHighestCodeSet = VDSStorageIdCodeSetUtf8;
+constexpr std::uint8_t kHighestDesignatorType = VDSStorageIdTypeScsiNameString;
+
+// The sense key of fixed (0x70/0x71) or descriptor (0x72/0x73) sense data.
+std::uint8_t SenseKey(const std::array<std::uint8_t, scsi::kSenseBytes>& sense) {
+  const std::uint8_t format = sense[0] & 0x7F;
+  if (format == 0x70 || format == 0x71) return sense[2] & 0x0F;
+  if (format == 0x72 || format == 0x73) return sense[1] & 0x0F;
+  return 0;
+}
+
+void* Allocate(std::size_t size) {
+  void* block = CoTaskMemAlloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+// A task-allocated text of `length` bytes of `data`, without trailing
+// spaces or NULs.
+char* Text(const std::uint8_t* data, std::size_t length) {
+  while (length > 0 && (data[length - 1] == ' ' || data[length - 1] == 0)) --length;
+  auto* text = static_cast<char*>(Allocate(length + 1));
+  std::memcpy(text, data, length);
+  text[length] = '\0';
+  return text;
+}
+
+// One VDS_IA_SCSI interconnect: the adapter as port, bus/target/LUN as
+// address. Each pointer is stored once its block is there.
+void AddScsiInterconnect(VDS_LUN_INFORMATION& info, std::uint32_t adapter,
+                         const scsi::ScsiAddress& address) {
+  auto* interconnect = static_cast<VDS_INTERCONNECT*>(Allocate(sizeof(VDS_INTERCONNECT)));
+  std::memset(interconnect, 0, sizeof *interconnect);
+  info.m_rgInterconnects = interconnect;
+  info.m_cInterconnects = 1;
+  interconnect->m_addressType = VDS_IA_SCSI;
+  interconnect->m_pbPort = static_cast<BYTE*>(Allocate(1));
+  interconnect->m_cbPort = 1;
+  interconnect->m_pbPort[0] = static_cast<BYTE>(adapter);
+  interconnect->m_pbAddress = static_cast<BYTE*>(Allocate(3));
+  interconnect->m_cbAddress = 3;
+  interconnect->m_pbAddress[0] = address.bus;
+  interconnect->m_pbAddress[1] = address.target;
+  interconnect->m_pbAddress[2] = address.lun;
+}
+
+bool SameText(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return std::strcmp(a, b) == 0;
+}
+
+// Sends INQUIRY (page `page`, or the standard data when `vital` is false)
+// for up to `room` bytes. Unit attention and not ready are answered again,
+// up to kInquiryAttempts times, as a host's class driver does; the last
+// answer counts.
+std::uint32_t InquireOnce(scsi::ScsiHost& host, const std::string& path,
+                          const scsi::ScsiAddress& address, bool vital, std::uint8_t page,
+                          std::uint16_t room, std::vector<std::uint8_t>& data,
+                          std::uint8_t& status) {
+  const std::uint8_t cdb[6] = {kInquiry,
+                               static_cast<std::uint8_t>(vital ? 1 : 0),
+                               page,
+                               static_cast<std::uint8_t>(room >> 8),
+                               static_cast<std::uint8_t>(room),
+                               0};
+  for (int attempt = 1;; ++attempt) {
+    data.assign(room, 0);
+    scsi::PassThroughResult result;
+    const std::uint32_t error =
+        host.PassThrough(path, address, {cdb, scsi::DataDirection::kIn, data}, result);
+    if (error != 0) return error;
+    status = result.scsi_status;
+    data.resize(std::min<std::size_t>(result.transferred, room));
+    const std::uint8_t key = SenseKey(result.sense);
+    if (status != kCheckCondition || attempt == kInquiryAttempts ||
+        (key != kSenseUnitAttention && key != kSenseNotReady)) {
+      return 0;
+    }
+    if (key == kSenseNotReady) std::this_thread::sleep_for(kNotReadyPause);
+  }
+}
+
+// A VPD page whole: asked for kInquiryRoom bytes first, and again for the
+// length the page header gives when the page is longer.
+std::uint32_t InquirePage(scsi::ScsiHost& host, const std::string& path,
+                          const scsi::ScsiAddress& address, std::uint8_t page,
+                          std::vector<std::uint8_t>& data, std::uint8_t& status) {
+  std::uint32_t error = InquireOnce(host, path, address, true, page, kInquiryRoom, data, status);
+  if (error != 0 || status != 0 || data.size() < 4) return error;
+  const std::size_t whole = 4 + (static_cast<std::size_t>(data[2]) << 8 | data[3]);
+  if (whole <= data.size() || data.size() < kInquiryRoom) return 0;
+  const auto room = static_cast<std::uint16_t>(std::min<std::size_t>(whole, 0xFFFF));
+  return InquireOnce(host, path, address, true, page, room, data, status);
+}
+
+}  // namespace
+
+bool SameLun(const VDS_LUN_INFORMATION& a, const VDS_LUN_INFORMATION& b) {
+  if (a.m_version != b.m_version || a.m_DeviceType != b.m_DeviceType ||
+      a.m_DeviceTypeModifier != b.m_DeviceTypeModifier ||
+      a.m_bCommandQueueing != b.m_bCommandQueueing || a.m_BusType != b.m_BusType ||
+      !SameText(a.m_szVendorId, b.m_szVendorId) || !SameText(a.m_szProductId, b.m_szProductId) ||
+      !SameText(a.m_szProductRevision, b.m_szProductRevision) ||
+      !SameText(a.m_szSerialNumber, b.m_szSerialNumber) ||
+      !IsEqualGUID(a.m_diskSignature, b.m_diskSignature)) {
+    return false;
+  }
+  const auto& x = a.m_deviceIdDescriptor;
+  const auto& y = b.m_deviceIdDescriptor;
+  const ULONG count_x = x.m_rgIdentifiers ? x.m_cIdentifiers : 0;
+  const ULONG count_y = y.m_rgIdentifiers ? y.m_cIdentifiers : 0;
+  if (count_x != count_y) return false;
+  for (ULONG i = 0; i < count_x; ++i) {
+    const auto& p = x.m_rgIdentifiers[i];
+    const auto& q = y.m_rgIdentifiers[i];
+    if (p.m_CodeSet != q.m_CodeSet || p.m_Type != q.m_Type ||
+        p.m_cbIdentifier != q.m_cbIdentifier ||
+        (p.m_cbIdentifier > 0 &&
+         (p.m_rgbIdentifier == nullptr || q.m_rgbIdentifier == nullptr ||
+          std::memcmp(p.m_rgbIdentifier, q.m_rgbIdentifier, p.m_cbIdentifier) != 0))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ApplyStandardInquiry(std::span<const std::uint8_t> data, VDS_LUN_INFORMATION& info,
+                          std::string& reason) {
+  if (data.size() < kStandardInquiryLength) {
+    reason = "standard INQUIRY data of " + std::to_string(data.size()) + " bytes, fewer than 36";
+    return false;
+  }
+  info.m_version = VER_VDS_LUN_INFORMATION;
+  info.m_DeviceType = data[0] & 0x1F;
+  info.m_DeviceTypeModifier = data[1] & 0x7F;
+  info.m_bCommandQueueing = (data[7] & 0x02) != 0;
+  info.m_BusType = VDSBusTypeScsi;
+  info.m_szVendorId = Text(&data[8], 8);
+  info.m_szProductId = Text(&data[16], 16);
+  info.m_szProductRevision = Text(&data[32], 4);
+  return true;
+}
+
+bool ApplySerialNumberPage(std::span<const std::uint8_t> data, VDS_LUN_INFORMATION& info,
+                           std::string& reason) {
+  if (data.size() < 4 || data[1] != 0x80) {
+    reason = "VPD page 0x80 is malformed";
+    return false;
+  }
+  const std::size_t length = static_cast<std::size_t>(data[2]) << 8 | data[3];
+  if (length > data.size() - 4) {
+    reason = "VPD page 0x80 claims " + std::to_string(length) + " bytes but holds " +
+             std::to_string(data.size() - 4);
+    return false;
+  }
+  info.m_szSerialNumber = Text(&data[4], length);
+  return true;
+}
+
+bool ApplyDeviceIdentificationPage(std::span<const std::uint8_t> data, VDS_LUN_INFORMATION& info,
+                                   std::string& reason) {
+  if (data.size() < 4 || data[1] != 0x83) {
+    reason = "VPD page 0x83 is malformed";
+    return false;
+  }
+  const std::size_t length = static_cast<std::size_t>(data[2]) << 8 | data[3];
+  if (length > data.size() - 4) {
+    reason = "VPD page 0x83 claims " + std::to_string(length) + " bytes but holds " +
+             std::to_string(data.size() - 4);
+    return false;
+  }
+  std::vector<std::span<const std::uint8_t>> designators;
+  for (std::size_t at = 4; at < 4 + length;) {
+    if (4 + length - at < 4) {
+      reason = "a designator header runs past the end of VPD page 0x83";
+      return false;
+    }
+    const std::size_t size = data[at + 3];
+    if (size > 4 + length - at - 4) {
+      reason = "a designator runs past the end of VPD page 0x83";
+      return false;
+    }
+    // Only the logical unit's own designators name it; a type outside the
+    // VDS types has no identifier type to carry it, so it is left out.
+    if ((data[at + 1] & kAssociationMask) == 0 && (data[at + 1] & 0x0F) <= kHighestDesignatorType) {
+      designators.push_back(data.subspan(at, 4 + size));
+    }
+    at += 4 + size;
+  }
+  auto& ids = info.m_deviceIdDescriptor;
+  ids.m_version = 1;
+  if (designators.empty()) return true;
+  ids.m_rgIdentifiers = static_cast<VDS_STORAGE_IDENTIFIER*>(
+      Allocate(sizeof(VDS_STORAGE_IDENTIFIER) * designators.size()));
+  std::memset(ids.m_rgIdentifiers, 0, sizeof(VDS_STORAGE_IDENTIFIER) * designators.size());
+  ids.m_cIdentifiers = static_cast<ULONG>(designators.size());
+  for (std::size_t i = 0; i < designators.size(); ++i) {
+    const auto designator = designators[i];
+    auto& identifier = ids.m_rgIdentifiers[i];
+    const std::uint8_t code_set = designator[0] & 0x0F;
+    identifier.m_CodeSet = static_cast<VDS_STORAGE_IDENTIFIER_CODE_SET>(
+        code_set <= kHighestCodeSet ? code_set : std::uint8_t{VDSStorageIdCodeSetReserved});
+    identifier.m_Type = static_cast<VDS_STORAGE_IDENTIFIER_TYPE>(designator[1] & 0x0F);
+    identifier.m_cbIdentifier = static_cast<ULONG>(designator.size() - 4);
+    identifier.m_rgbIdentifier = static_cast<BYTE*>(Allocate(identifier.m_cbIdentifier));
+    std::memcpy(identifier.m_rgbIdentifier, designator.data() + 4, identifier.m_cbIdentifier);
+  }
+  return true;
+}
+
+std::vector<HostDisk> DescribeHostDisks(scsi::ScsiHost& host) {
+  std::vector<HostDisk> disks;
+  for (std::uint32_t number = 0; number < scsi::kMaxDisks; ++number) {
+    HostDisk disk;
+    const std::uint32_t address_error =
+        host.GetDiskAddress(number, disk.path, disk.adapter, disk.address);
+    if (address_error == scsi::kHostErrorFileNotFound) continue;
+    if (address_error != 0) {
+      throw HostError("the host cannot say whether it has disk " + std::to_string(number) +
+                          " (host error " + std::to_string(address_error) + ")",
+                      address_error);
+    }
+    disk.disk_number = number;
+    VDS_LUN_INFORMATION& info = disk.info.get();
+    std::vector<std::uint8_t> data;
+    std::uint8_t status = 0;
+    const auto answered = [&](std::uint32_t error) {
+      if (error != 0) {
+        disk.reason = "the host refused INQUIRY with error " + std::to_string(error);
+        return false;
+      }
+      return status == 0;
+    };
+    const auto page = [&](std::uint8_t number_of_page) {
+      return answered(InquirePage(host, disk.path, disk.address, number_of_page, data, status));
+    };
+    if (!answered(InquireOnce(host, disk.path, disk.address, false, 0, kInquiryRoom, data,
+                              status)) ||
+        !ApplyStandardInquiry(data, info, disk.reason)) {
+      if (disk.reason.empty()) disk.reason = "standard INQUIRY was refused";
+      disks.push_back(std::move(disk));
+      continue;
+    }
+    bool has_serial = false;
+    if (page(0x00) && data.size() >= 4 && data[1] == 0x00) {
+      const std::size_t pages =
+          std::min<std::size_t>(static_cast<std::size_t>(data[2]) << 8 | data[3], data.size() - 4);
+      has_serial =
+          std::find(data.begin() + 4, data.begin() + 4 + static_cast<std::ptrdiff_t>(pages),
+                    0x80) != data.begin() + 4 + static_cast<std::ptrdiff_t>(pages);
+    }
+    disk.described = (!has_serial || (page(0x80) && ApplySerialNumberPage(data, info, disk.reason))) &&
+                     page(0x83) && ApplyDeviceIdentificationPage(data, info, disk.reason);
+    if (!disk.described && disk.reason.empty()) disk.reason = "a VPD page was refused";
+    if (disk.described) AddScsiInterconnect(info, disk.adapter, disk.address);
+    disks.push_back(std::move(disk));
+  }
+  return disks;
+}
+
+}  // namespace vosk::vss
