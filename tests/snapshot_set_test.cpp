@@ -133,8 +133,9 @@ TEST_F(SnapshotSetTest, AVetoAtEachStepAbortsTheSet) {
        },
        VSS_E_PROVIDER_VETO, "CommitSnapshots", 0},
       {"an export refused", [&] { AddFault(0x9A, 0x07); }, VSS_E_PROVIDER_VETO, "GetTargetLuns", 2},
+      // Exported snapshots go back to the provider, which deletes them.
       {"an attachment refused", [&] { AddFault(0x9D, 0x86); }, VSS_E_PROVIDER_VETO, "LocateLuns",
-       2},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,12 +182,84 @@ TEST_F(SnapshotSetTest, ForeignAndUnreadableDisksAreNotSupported) {
   EXPECT_EQ(result.result, S_OK) << result.message;
 }
 
-TEST_F(SnapshotSetTest, ASnapshotThatNeverArrivesIsReported) {
+TEST_F(SnapshotSetTest, ASnapshotThatNeverArrivesIsReportedAndDeleted) {
   AddFault(0x9D, 0x86, 0x00);  // the array says GOOD but attaches nothing
   const SetResult result = service_->CreateSnapshotSet({kDisk0, kDisk1}, VSS_CTX_APP_ROLLBACK);
   EXPECT_EQ(result.result, VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED);
-  EXPECT_EQ(result.shadow_copies.size(), 1u);
+  EXPECT_FALSE(result.complete());
+  ASSERT_EQ(result.shadow_copies.size(), 1u);
   EXPECT_EQ(ReadCatalogue().size(), 1u);
+  const auto array = ArrayState();
+  ASSERT_EQ(array.snapshots.size(), 1u);  // the one that arrived
+  EXPECT_TRUE(array.snapshots[0].attached);
+}
+
+TEST_F(SnapshotSetTest, RequestsThatCannotWorkAreRefusedBeforeAnyCommand) {
+  const auto commands = [] { return emulator::CurrentArrayEmulator().Snapshot().commands; };
+  const auto before = commands();
+  SetResult result = service_->CreateSnapshotSet({kDisk0, kDisk1, kDisk0}, VSS_CTX_APP_ROLLBACK);
+  EXPECT_EQ(result.result, VSS_E_OBJECT_ALREADY_EXISTS);
+  EXPECT_EQ(result.message, kDisk0 + " is named twice");
+  EXPECT_EQ(commands(), before);
+
+  // 64 LUNs and a foreign disk: the 64 snapshot disks would be numbered up
+  // to 128, one past the host's last disk number.
+  World([](emulator::EmulatorState& state) {
+    for (int i = 0; i < 62; ++i) {
+      emulator::LunDefinition lun;
+      lun.system_id = kArray;
+      lun.volume_group = 1;
+      lun.position = emulator::HostPosition{0, 0, 0, std::nullopt};
+      emulator::AddLun(state, lun);
+    }
+  });
+  std::vector<std::string> all_luns;
+  for (const HostDisk& disk : service_->Disks()) {
+    if (disk.path != kForeign) all_luns.push_back(disk.path);
+  }
+  ASSERT_EQ(all_luns.size(), 64u);
+  result = service_->CreateSnapshotSet(all_luns, VSS_CTX_APP_ROLLBACK);
+  EXPECT_EQ(result.result, VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED);
+  EXPECT_EQ(result.message, "the set needs 64 new disks, but the host has room for only 63 more");
+  EXPECT_TRUE(ArrayState().snapshots.empty());
+}
+
+TEST_F(SnapshotSetTest, UnitAttentionAndNotReadyAreAskedAgain) {
+  for (auto kind : {emulator::Fault::Kind::kUnitAttention, emulator::Fault::Kind::kNotReady}) {
+    emulator::Fault transient;
+    transient.kind = kind;
+    transient.opcode = 0x12;
+    transient.remaining = 3;
+    World([&](emulator::EmulatorState& state) { state.faults.push_back(transient); });
+    for (const HostDisk& disk : service_->Disks()) {
+      SCOPED_TRACE(disk.path);
+      EXPECT_TRUE(disk.described) << disk.reason;
+    }
+  }
+}
+
+TEST_F(SnapshotSetTest, TwoRegisteredProvidersEachLoadedOnce) {
+  // A second registration of the same class: to the service, another
+  // hardware provider, tried after the first refuses a disk.
+  RegisteredProvider second;
+  std::vector<RegisteredProvider> registered;
+  ASSERT_EQ(ListProviders(registered), S_OK);
+  ASSERT_EQ(registered.size(), 1u);
+  second = registered[0];
+  second.id.Data1 ^= 0xFFFFFFFF;
+  second.name = L"second";
+  ASSERT_EQ(AddProvider(second), S_OK);
+
+  SetResult result = service_->CreateSnapshotSet({kDisk0, kForeign}, VSS_CTX_APP_ROLLBACK);
+  EXPECT_EQ(result.result, VSS_E_VOLUME_NOT_SUPPORTED);
+  result = service_->CreateSnapshotSet({kDisk0, kDisk1}, VSS_CTX_APP_ROLLBACK);
+  ASSERT_EQ(result.result, S_OK) << result.message;
+  std::string message;
+  for (const ShadowCopy& copy : result.shadow_copies) {
+    ASSERT_EQ(service_->DeleteShadowCopy(copy.id, message), S_OK);
+    EXPECT_EQ(message, "deleted; the provider deleted the snapshot LUN");
+  }
+  EXPECT_TRUE(ArrayState().snapshots.empty());
 }
 
 TEST_F(SnapshotSetTest, WritesHeldTooLongFailTheSet) {

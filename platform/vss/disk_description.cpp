@@ -1,8 +1,8 @@
 #include "vss/disk_description.h"
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -256,8 +256,8 @@ std::vector<HostDisk> DescribeHostDisks(scsi::ScsiHost& host) {
     const auto page = [&](std::uint8_t number_of_page) {
       return answered(InquirePage(host, disk.path, disk.address, number_of_page, data, status));
     };
-    if (!answered(InquireOnce(host, disk.path, disk.address, false, 0, kInquiryRoom, data,
-                              status)) ||
+    if (!answered(
+            InquireOnce(host, disk.path, disk.address, false, 0, kInquiryRoom, data, status)) ||
         !ApplyStandardInquiry(data, info, disk.reason)) {
       if (disk.reason.empty()) disk.reason = "standard INQUIRY was refused";
       disks.push_back(std::move(disk));
@@ -271,8 +271,9 @@ std::vector<HostDisk> DescribeHostDisks(scsi::ScsiHost& host) {
           std::find(data.begin() + 4, data.begin() + 4 + static_cast<std::ptrdiff_t>(pages),
                     0x80) != data.begin() + 4 + static_cast<std::ptrdiff_t>(pages);
     }
-    disk.described = (!has_serial || (page(0x80) && ApplySerialNumberPage(data, info, disk.reason))) &&
-                     page(0x83) && ApplyDeviceIdentificationPage(data, info, disk.reason);
+    disk.described =
+        (!has_serial || (page(0x80) && ApplySerialNumberPage(data, info, disk.reason))) &&
+        page(0x83) && ApplyDeviceIdentificationPage(data, info, disk.reason);
     if (!disk.described && disk.reason.empty()) disk.reason = "a VPD page was refused";
     if (disk.described) AddScsiInterconnect(info, disk.adapter, disk.address);
     disks.push_back(std::move(disk));

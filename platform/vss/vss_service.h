@@ -10,8 +10,10 @@
 //   PostFinalCommitSnapshots; GetTargetLuns; LocateLuns; a rescan of the
 //   host, and FillInLunInfo for each disk that arrived, paired with a target
 //   record by equal LUN information.
-// Any failure aborts the set with AbortSnapshots and reports the failing
-// call's result. One set at a time system-wide, across processes.
+// Any failure aborts the set (snapshot_set_builder.h says how) and reports
+// the failing call's result. One set at a time system-wide, across
+// processes; one deletion at a time too, so that two never both leave the
+// last shadow copy of a snapshot LUN to the other.
 // REQUIRES: COM initialised on the thread that uses the service; the
 // service is used from one thread.
 #pragma once
@@ -25,8 +27,10 @@
 #include "scsi/scsi_host.h"
 #include "vosk_platform.h"
 #include "vss/catalogue.h"
-#include "vss/lun_information.h"
+#include "vss/disk_description.h"
+#include "vss/loaded_providers.h"
 #include "vss/provider_registry.h"
+#include "vss/set_result.h"
 
 namespace vosk::vss {
 
@@ -39,21 +43,6 @@ struct ServiceSettings {
 };
 ServiceSettings ReadServiceSettings();
 
-struct PhaseTiming {
-  std::string phase;
-  double milliseconds = 0;
-};
-
-struct SetResult {
-  HRESULT result = S_OK;
-  std::string failed_call;  // the call that failed the set, when it failed
-  std::string message;      // what went wrong, for people
-  VSS_ID set_id{};
-  std::vector<ShadowCopy> shadow_copies;
-  std::vector<PhaseTiming> timings;
-  double hold_writes_milliseconds = 0;
-};
-
 class VssService {
  public:
   VssService(scsi::ScsiHost& host, ServiceSettings settings);
@@ -61,31 +50,30 @@ class VssService {
   VssService(const VssService&) = delete;
   VssService& operator=(const VssService&) = delete;
 
+  // Throws HostError when the host cannot be read.
   std::vector<HostDisk> Disks() { return DescribeHostDisks(host_); }
 
   // Makes one shadow copy set of the disks at `disk_paths` with `context`.
   SetResult CreateSnapshotSet(const std::vector<std::string>& disk_paths, LONG context);
 
-  // Deletes a shadow copy from the catalogue; when it was the last one of
-  // its snapshot disk, tells the provider with OnLunEmpty. `message` says
-  // what the provider answered.
-  HRESULT DeleteShadowCopy(const VSS_ID& id, std::string& message);
+  // Deletes a shadow copy. When it is the last one of its snapshot disk,
+  // the provider is told first with OnLunEmpty and the record goes after,
+  // so a deletion cut short leaves the record, never a snapshot nobody
+  // knows of. A store that cannot be read (registry, host, catalogue)
+  // fails the deletion and keeps the record. `message` says what happened.
+  [[nodiscard]] HRESULT DeleteShadowCopy(const VSS_ID& id, std::string& message);
 
  private:
-  struct LoadedProvider {
-    RegisteredProvider registration;
-    IVssHardwareSnapshotProvider* hardware = nullptr;
-    IVssProviderCreateSnapshotSet* set = nullptr;
-    IVssProviderNotifications* notifications = nullptr;
-  };
-
-  // The provider, loaded through COM and told OnLoad on first use.
-  HRESULT Load(const RegisteredProvider& registration, LoadedProvider*& loaded);
+  // OnLunEmpty for the snapshot disk of `copy`, through its provider.
+  [[nodiscard]] HRESULT ReleaseSnapshotDisk(const ShadowCopy& copy, std::string& message);
 
   scsi::ScsiHost& host_;
   ServiceSettings settings_;
-  std::vector<LoadedProvider> loaded_;
+  LoadedProviders loaded_;
 };
+
+// The lock file that makes one deletion at a time, system-wide.
+std::filesystem::path DeletionLockFile();
 
 // The lock file that makes one set at a time, system-wide.
 std::filesystem::path SnapshotSetLockFile();
