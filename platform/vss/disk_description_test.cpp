@@ -31,6 +31,21 @@ TEST(LunInformation, IdentificationDescriptorsKeepTheDevicesOrder) {
   EXPECT_FALSE(SameLun(copy.get(), info.get()));
 }
 
+TEST(LunInformation, OnlyTheLogicalUnitsOwnDesignatorsOfKnownTypesAreKept) {
+  const Bytes page = {0x00, 0x83, 0x00, 24,                 // header
+                      0x61, 0x93, 0x00, 0x04, 0, 0, 0, 1,   // target port's: left out
+                      0x0A, 0x03, 0x00, 0x04, 9, 9, 9, 9,   // code set 10: unknown
+                      0x01, 0x0A, 0x00, 0x04, 7, 7, 7, 7};  // UUID: no VDS type
+  LunInformation info;
+  std::string reason;
+  ASSERT_TRUE(ApplyDeviceIdentificationPage(page, info.get(), reason)) << reason;
+  const auto& ids = info.get().m_deviceIdDescriptor;
+  ASSERT_EQ(ids.m_cIdentifiers, 1u);
+  EXPECT_EQ(ids.m_rgIdentifiers[0].m_CodeSet, VDSStorageIdCodeSetReserved);
+  EXPECT_EQ(ids.m_rgIdentifiers[0].m_Type, VDSStorageIdTypeFCPHName);
+  EXPECT_EQ(ids.m_rgIdentifiers[0].m_rgbIdentifier[0], 9);
+}
+
 TEST(LunInformation, MalformedAnswersAreRefusedWithAReason) {
   struct Case {
     const char* name;
