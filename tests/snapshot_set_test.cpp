@@ -262,6 +262,68 @@ TEST_F(SnapshotSetTest, TwoRegisteredProvidersEachLoadedOnce) {
   EXPECT_TRUE(ArrayState().snapshots.empty());
 }
 
+TEST_F(SnapshotSetTest, AnUnreadableStoreFailsADeletionAndKeepsTheRecord) {
+  const SetResult result = service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK);
+  ASSERT_EQ(result.result, S_OK) << result.message;
+  const VSS_ID id = result.shadow_copies[0].id;
+  for (const char* store : {"registry.dat", "array.json"}) {
+    SCOPED_TRACE(store);
+    const std::filesystem::path file = root_.path() / store;
+    const std::filesystem::path kept = root_.path() / "kept";
+    std::filesystem::copy_file(file, kept, std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(file) << "damaged";
+    std::string message;
+    EXPECT_TRUE(FAILED(service_->DeleteShadowCopy(id, message)));
+    EXPECT_NE(message.find("the shadow copy is kept"), std::string::npos) << message;
+    EXPECT_EQ(ReadCatalogue().size(), 1u);
+    std::filesystem::rename(kept, file);
+  }
+  EXPECT_EQ(ArrayState().snapshots.size(), 1u);
+  std::string message;
+  EXPECT_EQ(service_->DeleteShadowCopy(id, message), S_OK);
+  EXPECT_EQ(message, "deleted; the provider deleted the snapshot LUN");
+}
+
+TEST_F(SnapshotSetTest, ADeletionKilledMidwayKeepsItsRecord) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t deleter = ::fork();
+  if (deleter == 0) {
+    const SetResult result = service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK);
+    emulator::Fault slow;
+    slow.kind = emulator::Fault::Kind::kLatency;
+    slow.opcode = 0x9B;
+    slow.sub = 0x06;  // the snapshot delete
+    slow.latency_ms = 10000;
+    World([&](emulator::EmulatorState& state) { state.faults.push_back(slow); });
+    const char byte = result.result == S_OK ? 1 : 0;
+    (void)!::write(ready[1], &byte, 1);
+    std::string message;
+    (void)service_->DeleteShadowCopy(result.shadow_copies.at(0).id, message);
+    ::_exit(0);
+  }
+  char made = 0;
+  ASSERT_EQ(::read(ready[0], &made, 1), 1);
+  ASSERT_EQ(made, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ::kill(deleter, SIGKILL);
+  ::waitpid(deleter, nullptr, 0);
+  for (int fd : ready) ::close(fd);
+
+  const auto catalogue = ReadCatalogue();
+  ASSERT_EQ(catalogue.size(), 1u);
+  EXPECT_EQ(ArrayState().snapshots.size(), 1u);
+  // This process's provider never made the set, so it refuses the
+  // snapshot: the record goes and the snapshot is left for orphans.
+  World([](emulator::EmulatorState& state) { state.faults.clear(); });
+  std::string message;
+  EXPECT_EQ(service_->DeleteShadowCopy(catalogue[0].id, message), S_OK);
+  EXPECT_EQ(message,
+            "deleted; the provider answered OnLunEmpty with 0x80042306, so the snapshot stays on "
+            "the array (vss-sim orphans finds it)");
+  EXPECT_TRUE(ReadCatalogue().empty());
+}
+
 TEST_F(SnapshotSetTest, WritesHeldTooLongFailTheSet) {
   UniqueHkey settings;
   ASSERT_EQ(

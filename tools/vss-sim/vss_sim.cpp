@@ -3,6 +3,7 @@
 // lists and deletes shadow copies. "session" reads commands from standard
 // input and keeps the providers loaded between them, as the long-running
 // service does.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/file_lock.h"
 #include "base/utf16.h"
+#include "emulator/array_emulator.h"
+#include "provider/array/rscc.h"
+#include "tools/vss-sim/orphans.h"
 #include "vss/vss_coordinator.h"
 #include "vss/vss_service.h"
 
@@ -26,9 +31,13 @@ constexpr const char* kUsage =
     "       vss-sim create [--context N] [--vreplica] DISK...\n"
     "       vss-sim list\n"
     "       vss-sim delete ID|all\n"
+    "       vss-sim orphans [--delete]\n"
     "       vss-sim session          (the commands above, one per line, from standard input)\n"
     "DISK is a disk's path (\\\\.\\physicaldrive0) or number (0). The context defaults to 0x9\n"
-    "(VSS_CTX_APP_ROLLBACK); --vreplica adds 0x00040000. The state lives under $VOSK_ROOT.\n";
+    "(VSS_CTX_APP_ROLLBACK); --vreplica adds 0x00040000. orphans lists the emulated array's\n"
+    "snapshots that no shadow copy owns; --delete deletes them. Exit status: 0 done, 1 failed\n"
+    "(a set that kept only some of its shadow copies too), 2 bad use. The state lives under\n"
+    "$VOSK_ROOT.\n";
 
 const char* ResultName(HRESULT hr) {
   switch (hr) {
@@ -38,6 +47,12 @@ const char* ResultName(HRESULT hr) {
       return "E_OUTOFMEMORY";
     case VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED:
       return "VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED";
+    case VSS_E_OBJECT_ALREADY_EXISTS:
+      return "VSS_E_OBJECT_ALREADY_EXISTS";
+    case VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED:
+      return "VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED";
+    case VSS_E_UNEXPECTED:
+      return "VSS_E_UNEXPECTED";
     case VSS_E_PROVIDER_VETO:
       return "VSS_E_PROVIDER_VETO";
     case VSS_E_OBJECT_NOT_FOUND:
@@ -107,13 +122,17 @@ int Create(VssService& service, const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--vreplica") {
       context |= VSS_VOLSNAP_ATTR_PLEX;
-    } else if (args[i] == "--context" && i + 1 < args.size()) {
+    } else if (args[i] == "--context") {
       char* end = nullptr;
-      context = static_cast<LONG>(std::strtoul(args[++i].c_str(), &end, 0));
-      if (*end != '\0') {
-        std::fprintf(stderr, "vss-sim: --context needs a number\n");
+      const char* value = i + 1 < args.size() ? args[++i].c_str() : "";
+      context = static_cast<LONG>(std::strtoul(value, &end, 0));
+      if (*value == '\0' || *end != '\0') {
+        std::fprintf(stderr, "vss-sim create: --context needs a number\n");
         return 2;
       }
+    } else if (args[i].starts_with("-")) {
+      std::fprintf(stderr, "vss-sim create: unknown option '%s'\n%s", args[i].c_str(), kUsage);
+      return 2;
     } else {
       disks.push_back(DiskPath(args[i]));
     }
@@ -138,10 +157,14 @@ int Create(VssService& service, const std::vector<std::string>& args) {
   }
   std::printf("shadow copy set %s: 0x%08X %s\n", vosk::vss::GuidToText(result.set_id).c_str(),
               static_cast<unsigned>(result.result), ResultName(result.result));
-  if (!result.message.empty()) std::printf("  %s\n", result.message.c_str());
   for (const auto& copy : result.shadow_copies) {
     std::printf("  shadow copy %s of %s on %s\n", vosk::vss::GuidToText(copy.id).c_str(),
                 copy.original.c_str(), copy.snapshot_disk.c_str());
+  }
+  if (!result.complete()) {
+    std::fprintf(stderr, "vss-sim: the shadow copy set is incomplete: %s\n",
+                 result.message.c_str());
+    return 1;
   }
   return 0;
 }
@@ -184,6 +207,52 @@ int Delete(VssService& service, const std::vector<std::string>& args) {
   return status;
 }
 
+int Orphans(const std::vector<std::string>& args) {
+  const bool remove = args.size() == 1 && args[0] == "--delete";
+  if (!args.empty() && !remove) {
+    std::fprintf(stderr, "vss-sim orphans: the only option is --delete\n");
+    return 2;
+  }
+  // Neither a set being made nor a deletion may change the picture while
+  // it is taken and acted on.
+  auto set_lock = vosk::FileLock::TryExclusive(vosk::vss::SnapshotSetLockFile());
+  if (!set_lock) {
+    std::fprintf(stderr, "vss-sim orphans: a shadow copy set is being made; try again\n");
+    return 1;
+  }
+  vosk::FileLock deletion(vosk::vss::DeletionLockFile(), vosk::FileLock::Mode::kExclusive);
+  const auto orphans = vosk::vss_sim::FindOrphans(vosk::emulator::CurrentArrayEmulator().Snapshot(),
+                                                  vosk::vss::ReadCatalogue());
+  if (orphans.empty()) std::printf("no orphaned snapshots\n");
+  int status = 0;
+  for (const auto& orphan : orphans) {
+    std::printf("array %016" PRIx64 " LUN %u snapshot tag %u", orphan.system_id, orphan.source_lun,
+                orphan.tag);
+    if (orphan.snapshot_lun) std::printf(", exported as LUN %u", *orphan.snapshot_lun);
+    if (!orphan.disk.empty()) std::printf(" on %s", orphan.disk.c_str());
+    if (!remove) {
+      std::printf("\n");
+      continue;
+    }
+    std::string message;
+    const std::uint32_t code = vosk::vss_sim::DeleteOrphan(orphan, message);
+    if (code == RSCC_OK) {
+      std::printf(": deleted\n");
+    } else {
+      std::printf(": not deleted, %s (library code %u)\n", message.c_str(), code);
+      status = 1;
+    }
+  }
+  return status;
+}
+
+// Commands that take no arguments refuse any.
+bool NoArguments(const std::string& command, const std::vector<std::string>& args) {
+  if (args.empty()) return true;
+  std::fprintf(stderr, "vss-sim %s: takes no arguments\n%s", command.c_str(), kUsage);
+  return false;
+}
+
 int Run(VssService& service, const std::vector<std::string>& words);
 
 int Session(VssService& service) {
@@ -196,7 +265,7 @@ int Session(VssService& service) {
     std::printf("> %s\n", line.c_str());
     std::fflush(stdout);
     if (words[0] == "session") continue;
-    if (Run(service, words) != 0) status = 1;
+    status = std::max(status, Run(service, words));
     std::fflush(stdout);
   }
   return status;
@@ -206,12 +275,13 @@ int Run(VssService& service, const std::vector<std::string>& words) {
   const std::string& command = words[0];
   const std::vector<std::string> args(words.begin() + 1, words.end());
   try {
-    if (command == "providers") return Providers();
-    if (command == "disks") return Disks(service);
+    if (command == "providers") return NoArguments(command, args) ? Providers() : 2;
+    if (command == "disks") return NoArguments(command, args) ? Disks(service) : 2;
     if (command == "create") return Create(service, args);
-    if (command == "list") return List();
+    if (command == "list") return NoArguments(command, args) ? List() : 2;
     if (command == "delete") return Delete(service, args);
-    if (command == "session") return Session(service);
+    if (command == "orphans") return Orphans(args);
+    if (command == "session") return NoArguments(command, args) ? Session(service) : 2;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vss-sim %s: %s\n", command.c_str(), error.what());
     return 1;

@@ -1,0 +1,41 @@
+// Orphaned snapshots: snapshots on the emulated array that no shadow copy
+// of the stand-in service's catalogue owns, and their reclamation through
+// the array control library.
+//
+// The vendor command set has no command that lists an array's snapshots,
+// names the snapshot behind a snapshot LUN, or tells a snapshot LUN from
+// any other LUN: only the provider's records of its current set know the
+// source LUN and tag a delete needs. So orphans are found in the emulated
+// array's own list, which holds what a real array would show its own
+// management tools.
+// REQUIRES: no shadow copy set being made or deleted meanwhile (the caller
+// holds the service's set and deletion locks); one thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emulator/array_model.h"
+#include "vss/catalogue.h"
+
+namespace vosk::vss_sim {
+
+struct Orphan {
+  std::uint64_t system_id = 0;
+  std::uint32_t source_lun = 0;
+  std::uint32_t tag = 0;
+  std::optional<std::uint32_t> snapshot_lun;  // when exported
+  std::string disk;                           // the host's disk for it, when it shows one
+};
+
+// The snapshots of `world` that no shadow copy of `catalogue` presents.
+std::vector<Orphan> FindOrphans(const emulator::EmulatorState& world,
+                                const std::vector<vss::ShadowCopy>& catalogue);
+
+// Deletes `orphan` with RSCC_delete_snapshot over a link to its array.
+// Answers the library code, and what failed in `message`.
+[[nodiscard]] std::uint32_t DeleteOrphan(const Orphan& orphan, std::string& message);
+
+}  // namespace vosk::vss_sim
