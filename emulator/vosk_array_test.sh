@@ -41,5 +41,9 @@ echo '{ broken' > "$VOSK_ROOT/array.json"
 expect 1 "does not parse" list
 [ "$(cat "$VOSK_ROOT/array.json")" = "{ broken" ] || { echo "FAILED: damaged state was rewritten"; failures=$((failures + 1)); }
 
+echo '{"arrays": [], "next_fault_id": 4294967296}' > "$VOSK_ROOT/array.json"
+expect 1 "/next_fault_id: 4294967296 is out of range for its field" fault add --kind not-ready
+grep -q 4294967296 "$VOSK_ROOT/array.json" || { echo "FAILED: out-of-range state was rewritten"; failures=$((failures + 1)); }
+
 [ "$failures" -eq 0 ] && echo "vosk-array: all checks passed"
 exit "$failures"
