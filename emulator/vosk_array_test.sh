@@ -36,6 +36,7 @@ expect 2 "--vg needs a number" create-lun --array 0x1122 --vg -1
 expect 2 "unknown option --colour" list --colour
 expect 2 "--command takes OP or OP:SUB" fault add --kind not-ready --command 9A0B
 expect 2 "unknown command 'frobnicate'" frobnicate
+expect 2 "usage: vosk-array"
 
 echo '{ broken' > "$VOSK_ROOT/array.json"
 expect 1 "does not parse" list
