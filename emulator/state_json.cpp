@@ -40,10 +40,11 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Lun, id, vd_id, vd_name, volume_
                                                 size_mib, wwn, snap_space, avail_snaps, snapshot_of,
                                                 snapshot_tag)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Snapshot, source_lun, tag, name, task, exported_lun,
-                                                attached, replication_checks_left)
+                                                attached, replication_checks_left, replicated_at_ms)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Task, id, kind, polls_left, done_at_ms)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PendingTake, tag, task)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Timing, task_polls, task_ms, replication_checks)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Timing, task_polls, task_ms, replication_checks,
+                                                replication_ms)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Array, system_id, name, flags, timing,
                                                 volume_groups, luns, snapshots, tasks,
                                                 pending_takes, next_lun_id, next_tag, next_task)

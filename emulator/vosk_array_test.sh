@@ -26,6 +26,9 @@ expect 0 "LUN 1 created" create-lun --array 0x1122 --vg 1 --snap-space 0x4000000
 expect 0 "" add-foreign-disk --adapter 1 --vendor ATA
 expect 0 "fault 1 added" fault add --kind unit-attention --command 9A:0B --count 2
 expect 0 'array 0x0000000000001122 "Vosk-A" flags 0x01000000 VReplica' list
+expect 0 "replication checks 0, replication ms 60000)" list
+expect 0 "" set-timing --array 0x1122 --replication-ms 250
+expect 0 "replication checks 0, replication ms 250)" list
 expect 0 "physicaldrive1, ATA" list
 expect 0 "unit-attention on 9A:0B, skip 0, 2 more time(s)" fault list
 expect 0 "" fault clear
