@@ -36,10 +36,11 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
   std::uint32_t wait_ms = 0;
   const std::uint32_t timeout_ms = timeout_seconds * 1000;
   store_->Transact([&](EmulatorState& state) {
+    const bool replications_finished = FinishReplications(state, clock_());
     const HostPath* found = state.FindPathByDisk(disk_number);
     if (found == nullptr) {
       reply.host_error = scsi::kHostErrorFileNotFound;
-      return false;
+      return replications_finished;
     }
     const HostPath device = *found;  // executing may add or remove paths
     FaultEffects effects = TakeFaults(state.faults, input.cdb);
@@ -74,9 +75,26 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
   return reply;
 }
 
+void ArrayEmulator::Read(const std::function<void(const EmulatorState&)>& body) {
+  // Replications end by time alone; whoever looks first after that sees
+  // them ended, and writes the change.
+  const std::int64_t now_ms = clock_();
+  bool ended = false;
+  store_->Read([&](const EmulatorState& state) {
+    ended = ReplicationsEnded(state, now_ms);
+    if (!ended) body(state);
+  });
+  if (!ended) return;
+  store_->Transact([&](EmulatorState& state) {
+    const bool changed = FinishReplications(state, now_ms);
+    body(state);
+    return changed;
+  });
+}
+
 EmulatorState ArrayEmulator::Snapshot() {
   EmulatorState copy;
-  store_->Read([&](const EmulatorState& state) { copy = state; });
+  Read([&](const EmulatorState& state) { copy = state; });
   return copy;
 }
 

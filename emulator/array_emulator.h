@@ -35,9 +35,11 @@ class ArrayEmulator {
   DeviceReply Execute(std::uint32_t disk_number, const CommandInput& input,
                       std::uint32_t timeout_seconds);
 
-  // Reads or changes the emulated world (see EmulatorStore::Transact).
+  // Reads or changes the emulated world (see EmulatorStore::Transact). A
+  // read sees the world as of now: snapshots whose replication has ended
+  // are deleted first.
   void Transact(const std::function<bool(EmulatorState&)>& body) { store_->Transact(body); }
-  void Read(const std::function<void(const EmulatorState&)>& body) { store_->Read(body); }
+  void Read(const std::function<void(const EmulatorState&)>& body);
   EmulatorState Snapshot();
 
   std::vector<LoggedCommand> CommandLog() { return store_->ReadLog(); }

@@ -46,6 +46,9 @@ struct Snapshot {
   bool attached = false;
   // Replication checks still to answer "not ready" before "ready".
   std::uint32_t replication_checks_left = 0;
+  // Set once the snapshot is handed to replication: the time at which the
+  // replication ends and the array deletes the snapshot.
+  std::optional<std::int64_t> replicated_at_ms;
 };
 
 struct Task {
@@ -68,6 +71,9 @@ struct Timing {
   std::uint32_t task_polls = 0;          // "running" answers before "done"
   std::uint32_t task_ms = 0;             // minimum run time of a task
   std::uint32_t replication_checks = 0;  // "not ready" answers before "ready"
+  // How long a replication runs before the array deletes its snapshot (0:
+  // at once); meanwhile the snapshot can still be exported and attached.
+  std::uint32_t replication_ms = 60000;
 };
 
 struct Array {

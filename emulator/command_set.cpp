@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace vosk::emulator {
@@ -328,9 +329,13 @@ class VendorCommand {
   CommandOutput ReplicateDelete() {
     if (!ExpectOut(0)) return BadCdbField();
     if ((array_.flags & kReplicationFlag) == 0) return UnknownCommand();
-    const Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
+    Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
     if (snapshot == nullptr) return BadCdbField();
-    DeleteSnapshot(state_, array_, *snapshot);
+    if (array_.timing.replication_ms == 0) {
+      DeleteSnapshot(state_, array_, *snapshot);
+    } else if (!snapshot->replicated_at_ms) {
+      snapshot->replicated_at_ms = now_ms_ + array_.timing.replication_ms;
+    }
     return Good();
   }
 
@@ -472,6 +477,34 @@ CommandOutput CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t as
 
 std::uint64_t DefaultWwn(std::uint64_t system_id, std::uint32_t lun_id) {
   return 0x5001C00000000000ull | (system_id & 0xFFFFFF) << 20 | (lun_id & 0xFFFFF);
+}
+
+namespace {
+
+bool ReplicationEnded(const Snapshot& snapshot, std::int64_t now_ms) {
+  return snapshot.replicated_at_ms && *snapshot.replicated_at_ms <= now_ms;
+}
+
+}  // namespace
+
+bool ReplicationsEnded(const EmulatorState& state, std::int64_t now_ms) {
+  return std::any_of(state.arrays.begin(), state.arrays.end(), [&](const Array& array) {
+    return std::any_of(
+        array.snapshots.begin(), array.snapshots.end(),
+        [&](const Snapshot& snapshot) { return ReplicationEnded(snapshot, now_ms); });
+  });
+}
+
+bool FinishReplications(EmulatorState& state, std::int64_t now_ms) {
+  bool finished = false;
+  for (Array& array : state.arrays) {
+    std::vector<Snapshot> ended;
+    std::copy_if(array.snapshots.begin(), array.snapshots.end(), std::back_inserter(ended),
+                 [&](const Snapshot& snapshot) { return ReplicationEnded(snapshot, now_ms); });
+    for (const Snapshot& snapshot : ended) DeleteSnapshot(state, array, snapshot);
+    finished = finished || !ended.empty();
+  }
+  return finished;
 }
 
 CommandOutput ExecuteCommand(EmulatorState& state, const HostPath& device,

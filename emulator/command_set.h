@@ -60,6 +60,12 @@ CommandOutput CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t as
 CommandOutput ExecuteCommand(EmulatorState& state, const HostPath& device,
                              const CommandInput& input, std::int64_t now_ms);
 
+// Whether a snapshot's replication has ended by `now_ms`, and the deletion,
+// with their exported LUNs and paths, of the snapshots whose replication
+// has ended (answering whether there were any).
+bool ReplicationsEnded(const EmulatorState& state, std::int64_t now_ms);
+bool FinishReplications(EmulatorState& state, std::int64_t now_ms);
+
 // The standard INQUIRY data (36 bytes) of a disk, as its adapter caches it.
 std::vector<std::uint8_t> StandardInquiryData(const HostPath& device);
 

@@ -33,16 +33,20 @@ struct Command {
 const Command kCommands[] = {
     {"create-array",
      "create-array --system-id ID [--name NAME] [--replication] [--task-polls N] [--task-ms N]\n"
-     "             [--replication-checks N]\n"
+     "             [--replication-checks N] [--replication-ms N]\n"
      "  Adds an array. --replication sets flag 0x01000000 (VReplica). A task answers \"running\"\n"
      "  to --task-polls polls and for --task-ms milliseconds; a snapshot answers \"not ready\"\n"
-     "  to --replication-checks replication checks.",
-     {"--system-id", "--name", "--task-polls", "--task-ms", "--replication-checks"},
+     "  to --replication-checks replication checks, and is deleted --replication-ms\n"
+     "  milliseconds (default 60000; 0: at once) after it was handed to replication.",
+     {"--system-id", "--name", "--task-polls", "--task-ms", "--replication-checks",
+      "--replication-ms"},
      {"--replication"}},
     {"set-timing",
      "set-timing --array ID [--task-polls N] [--task-ms N] [--replication-checks N]\n"
-     "  Changes how long the array's tasks and replication checks take from now on.",
-     {"--array", "--task-polls", "--task-ms", "--replication-checks"},
+     "           [--replication-ms N]\n"
+     "  Changes how long the array's tasks, replication checks and replications take from\n"
+     "  now on.",
+     {"--array", "--task-polls", "--task-ms", "--replication-checks", "--replication-ms"},
      {}},
     {"create-vg",
      "create-vg --array ID --vg ID --size-mib N\n  Adds a volume group.",
@@ -203,10 +207,10 @@ void List() {
   for (const Array& array : state.arrays) {
     std::printf("array 0x%016" PRIX64
                 " \"%s\" flags 0x%08X%s (task polls %u, task ms %u, "
-                "replication checks %u)\n",
+                "replication checks %u, replication ms %u)\n",
                 array.system_id, array.name.c_str(), array.flags,
                 (array.flags & kReplicationFlag) ? " VReplica" : "", array.timing.task_polls,
-                array.timing.task_ms, array.timing.replication_checks);
+                array.timing.task_ms, array.timing.replication_checks, array.timing.replication_ms);
     for (const VolumeGroup& group : array.volume_groups) {
       std::printf("  volume group %u: %u MiB\n", group.id, group.size_mib);
     }
@@ -223,7 +227,11 @@ void List() {
       std::printf("  snapshot %u of LUN %u \"%s\": task %u", snapshot.tag, snapshot.source_lun,
                   snapshot.name.c_str(), snapshot.task);
       if (snapshot.exported_lun) std::printf(", exported as LUN %u", *snapshot.exported_lun);
-      std::printf("%s\n", snapshot.attached ? ", attached" : "");
+      std::printf("%s", snapshot.attached ? ", attached" : "");
+      if (snapshot.replicated_at_ms) {
+        std::printf(", replicating until %" PRId64 " ms", *snapshot.replicated_at_ms);
+      }
+      std::printf("\n");
     }
   }
   std::printf("host\n");
@@ -312,6 +320,8 @@ int Run(const Command& command, const Arguments& args) {
     definition.timing.task_ms = args.Optional<std::uint32_t>("--task-ms", kU32).value_or(0);
     definition.timing.replication_checks =
         args.Optional<std::uint32_t>("--replication-checks", kU32).value_or(0);
+    definition.timing.replication_ms = args.Optional<std::uint32_t>("--replication-ms", kU32)
+                                           .value_or(definition.timing.replication_ms);
     Change([&](EmulatorState& state) { AddArray(state, definition); });
   } else if (name == "set-timing") {
     const std::uint64_t system_id = args.Required("--array", kU64);
@@ -324,6 +334,8 @@ int Run(const Command& command, const Arguments& args) {
       timing.task_ms = args.Optional<std::uint32_t>("--task-ms", kU32).value_or(timing.task_ms);
       timing.replication_checks = args.Optional<std::uint32_t>("--replication-checks", kU32)
                                       .value_or(timing.replication_checks);
+      timing.replication_ms =
+          args.Optional<std::uint32_t>("--replication-ms", kU32).value_or(timing.replication_ms);
     });
   } else if (name == "create-vg") {
     const auto system_id = args.Required("--array", kU64);

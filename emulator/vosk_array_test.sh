@@ -26,6 +26,9 @@ expect 0 "LUN 1 created" create-lun --array 0x1122 --vg 1 --snap-space 0x4000000
 expect 0 "" add-foreign-disk --adapter 1 --vendor ATA
 expect 0 "fault 1 added" fault add --kind unit-attention --command 9A:0B --count 2
 expect 0 'array 0x0000000000001122 "Vosk-A" flags 0x01000000 VReplica' list
+expect 0 "replication checks 0, replication ms 60000)" list
+expect 0 "" set-timing --array 0x1122 --replication-ms 250
+expect 0 "replication checks 0, replication ms 250)" list
 expect 0 "physicaldrive1, ATA" list
 expect 0 "unit-attention on 9A:0B, skip 0, 2 more time(s)" fault list
 expect 0 "" fault clear
@@ -36,10 +39,15 @@ expect 2 "--vg needs a number" create-lun --array 0x1122 --vg -1
 expect 2 "unknown option --colour" list --colour
 expect 2 "--command takes OP or OP:SUB" fault add --kind not-ready --command 9A0B
 expect 2 "unknown command 'frobnicate'" frobnicate
+expect 2 "usage: vosk-array"
 
 echo '{ broken' > "$VOSK_ROOT/array.json"
 expect 1 "does not parse" list
 [ "$(cat "$VOSK_ROOT/array.json")" = "{ broken" ] || { echo "FAILED: damaged state was rewritten"; failures=$((failures + 1)); }
+
+echo '{"arrays": [], "next_fault_id": 4294967296}' > "$VOSK_ROOT/array.json"
+expect 1 "/next_fault_id: 4294967296 is out of range for its field" fault add --kind not-ready
+grep -q 4294967296 "$VOSK_ROOT/array.json" || { echo "FAILED: out-of-range state was rewritten"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] && echo "vosk-array: all checks passed"
 exit "$failures"

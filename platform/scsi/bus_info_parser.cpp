@@ -1,5 +1,7 @@
 #include "scsi/bus_info_parser.h"
 
+#include <set>
+
 namespace vosk::scsi {
 namespace {
 
@@ -20,11 +22,14 @@ std::vector<InquiryRecord> ParseAdapterBusInfo(std::span<const std::uint8_t> buf
   const std::size_t buses = buffer[0];
   // A record takes at least its header, so no honest chain is longer.
   const std::size_t max_records = buffer.size() / kInquiryHeaderSize;
+  // A record is read once: an offset that comes round again, in its own
+  // chain or another bus's, means the chain loops.
+  std::set<std::size_t> visited;
   for (std::size_t bus = 0; bus < buses; ++bus) {
     const std::size_t bus_data = kBusDataStart + bus * kBusDataSize;
     if (bus_data + kBusDataSize > buffer.size()) break;
     std::size_t offset = Le32(buffer, bus_data + 4);
-    while (offset != 0 && records.size() < max_records) {
+    while (offset != 0 && records.size() < max_records && visited.insert(offset).second) {
       if (offset > buffer.size() || buffer.size() - offset < kInquiryHeaderSize) break;
       const std::uint32_t length = Le32(buffer, offset + 4);
       if (length > buffer.size() - offset - kInquiryHeaderSize) break;

@@ -1,8 +1,8 @@
 // Reads the answer of the Windows port driver's IOCTL_SCSI_GET_INQUIRY_DATA
 // (SCSI_ADAPTER_BUS_INFO followed by chains of SCSI_INQUIRY_DATA records) by
 // offset, so that it is checked on every target. Every offset and length is
-// checked against the buffer; a chain that loops or leaves the buffer ends
-// the walk with what was read up to there.
+// checked against the buffer; a chain that leaves the buffer, or comes back
+// to an offset already read, ends there with what was read up to there.
 //
 //   SCSI_ADAPTER_BUS_INFO: u8 NumberOfBuses, 3 bytes padding,
 //                          then NumberOfBuses x SCSI_BUS_DATA (8 bytes each)

@@ -66,7 +66,8 @@ TEST(BusInfoParser, StopsAtAnythingOutsideTheBuffer) {
        2},
       {"inquiry length past the end", [](BusInfo& i, auto, auto s) { i.SetLength(s, 0xFFFFFFF0); },
        1},
-      {"chain that loops", [](BusInfo& i, auto f, auto s) { i.Link(s, f); }, 0},
+      {"chain that loops back to its start", [](BusInfo& i, auto f, auto s) { i.Link(s, f); }, 2},
+      {"record that names itself", [](BusInfo& i, auto, auto s) { i.Link(s, s); }, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,13 +78,21 @@ TEST(BusInfoParser, StopsAtAnythingOutsideTheBuffer) {
     info.Link(first, second);
     c.damage(info, first, second);
     const auto records = ParseAdapterBusInfo(info.bytes());
-    if (c.expected > 0) {
-      EXPECT_EQ(records.size(), c.expected);
-    } else {
-      // A loop is followed only as far as the buffer could hold records.
-      EXPECT_LE(records.size(), info.bytes().size() / 12);
-    }
+    ASSERT_EQ(records.size(), c.expected);
+    EXPECT_EQ(records[0].address, (ScsiAddress{0, 0, 0}));
   }
+}
+
+TEST(BusInfoParser, ABusWhoseChainRunsIntoAnotherBussRecordsStopsThere) {
+  BusInfo info(2);
+  const auto a = info.AddRecord({0, 0, 0}, {0x00});
+  const auto b = info.AddRecord({1, 0, 0}, {0x00});
+  info.StartChain(0, a);
+  info.StartChain(1, b);
+  info.Link(b, a);
+  const auto records = ParseAdapterBusInfo(info.bytes());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].address, (ScsiAddress{1, 0, 0}));
 }
 
 TEST(BusInfoParser, BusCountBeyondTheBufferIsCut) {

@@ -249,7 +249,15 @@ TEST_F(EmulatedHostTest, SnapshotIsTakenExportedAttachedReplicatedAndDeleted) {
   EXPECT_EQ(not_ready.asc_ascq(), 0x0403);
   EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x8A, tag, 1, 0), {}).result.scsi_status, 0);
   EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x8B, tag, 1, 0), {}).result.scsi_status, 0);
+  // The replication takes the array's time (a minute by default): until it
+  // ends the snapshot can still be exported and reached.
+  now_ms_ += 59999;
+  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x07, tag, 1, 4), 4).data, exported.data);
+  EXPECT_EQ(FindDisk(host_, 0, {0, 0, 1}, path), 0u);
+  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x8B, tag, 1, 0), {}).result.scsi_status, 0);  // again
+  now_ms_ += 1;
   EXPECT_EQ(FindDisk(host_, 0, {0, 0, 1}, path), kHostErrorFileNotFound);  // gone with it
+  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x07, tag, 1, 4), 4).sense_key(), 0x05);
 
   const auto second = TakeSnapshot(2);
   EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x06, second.first, 1, 0), {}).result.scsi_status, 0);

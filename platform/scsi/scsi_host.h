@@ -97,7 +97,8 @@ class ScsiHost {
   // closes it. Answers 0 when the device completed the command, whatever its
   // SCSI status (read `result`), or a host error when the device cannot be
   // opened or the host refuses or times out the request (`result` is then
-  // unspecified).
+  // unspecified). Throws std::bad_alloc when the host has no memory for the
+  // command's transfer buffer, which callers report as out of memory.
   [[nodiscard]] virtual std::uint32_t PassThrough(const std::string& path,
                                                   const ScsiAddress& address,
                                                   const PassThroughRequest& request,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "scsi/bus_info_parser.h"
 #include "vosk_platform.h"
@@ -137,7 +138,9 @@ std::uint32_t WindowsScsiHost::PassThrough(const std::string& path, const ScsiAd
   UniqueHfile device = OpenDevice(path);
   if (!device) return LastHostError();
   PageBuffer buffer(data_in ? request.data.size() : kDataOutBufferSize);
-  if (buffer.get() == nullptr) return LastHostError();
+  // The library reports a host without memory as out of memory, not as the
+  // host's error number, which shares its number space with library codes.
+  if (buffer.get() == nullptr) throw std::bad_alloc();
   if (!data_in && !request.data.empty()) {
     std::memcpy(buffer.get(), request.data.data(), request.data.size());
   }

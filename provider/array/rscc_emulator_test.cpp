@@ -24,7 +24,8 @@ class EmulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Change([](EmulatorState& state) {
-      emulator::AddArray(state, {kVosk, "Vosk-A", true, {1, 0, 1}});
+      // A replication ends, and deletes its snapshot, as soon as it starts.
+      emulator::AddArray(state, {kVosk, "Vosk-A", true, {1, 0, 1, 0}});
       emulator::AddVolumeGroup(state, kVosk, 1, 4096);
       emulator::LunDefinition lun;
       lun.system_id = kVosk;

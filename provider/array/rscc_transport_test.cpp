@@ -112,5 +112,15 @@ TEST_F(TransportTest, HostErrorsPassThroughAndOversizedDataIsRefused) {
   EXPECT_EQ(RSCC_send_out(link_, largest_cdb.data(), 16, big.data(), 65536), RSCC_OK);
 }
 
+TEST_F(TransportTest, HostWithoutMemoryForTheTransferBufferGivesCodeFive) {
+  host_.Expect(Row::In(system_id_cdb_, 8, {}).OutOfMemory());
+  std::uint32_t length = 8;
+  Bytes reply;
+  EXPECT_EQ(SendIn(system_id_cdb_, length, reply), RSCC_E_NO_RESOURCES);
+  EXPECT_EQ(length, 8u);  // nothing was transferred
+  host_.Expect(Row::Out(Cdb(0x9D, 0x86, 5, 0, 0)).OutOfMemory());
+  EXPECT_EQ(RSCC_attach_address(link_, 5), RSCC_E_NO_RESOURCES);
+}
+
 }  // namespace
 }  // namespace vosk::rscc_testing

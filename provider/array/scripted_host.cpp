@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 
 namespace vosk::rscc_testing {
 namespace {
@@ -53,6 +54,11 @@ Row& Row::Status(std::uint8_t scsi_status, Bytes sense_bytes) {
 
 Row& Row::HostError(std::uint32_t error) {
   host_error = error;
+  return *this;
+}
+
+Row& Row::OutOfMemory() {
+  out_of_memory = true;
   return *this;
 }
 
@@ -147,6 +153,7 @@ std::uint32_t ScriptedScsiHost::PassThrough(const std::string& path, const scsi:
                   << row.length << " " << Hex(row.data_out) << " timeout 3";
     return scsi::kHostErrorIoDevice;
   }
+  if (row.out_of_memory) throw std::bad_alloc();
   if (row.host_error != 0) return row.host_error;
   result = scsi::PassThroughResult{};
   result.scsi_status = row.status;

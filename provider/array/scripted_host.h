@@ -28,6 +28,7 @@ struct Row {
   std::uint8_t status = 0;
   Bytes sense;
   std::uint32_t host_error = 0;
+  bool out_of_memory = false;
 
   // A data-in command of `length` bytes answered with `reply` and GOOD.
   static Row In(Bytes cdb, std::uint32_t length, Bytes reply);
@@ -35,6 +36,8 @@ struct Row {
   static Row Out(Bytes cdb, Bytes data = {});
   Row& Status(std::uint8_t scsi_status, Bytes sense_bytes);
   Row& HostError(std::uint32_t error);
+  // The host cannot allocate the command's transfer buffer.
+  Row& OutOfMemory();
 };
 
 // Fixed-format sense data with a sense key byte and ASC/ASCQ.

@@ -64,7 +64,14 @@ TEST_F(ProviderTraceTest, RemovedFileIsCreatedAgainByTheNextLine) {
 }
 
 TEST_F(ProviderTraceTest, WithoutAUsableSystemDriveTheLogLivesUnderTheStateRoot) {
-  for (const char* drive : {static_cast<const char*>(nullptr), "", "/"}) {
+  // Each of these would otherwise reach a real directory: the working
+  // directory holds "C" too, and the others name drive_ or the root.
+  const auto working_directory = std::filesystem::current_path();
+  std::filesystem::current_path(root_.path());
+  const std::string dotted = (drive_ / ".." / "C").string();
+  const std::string dot = (drive_ / ".").string();
+  for (const char* drive : {static_cast<const char*>(nullptr), "", "/", "/.", "//", "C", "./C",
+                            dotted.c_str(), dot.c_str()}) {
     SCOPED_TRACE(drive ? drive : "(unset)");
     if (drive) {
       ::setenv("SystemDrive", drive, 1);
@@ -76,6 +83,8 @@ TEST_F(ProviderTraceTest, WithoutAUsableSystemDriveTheLogLivesUnderTheStateRoot)
     EXPECT_EQ(Read(root_.path() / "system-drive" / "VoskVss.log"), "S:: here\r\n");
   }
   EXPECT_FALSE(std::filesystem::exists("/VoskVss.log"));
+  EXPECT_FALSE(std::filesystem::exists(drive_ / "VoskVss.log"));
+  std::filesystem::current_path(working_directory);
 }
 
 TEST_F(ProviderTraceTest, LinesOfConcurrentProcessesLandWhole) {

@@ -1,6 +1,6 @@
 // The trace log on Linux: the "system drive" is the directory that
-// SystemDrive names, when it is set to something other than the file
-// system's root, else "system-drive" under the state root. Lines are written
+// SystemDrive names, when that is an absolute path in canonical form other
+// than the file system's root, else "system-drive" under the state root. Lines are written
 // with CR LF line ends, as on Windows, so the file reads the same.
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,9 +15,16 @@
 
 namespace {
 
+// A relative path would follow the host process's working directory, and a
+// path with "." or ".." parts, or the root itself, would put the log where
+// no system drive is meant to be.
+bool NamesADriveRoot(const std::filesystem::path& drive) {
+  return drive.is_absolute() && drive == drive.lexically_normal() && drive.has_relative_path();
+}
+
 std::filesystem::path SystemDrive() {
   const char* drive = std::getenv("SystemDrive");
-  if (drive != nullptr && *drive != '\0' && std::filesystem::path(drive) != "/") return drive;
+  if (drive != nullptr && NamesADriveRoot(drive)) return drive;
   const auto folder = vosk::StateRoot() / "system-drive";
   std::filesystem::create_directories(folder);
   return folder;

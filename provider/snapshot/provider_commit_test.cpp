@@ -86,6 +86,7 @@ TEST_F(CommitTest, VReplicaSnapshotsWaitForReadinessAndAreHandedOver) {
     SCOPED_TRACE(c.name);
     World([&](emulator::EmulatorState& state) {
       state.FindArray(kArrayA)->timing.replication_checks = c.not_ready_answers;
+      state.FindArray(kArrayA)->timing.replication_ms = 0;
     });
     PrepareSet({&luns_[0]}, kVReplicaFlag);
     ClearCommands();

@@ -3,6 +3,8 @@
 // and the wait for it.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "provider/snapshot/com_boundary.h"
 #include "provider/snapshot/provider_clock.h"
@@ -33,6 +35,19 @@ std::uint64_t DescSystemId(const std::uint8_t* desc) {
   std::uint64_t id;
   std::memcpy(&id, desc + RSCC_DESC_SYSTEM_ID, sizeof id);
   return id;
+}
+
+// Makes room for one more element before anything is started that the
+// element would own, so that the append itself cannot fail and nothing is
+// left without an owner when memory runs out.
+template <typename T>
+[[nodiscard]] bool ReserveOneMore(std::vector<T>& records) {
+  try {
+    records.reserve(records.size() + 1);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -69,6 +84,17 @@ bool CVoskProvider::DiscoverSubsystem(std::optional<std::uint64_t> wantedSystemI
     }
     const std::uint64_t systemId = DescSystemId(link.desc);
     if (LookupLink(systemId) == nullptr) {
+      if (!ReserveOneMore(m_vLinks)) {
+        code = RSCC_E_NO_RESOURCES;
+#ifdef PROVIDER_TRACE_FULL
+        PTRACE("DiscoverSubsystem", "failed, error code %u\n", code);
+#else
+        PTRACE("DiscoverSubsystem", "failed\n");
+#endif
+        (void)RSCC_close(list);
+        DisconnectSubsystem();
+        return false;
+      }
       const std::uint32_t open = RSCC_open_link(link.desc, subsystemProp, &link.hLink);
       if (open != RSCC_OK) {
         PTRACE("DiscoverSubsystem", "can't create link to system %x%08x\n",
@@ -155,6 +181,7 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
     std::lock_guard lock(m_cs);
     if (pbIsSupported == nullptr) return E_POINTER;
     *pbIsSupported = FALSE;
+    if (lLunCount > 0 && pLunInformation == nullptr) return E_POINTER;
     HRESULT result = S_OK;
     std::optional<std::uint64_t> wanted;
     std::uint32_t firstLun = 0;
@@ -170,7 +197,7 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
              static_cast<unsigned long long>(wanted.value_or(0)));
     } else {
       supported = true;
-      for (LONG i = 0; supported && i < lLunCount && pLunInformation != nullptr; ++i) {
+      for (LONG i = 0; supported && i < lLunCount; ++i) {
         std::uint32_t lun = 0;
         std::uint64_t system = 0;
         std::uint8_t lunProp[kLunPropRoom] = {};
@@ -287,30 +314,37 @@ HRESULT CVoskProvider::BeginPrepareSnapshot(VSS_ID SnapshotSetId, VSS_ID, LONG l
       DeleteAbortedSnapshots();
     }
     HRESULT result = S_OK;
-    for (LONG i = 0; i < lLunCount && result == S_OK; ++i) {
-      std::uint32_t lun = 0;
-      std::uint64_t system = 0;
-      std::uint32_t task = 0;
-      if (rgLunInformation == nullptr || !GetLunId(rgLunInformation[i], lun, &system)) {
-        PTRACE("BeginPrepareSnapshot", "can't get LUN IDs\n");
-        result = VSS_E_PROVIDER_VETO;
-      } else if (IsLunIncluded(system, lun)) {
-        PTRACE("BeginPrepareSnapshot", "LUN already included, %08x\n", lun);
-      } else if (!PrepareSnapshotSpace(system, lun)) {
-        PTRACE("BeginPrepareSnapshot", "prepare snapspace failed, %08x\n", lun);
-        result = VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED;
-      } else if (IsMaxSnapshotsReached(system, lun)) {
-        PTRACE("BeginPrepareSnapshot", "maximum snapshots reached, %08x\n", lun);
-        result = VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED;
-      } else if (!SynchronizeLunCache(system, lun, task)) {
-        PTRACE("BeginPrepareSnapshot", "unable to sync cache, %08x\n", lun);
-        result = VSS_E_PROVIDER_VETO;
-      } else {
-        m_vSnapshotInfo.push_back(
-            {system, lun, task, 0, 0, static_cast<std::uint32_t>(lContext), SNAPINFO_PREPARED});
-        m_snapshotSetId = SnapshotSetId;
-        m_state = VSS_SS_PREPARING;
+    try {
+      for (LONG i = 0; i < lLunCount && result == S_OK; ++i) {
+        std::uint32_t lun = 0;
+        std::uint64_t system = 0;
+        std::uint32_t task = 0;
+        if (rgLunInformation == nullptr || !GetLunId(rgLunInformation[i], lun, &system)) {
+          PTRACE("BeginPrepareSnapshot", "can't get LUN IDs\n");
+          result = VSS_E_PROVIDER_VETO;
+        } else if (IsLunIncluded(system, lun)) {
+          PTRACE("BeginPrepareSnapshot", "LUN already included, %08x\n", lun);
+        } else if (!PrepareSnapshotSpace(system, lun)) {
+          PTRACE("BeginPrepareSnapshot", "prepare snapspace failed, %08x\n", lun);
+          result = VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED;
+        } else if (IsMaxSnapshotsReached(system, lun)) {
+          PTRACE("BeginPrepareSnapshot", "maximum snapshots reached, %08x\n", lun);
+          result = VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED;
+        } else if (!SynchronizeLunCache(system, lun, task)) {
+          PTRACE("BeginPrepareSnapshot", "unable to sync cache, %08x\n", lun);
+          result = VSS_E_PROVIDER_VETO;
+        } else {
+          m_vSnapshotInfo.push_back(
+              {system, lun, task, 0, 0, static_cast<std::uint32_t>(lContext), SNAPINFO_PREPARED});
+          m_snapshotSetId = SnapshotSetId;
+          m_state = VSS_SS_PREPARING;
+        }
       }
+    } catch (const std::bad_alloc&) {
+      // Memory that runs out part-way fails the preparation like any other
+      // step: the set is aborted, with the LUNs registered so far.
+      PTRACE("BeginPrepareSnapshot", "out of memory\n");
+      result = VSS_E_PROVIDER_VETO;
     }
     if (result != S_OK) {
       DeleteAbortedSnapshots();

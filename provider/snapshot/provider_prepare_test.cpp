@@ -1,8 +1,54 @@
 // LUN support checks and preparation against the emulated array.
+#include <optional>
+
 #include "provider/snapshot/provider_fixture.h"
+#include "scsi/scsi_host.h"
+#include "testing/failing_new.h"
 
 namespace vosk::provider_testing {
 namespace {
+
+// The process's SCSI host, except that once the array has answered a given
+// command (opcode, sub-command and parameter 2) every later C++ allocation
+// of the process fails, until Disarm.
+class AllocationsFailAfter final : public scsi::ScsiHost {
+ public:
+  AllocationsFailAfter(std::uint8_t opcode, std::uint8_t sub, std::uint32_t parameter2)
+      : inner_(scsi::CurrentScsiHost()), opcode_(opcode), sub_(sub), parameter2_(parameter2) {}
+
+  std::uint32_t OpenAdapter(std::uint32_t number,
+                            std::unique_ptr<scsi::ScsiAdapter>& adapter) override {
+    return inner_.OpenAdapter(number, adapter);
+  }
+  std::uint32_t GetDiskAddress(std::uint32_t disk_number, std::string& path, std::uint32_t& adapter,
+                               scsi::ScsiAddress& address) override {
+    return inner_.GetDiskAddress(disk_number, path, adapter, address);
+  }
+  std::uint32_t PassThrough(const std::string& path, const scsi::ScsiAddress& address,
+                            const scsi::PassThroughRequest& request,
+                            scsi::PassThroughResult& result) override {
+    const std::uint32_t error = inner_.PassThrough(path, address, request, result);
+    const auto& cdb = request.cdb;
+    if (!failure_ && cdb.size() >= 10 && cdb[0] == opcode_ && cdb[1] == sub_ &&
+        read_be32(cdb.data() + 6) == parameter2_) {
+      failure_.emplace();
+    }
+    return error;
+  }
+
+  // Ends the failure; answers how many allocations were refused.
+  int Disarm() {
+    const int refused = failure_ ? failure_->failures() : 0;
+    failure_.reset();
+    return refused;
+  }
+
+ private:
+  scsi::ScsiHost& inner_;
+  std::uint8_t opcode_, sub_;
+  std::uint32_t parameter2_;
+  std::optional<testing::ScopedNewFailure> failure_;
+};
 
 class PrepareTest : public ProviderTest {
  protected:
@@ -166,6 +212,56 @@ TEST_F(PrepareTest, SnapshotSpaceIsTheSmallerSizeAndIsSetOnlyWhenMissing) {
   ASSERT_EQ(Begin(kOtherSetId, {&on_b}), S_OK);
   after = ArrayState();
   EXPECT_EQ(LunOf(after, kArrayB, 1).snap_space, 1073741824ull);  // 2048 MiB LUN, 1024 MiB group
+}
+
+TEST_F(PrepareTest, NullLunArrayIsRefused) {
+  AddArray(kArrayA, "Vosk-A", false, 1);
+  BOOL supported = 2;
+  EXPECT_EQ(hw_->AreLunsSupported(1, 0, nullptr, nullptr, &supported), E_POINTER);
+  EXPECT_FALSE(supported);
+  EXPECT_THAT(Commands(), IsEmpty());
+}
+
+TEST_F(PrepareTest, OutOfMemoryAfterALinkWasOpenedFailsTheDiscovery) {
+  AddArray(kArrayA, "Vosk-A", false, 1, 0);  // the walk meets A first
+  AddArray(kArrayB, "Vosk-B", false, 1, 1);
+  TestLun on_b;
+  Describe(on_b, kArrayB, 1);
+  AllocationsFailAfter host(0x9A, 0x01, RSCC_PROP_SUBSYSTEM);  // A's link is open
+  BOOL supported = 2;
+  HRESULT result;
+  {
+    scsi::ScopedScsiHostOverride override_host(host);
+    VDS_LUN_INFORMATION info = on_b.info();
+    result = hw_->AreLunsSupported(1, 0, nullptr, &info, &supported);
+    EXPECT_GT(host.Disarm(), 0);
+  }
+  // Not supported, with the link and the list closed (the leak checker of
+  // the sanitizer build sees any that is not).
+  EXPECT_EQ(result, S_OK);
+  EXPECT_FALSE(supported);
+  ClearTrace();
+  ASSERT_EQ(Supported({&on_b}, 0, supported), S_OK);
+  EXPECT_TRUE(supported);
+}
+
+TEST_F(PrepareTest, OutOfMemoryWhilePreparingAbortsTheSet) {
+  AddArray(kArrayA, "Vosk-A", false, 2);
+  TestLun first, second;
+  Describe(first, kArrayA, 1);
+  Describe(second, kArrayA, 2);
+  BOOL supported;
+  ASSERT_EQ(Supported({&first, &second}, 0, supported), S_OK);
+  AllocationsFailAfter host(0x9A, 0x0A, 4);  // the first LUN's flush has started
+  HRESULT result;
+  {
+    scsi::ScopedScsiHostOverride override_host(host);
+    result = Begin(kSetId, {&first, &second});
+    EXPECT_GT(host.Disarm(), 0);
+  }
+  EXPECT_EQ(result, VSS_E_PROVIDER_VETO);
+  EXPECT_EQ(provider_->SnapshotSetState(), VSS_SS_ABORTED);
+  EXPECT_THAT(provider_->SnapshotRecords(), IsEmpty());
 }
 
 TEST_F(PrepareTest, NoSnapshotLeftOnTheSecondLunAbortsTheVolume) {

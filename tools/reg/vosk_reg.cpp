@@ -57,12 +57,18 @@ int Fail(const std::string& message, LSTATUS status) {
 
 const char* TypeName(DWORD type) {
   switch (type) {
-    case REG_SZ: return "REG_SZ";
-    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
-    case REG_BINARY: return "REG_BINARY";
-    case REG_DWORD: return "REG_DWORD";
-    case REG_MULTI_SZ: return "REG_MULTI_SZ";
-    default: return "REG_NONE";
+    case REG_SZ:
+      return "REG_SZ";
+    case REG_EXPAND_SZ:
+      return "REG_EXPAND_SZ";
+    case REG_BINARY:
+      return "REG_BINARY";
+    case REG_DWORD:
+      return "REG_DWORD";
+    case REG_MULTI_SZ:
+      return "REG_MULTI_SZ";
+    default:
+      return "REG_NONE";
   }
 }
 
@@ -96,8 +102,7 @@ LSTATUS PrintKey(HKEY key, const std::string& name, bool recursive) {
   for (DWORD index = 0;; ++index) {
     wchar_t value_name[16384];
     DWORD chars = 16384, type = 0, size = 0;
-    LSTATUS status =
-        RegEnumValueW(key, index, value_name, &chars, nullptr, &type, nullptr, &size);
+    LSTATUS status = RegEnumValueW(key, index, value_name, &chars, nullptr, &type, nullptr, &size);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS) return status;
     std::vector<BYTE> data(size);
@@ -105,7 +110,8 @@ LSTATUS PrintKey(HKEY key, const std::string& name, bool recursive) {
     status = RegEnumValueW(key, index, value_name, &chars, nullptr, &type, data.data(), &size);
     if (status != ERROR_SUCCESS) return status;
     const std::string shown = chars == 0 ? "(Default)" : vosk::ToUtf8(value_name);
-    std::printf("    %s    %s    %s\n", shown.c_str(), TypeName(type), FormatData(type, data).c_str());
+    std::printf("    %s    %s    %s\n", shown.c_str(), TypeName(type),
+                FormatData(type, data).c_str());
   }
   std::printf("\n");
   for (DWORD index = 0;; ++index) {
@@ -163,9 +169,13 @@ std::optional<std::vector<BYTE>> EncodeData(const std::string& type, const std::
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (args.size() < 2 || args[0] == "-h" || args[0] == "--help") {
-    std::fputs(kUsage, args.empty() || args[0].starts_with("-") ? stdout : stderr);
-    return args.empty() || args[0].starts_with("-") ? 0 : 2;
+  if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
   }
   const std::string& command = args[0];
   const auto key_name = ParseKeyName(args[1]);

@@ -1,8 +1,9 @@
 // regsvr [/u] LIBRARY: loads a COM server library and calls its
 // DllRegisterServer (or, with /u, DllUnregisterServer), with the stand-in
 // VSS service available in the process as the system's is on Windows.
-// Exit codes as the platform's tool: 0 done, 1 bad arguments, 3 the library
-// does not load, 4 it lacks the entry point, 5 the entry point failed.
+// Exit codes: 0 done, 2 bad use (as every tool of the project; the
+// platform's tool says 1), and as the platform's tool 3 the library does not
+// load, 4 it lacks the entry point, 5 the entry point failed.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -38,20 +39,24 @@ const char* ResultName(HRESULT hr) {
   }
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: regsvr [/u] LIBRARY\n"
-               "Registers a COM server library (calls its DllRegisterServer), or with /u\n"
-               "unregisters it (DllUnregisterServer). The registry is the one under $VOSK_ROOT.\n");
-  return 1;
-}
+constexpr const char* kUsage =
+    "usage: regsvr [/u] LIBRARY\n"
+    "Registers a COM server library (calls its DllRegisterServer), or with /u\n"
+    "unregisters it (DllUnregisterServer). The registry is the one under $VOSK_ROOT.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const bool unregister =
-      argc == 3 && (std::strcmp(argv[1], "/u") == 0 || std::strcmp(argv[1], "-u") == 0);
-  if (argc != 2 + (unregister ? 1 : 0) || std::strcmp(argv[1], "--help") == 0) return Usage();
+      argc >= 2 && (std::strcmp(argv[1], "/u") == 0 || std::strcmp(argv[1], "-u") == 0);
+  if (argc != 2 + (unregister ? 1 : 0) || argv[argc - 1][0] == '-') {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
   std::error_code error;
   const std::filesystem::path path = std::filesystem::absolute(argv[argc - 1], error);

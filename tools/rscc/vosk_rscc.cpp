@@ -172,6 +172,11 @@ int Run(int argc, char** argv) {
       return 2;
     }
   }
+  if (optional_name && std::strlen(argv[4]) > RSCC_MAX_SNAPSHOT_NAME) {
+    std::fprintf(stderr, "vosk-rscc: a snapshot name has at most %zu characters\n%s",
+                 RSCC_MAX_SNAPSHOT_NAME, kUsage);
+    return 2;
+  }
   rscc_link link = nullptr;
   if (std::uint32_t code = Connect(numbers[0], link)) return Fail("connect", code);
   const auto lun = static_cast<std::uint32_t>(numbers[1]);
