@@ -114,6 +114,17 @@ TEST_F(SnapshotSetTest, WholeSetThroughTheLoadedProvider) {
   EXPECT_EQ(service_->DeleteShadowCopy(catalogue[0].id, message), VSS_E_OBJECT_NOT_FOUND);
 }
 
+TEST_F(SnapshotSetTest, AVReplicaSetArrivesBeforeTheArrayDeletesItsSnapshot) {
+  const SetResult result =
+      service_->CreateSnapshotSet({kDisk0}, LONG{VSS_CTX_APP_ROLLBACK} | VSS_VOLSNAP_ATTR_PLEX);
+  ASSERT_EQ(result.result, S_OK) << result.message;
+  ASSERT_EQ(result.shadow_copies.size(), 1u);
+  const auto array = ArrayState();
+  ASSERT_EQ(array.snapshots.size(), 1u);
+  EXPECT_TRUE(array.snapshots[0].replicated_at_ms.has_value());
+  EXPECT_TRUE(array.snapshots[0].attached);
+}
+
 TEST_F(SnapshotSetTest, AVetoAtEachStepAbortsTheSet) {
   struct Case {
     const char* name;
