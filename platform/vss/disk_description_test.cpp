@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vosk::vss {
 namespace {
 
@@ -44,6 +46,59 @@ TEST(LunInformation, OnlyTheLogicalUnitsOwnDesignatorsOfKnownTypesAreKept) {
   EXPECT_EQ(ids.m_rgIdentifiers[0].m_CodeSet, VDSStorageIdCodeSetReserved);
   EXPECT_EQ(ids.m_rgIdentifiers[0].m_Type, VDSStorageIdTypeFCPHName);
   EXPECT_EQ(ids.m_rgIdentifiers[0].m_rgbIdentifier[0], 9);
+}
+
+// One disk whose identification page is longer than a first INQUIRY of
+// 255 bytes takes; every answer is cut at the allocation length.
+class LongPageHost final : public scsi::ScsiHost {
+ public:
+  static constexpr int kDesignators = 37;  // 296 bytes of designators
+
+  std::uint32_t OpenAdapter(std::uint32_t, std::unique_ptr<scsi::ScsiAdapter>&) override {
+    return scsi::kHostErrorFileNotFound;
+  }
+  std::uint32_t GetDiskAddress(std::uint32_t number, std::string& path, std::uint32_t& adapter,
+                               scsi::ScsiAddress& address) override {
+    if (number != 0) return scsi::kHostErrorFileNotFound;
+    path = "disk0";
+    adapter = 0;
+    address = {};
+    return 0;
+  }
+  std::uint32_t PassThrough(const std::string&, const scsi::ScsiAddress&,
+                            const scsi::PassThroughRequest& request,
+                            scsi::PassThroughResult& result) override {
+    Bytes answer;
+    if ((request.cdb[1] & 1) == 0) {
+      answer.assign(36, ' ');
+      answer[0] = 0;
+    } else if (request.cdb[2] == 0x00) {
+      answer = {0, 0x00, 0, 2, 0x00, 0x83};
+    } else {
+      answer = {0, 0x83, 0x01, 0x28};
+      for (int i = 0; i < kDesignators; ++i) {
+        answer.insert(answer.end(),
+                      {0x01, 0x00, 0x00, 0x04, 0, 0, 0, static_cast<std::uint8_t>(i)});
+      }
+    }
+    const std::size_t room = static_cast<std::size_t>(request.cdb[3]) << 8 | request.cdb[4];
+    answer.resize(std::min({answer.size(), room, request.data.size()}));
+    std::copy(answer.begin(), answer.end(), request.data.begin());
+    result.scsi_status = 0;
+    result.transferred = static_cast<std::uint32_t>(answer.size());
+    return 0;
+  }
+};
+
+TEST(LunInformation, AVpdPageLongerThanTheFirstAnswerIsReadWhole) {
+  LongPageHost host;
+  const std::vector<HostDisk> disks = DescribeHostDisks(host);
+  ASSERT_EQ(disks.size(), 1u);
+  ASSERT_TRUE(disks[0].described) << disks[0].reason;
+  const auto& ids = disks[0].info.get().m_deviceIdDescriptor;
+  ASSERT_EQ(ids.m_cIdentifiers, static_cast<ULONG>(LongPageHost::kDesignators));
+  EXPECT_EQ(ids.m_rgIdentifiers[LongPageHost::kDesignators - 1].m_rgbIdentifier[3],
+            LongPageHost::kDesignators - 1);
 }
 
 TEST(LunInformation, MalformedAnswersAreRefusedWithAReason) {
