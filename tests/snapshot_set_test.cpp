@@ -37,13 +37,7 @@ class SnapshotSetTest : public ::testing::Test {
     World([](emulator::EmulatorState& state) {
       emulator::AddArray(state, {kArray, "Vosk-A", true, {}});
       emulator::AddVolumeGroup(state, kArray, 1, 4096);
-      for (int i = 0; i < 2; ++i) {
-        emulator::LunDefinition lun;
-        lun.system_id = kArray;
-        lun.volume_group = 1;
-        lun.position = emulator::HostPosition{0, 0, 0, std::nullopt};
-        emulator::AddLun(state, lun);
-      }
+      AddLuns(state, 2);
       emulator::AddForeignDisk(state, {1, 0, 0, std::nullopt}, "ATA", "LOCAL DISK");
     });
     void* library = ::dlopen(VOSKVSS_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -60,6 +54,17 @@ class SnapshotSetTest : public ::testing::Test {
     CoFreeUnusedLibraries();
     CoUninitialize();
     ::unsetenv("SystemDrive");
+  }
+
+  // LUNs of volume group 1, each shown to the host on adapter 0.
+  static void AddLuns(emulator::EmulatorState& state, int count) {
+    for (int i = 0; i < count; ++i) {
+      emulator::LunDefinition lun;
+      lun.system_id = kArray;
+      lun.volume_group = 1;
+      lun.position = emulator::HostPosition{0, 0, 0, std::nullopt};
+      emulator::AddLun(state, lun);
+    }
   }
 
   void World(const std::function<void(emulator::EmulatorState&)>& change) {
@@ -215,15 +220,7 @@ TEST_F(SnapshotSetTest, RequestsThatCannotWorkAreRefusedBeforeAnyCommand) {
 
   // 64 LUNs and a foreign disk: the 64 snapshot disks would be numbered up
   // to 128, one past the host's last disk number.
-  World([](emulator::EmulatorState& state) {
-    for (int i = 0; i < 62; ++i) {
-      emulator::LunDefinition lun;
-      lun.system_id = kArray;
-      lun.volume_group = 1;
-      lun.position = emulator::HostPosition{0, 0, 0, std::nullopt};
-      emulator::AddLun(state, lun);
-    }
-  });
+  World([](emulator::EmulatorState& state) { AddLuns(state, 62); });
   std::vector<std::string> all_luns;
   for (const HostDisk& disk : service_->Disks()) {
     if (disk.path != kForeign) all_luns.push_back(disk.path);

@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "base/scope_guard.h"
+
 namespace vosk {
 namespace {
 
@@ -113,6 +115,7 @@ bool CopyLunInformation(VDS_LUN_INFORMATION& destination, const VDS_LUN_INFORMAT
   copy.m_bCommandQueueing = source.m_bCommandQueueing;
   copy.m_BusType = source.m_BusType;
   copy.m_diskSignature = source.m_diskSignature;
+  ScopeGuard release_copy([&] { FreeLunInformation(copy); });
   const bool complete =
       CopyText(copy.m_szVendorId, source.m_szVendorId) &&
       CopyText(copy.m_szProductId, source.m_szProductId) &&
@@ -121,10 +124,8 @@ bool CopyLunInformation(VDS_LUN_INFORMATION& destination, const VDS_LUN_INFORMAT
       CopyIdentifiers(copy.m_deviceIdDescriptor, source.m_deviceIdDescriptor) &&
       (interconnects == Interconnects::kLeaveOut || CopyInterconnects(copy, source));
   FreeLunInformation(destination);
-  if (!complete) {
-    FreeLunInformation(copy);
-    return false;
-  }
+  if (!complete) return false;
+  release_copy.Cancel();
   destination = copy;
   return true;
 }
