@@ -130,6 +130,24 @@ TEST_F(SnapshotSetTest, AVReplicaSetArrivesBeforeTheArrayDeletesItsSnapshot) {
   EXPECT_TRUE(array.snapshots[0].attached);
 }
 
+TEST_F(SnapshotSetTest, TheRescanAsksOnlyTheDisksThatArrived) {
+  auto& emulator = emulator::CurrentArrayEmulator();
+  const auto inquiries_of = [&](std::uint32_t disk) {
+    const auto log = emulator.CommandLog();
+    return std::count_if(log.begin(), log.end(), [&](const emulator::LoggedCommand& command) {
+      return command.disk == disk && command.cdb.at(0) == 0x12;
+    });
+  };
+  emulator.ClearCommandLog();
+  (void)service_->Disks();
+  const auto one_description = inquiries_of(2);
+  ASSERT_GT(one_description, 0);
+  emulator.ClearCommandLog();
+  ASSERT_EQ(service_->CreateSnapshotSet({kDisk0, kDisk1}, VSS_CTX_APP_ROLLBACK).result, S_OK);
+  EXPECT_EQ(inquiries_of(2), one_description);  // the foreign disk, described once
+  EXPECT_EQ(inquiries_of(3), one_description);  // a snapshot disk, described on arrival
+}
+
 TEST_F(SnapshotSetTest, AVetoAtEachStepAbortsTheSet) {
   struct Case {
     const char* name;

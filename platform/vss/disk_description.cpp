@@ -230,7 +230,46 @@ bool ApplyDeviceIdentificationPage(std::span<const std::uint8_t> data, VDS_LUN_I
   return true;
 }
 
-std::vector<HostDisk> DescribeHostDisks(scsi::ScsiHost& host) {
+namespace {
+
+// Describes the disk whose number, path and position `disk` holds.
+void Describe(scsi::ScsiHost& host, HostDisk& disk) {
+  VDS_LUN_INFORMATION& info = disk.info.get();
+  std::vector<std::uint8_t> data;
+  std::uint8_t status = 0;
+  const auto answered = [&](std::uint32_t error) {
+    if (error != 0) {
+      disk.reason = "the host refused INQUIRY with error " + std::to_string(error);
+      return false;
+    }
+    return status == 0;
+  };
+  const auto page = [&](std::uint8_t number_of_page) {
+    return answered(InquirePage(host, disk.path, disk.address, number_of_page, data, status));
+  };
+  if (!answered(InquireOnce(host, disk.path, disk.address, false, 0, kInquiryRoom, data, status)) ||
+      !ApplyStandardInquiry(data, info, disk.reason)) {
+    if (disk.reason.empty()) disk.reason = "standard INQUIRY was refused";
+    return;
+  }
+  bool has_serial = false;
+  if (page(0x00) && data.size() >= 4 && data[1] == 0x00) {
+    const std::size_t pages =
+        std::min<std::size_t>(static_cast<std::size_t>(data[2]) << 8 | data[3], data.size() - 4);
+    has_serial = std::find(data.begin() + 4, data.begin() + 4 + static_cast<std::ptrdiff_t>(pages),
+                           0x80) != data.begin() + 4 + static_cast<std::ptrdiff_t>(pages);
+  }
+  disk.described =
+      (!has_serial || (page(0x80) && ApplySerialNumberPage(data, info, disk.reason))) &&
+      page(0x83) && ApplyDeviceIdentificationPage(data, info, disk.reason);
+  if (!disk.described && disk.reason.empty()) disk.reason = "a VPD page was refused";
+  if (disk.described) AddScsiInterconnect(info, disk.adapter, disk.address);
+}
+
+// The host's disks, each described unless `known` holds it already at the
+// same number, path and position.
+std::vector<HostDisk> DescribeDisksExcept(scsi::ScsiHost& host,
+                                          const std::vector<HostDisk>& known) {
   std::vector<HostDisk> disks;
   for (std::uint32_t number = 0; number < scsi::kMaxDisks; ++number) {
     HostDisk disk;
@@ -243,42 +282,26 @@ std::vector<HostDisk> DescribeHostDisks(scsi::ScsiHost& host) {
                       address_error);
     }
     disk.disk_number = number;
-    VDS_LUN_INFORMATION& info = disk.info.get();
-    std::vector<std::uint8_t> data;
-    std::uint8_t status = 0;
-    const auto answered = [&](std::uint32_t error) {
-      if (error != 0) {
-        disk.reason = "the host refused INQUIRY with error " + std::to_string(error);
-        return false;
-      }
-      return status == 0;
-    };
-    const auto page = [&](std::uint8_t number_of_page) {
-      return answered(InquirePage(host, disk.path, disk.address, number_of_page, data, status));
-    };
-    if (!answered(
-            InquireOnce(host, disk.path, disk.address, false, 0, kInquiryRoom, data, status)) ||
-        !ApplyStandardInquiry(data, info, disk.reason)) {
-      if (disk.reason.empty()) disk.reason = "standard INQUIRY was refused";
-      disks.push_back(std::move(disk));
-      continue;
-    }
-    bool has_serial = false;
-    if (page(0x00) && data.size() >= 4 && data[1] == 0x00) {
-      const std::size_t pages =
-          std::min<std::size_t>(static_cast<std::size_t>(data[2]) << 8 | data[3], data.size() - 4);
-      has_serial =
-          std::find(data.begin() + 4, data.begin() + 4 + static_cast<std::ptrdiff_t>(pages),
-                    0x80) != data.begin() + 4 + static_cast<std::ptrdiff_t>(pages);
-    }
-    disk.described =
-        (!has_serial || (page(0x80) && ApplySerialNumberPage(data, info, disk.reason))) &&
-        page(0x83) && ApplyDeviceIdentificationPage(data, info, disk.reason);
-    if (!disk.described && disk.reason.empty()) disk.reason = "a VPD page was refused";
-    if (disk.described) AddScsiInterconnect(info, disk.adapter, disk.address);
+    const bool seen = std::any_of(known.begin(), known.end(), [&](const HostDisk& k) {
+      return k.disk_number == number && k.path == disk.path && k.adapter == disk.adapter &&
+             k.address == disk.address;
+    });
+    if (seen) continue;
+    Describe(host, disk);
     disks.push_back(std::move(disk));
   }
   return disks;
+}
+
+}  // namespace
+
+std::vector<HostDisk> DescribeHostDisks(scsi::ScsiHost& host) {
+  return DescribeDisksExcept(host, {});
+}
+
+std::vector<HostDisk> DescribeArrivedDisks(scsi::ScsiHost& host,
+                                           const std::vector<HostDisk>& known) {
+  return DescribeDisksExcept(host, known);
 }
 
 }  // namespace vosk::vss

@@ -55,6 +55,12 @@ class HostError : public std::runtime_error {
 // it has.
 std::vector<HostDisk> DescribeHostDisks(scsi::ScsiHost& host);
 
+// The disks the host shows now that `known` does not hold at the same
+// number, path and position, described as DescribeHostDisks does: a rescan
+// that asks only the disks that arrived.
+std::vector<HostDisk> DescribeArrivedDisks(scsi::ScsiHost& host,
+                                           const std::vector<HostDisk>& known);
+
 // The parsers of the three answers; each checks the length before every
 // field and returns false with the reason in `reason`.
 bool ApplyStandardInquiry(std::span<const std::uint8_t> data, VDS_LUN_INFORMATION& info,

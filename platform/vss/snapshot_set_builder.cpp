@@ -214,11 +214,8 @@ bool SnapshotSetBuilder::ExportSnapshots() {
 }
 
 bool SnapshotSetBuilder::ImportSnapshots() {
-  const std::vector<HostDisk> after = DescribeHostDisks(host_);
-  for (const HostDisk& arrived : after) {
-    const bool known = std::any_of(disks_.begin(), disks_.end(),
-                                   [&](const HostDisk& d) { return d.path == arrived.path; });
-    if (known || !arrived.described) continue;
+  for (const HostDisk& arrived : DescribeArrivedDisks(host_, disks_)) {
+    if (!arrived.described) continue;
     for (LoadedProvider* provider : providers_) {
       LunInformation candidate = arrived.info.Clone();
       BOOL supported = FALSE;
