@@ -43,5 +43,12 @@ grep -q 'not json' "$VOSK_ROOT/vss-catalogue.json" || {
   failures=$((failures + 1))
 }
 
+echo 'not json either' >"$VOSK_ROOT/array.json"
+expect 1 disks
+grep -q 'not json either' "$VOSK_ROOT/array.json" || {
+  echo "FAIL: the damaged array state was rewritten"
+  failures=$((failures + 1))
+}
+
 [ "$failures" -eq 0 ] && echo "vss-sim CLI: all cases passed"
 exit "$failures"
