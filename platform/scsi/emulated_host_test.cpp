@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "base/atomic_file.h"
+#include "base/byte_order.h"
 #include "emulator/world_setup.h"
 #include "testing/scoped_state_root.h"
 
@@ -42,8 +43,7 @@ Cdb Vendor(std::uint8_t op, std::uint8_t sub, std::uint32_t p1, std::uint32_t p2
 }
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
-         static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+  return ReadLe32(bytes.data() + offset);
 }
 
 std::vector<std::uint8_t> TakeRequest(std::uint32_t lun, const std::string& name) {

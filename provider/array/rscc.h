@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/byte_order.h"
+
 // Library codes.
 inline constexpr std::uint32_t RSCC_OK = 0;
 inline constexpr std::uint32_t RSCC_E_NOT_READY = 1;
@@ -83,10 +85,11 @@ inline constexpr std::size_t RSCC_MAX_SNAPSHOT_NAME = 63;
 typedef void* rscc_list;
 typedef void* rscc_link;
 
-// Byte order helpers, shared with the provider.
-std::uint32_t read_be32(const std::uint8_t* bytes);
-std::uint64_t read_be64(const std::uint8_t* bytes);
-void write_be32(std::uint8_t* bytes, std::uint32_t value);
+// The library's names for the byte-order helpers it shares with the
+// provider: CDB fields and identifiers are big-endian.
+inline std::uint32_t read_be32(const std::uint8_t* bytes) { return vosk::ReadBe32(bytes); }
+inline std::uint64_t read_be64(const std::uint8_t* bytes) { return vosk::ReadBe64(bytes); }
+inline void write_be32(std::uint8_t* bytes, std::uint32_t value) { vosk::WriteBe32(bytes, value); }
 
 // Discovery and links.
 std::uint32_t RSCC_discover_ex(std::uint32_t device_type, rscc_list* list);

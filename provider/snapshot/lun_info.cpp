@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "provider/array/rscc.h"
 #include "provider/module/provider_trace.h"
 
@@ -138,14 +139,7 @@ bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
                            const std::uint8_t* lun_prop, IdentityCaller caller, const char* scope) {
   (void)scope;
   // The record holds the WWN little-endian.
-  const std::uint64_t wwn = static_cast<std::uint64_t>(lun_prop[kLunPropWwn]) |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 1]) << 8 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 2]) << 16 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 3]) << 24 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 4]) << 32 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 5]) << 40 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 6]) << 48 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 7]) << 56;
+  const std::uint64_t wwn = vosk::ReadLe64(lun_prop + kLunPropWwn);
   // The serial number is allocated first, so a full allocator leaves the
   // record as it was.
   char serial[17];

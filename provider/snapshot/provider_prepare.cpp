@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "provider/snapshot/com_boundary.h"
 #include "provider/snapshot/provider_clock.h"
 #include "provider/snapshot/provider_trace_points.h"
@@ -26,10 +27,6 @@ constexpr std::uint32_t kSyncPollMilliseconds = 100;
 // minute) is taken as lost: the array stopped answering, or its task never
 // ends, and VSS must not wait for ever with the provider's lock held.
 constexpr int kMaxSyncPolls = 600;
-
-std::uint32_t Le32(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
 
 std::uint64_t DescSystemId(const std::uint8_t* desc) {
   std::uint64_t id;
@@ -108,7 +105,7 @@ bool CVoskProvider::DiscoverSubsystem(std::optional<std::uint64_t> wantedSystemI
         DisconnectSubsystem();
         return false;
       }
-      const std::uint32_t flags = Le32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
+      const std::uint32_t flags = vosk::ReadLe32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
 #ifdef PROVIDER_TRACE_FULL
       // The array's name is read only within its field.
       const auto* name = reinterpret_cast<const char*>(subsystemProp + RSCC_SUBSYSTEM_PROP_NAME);
@@ -210,7 +207,7 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
           PTRACE("AreLunsSupported", "can't get LUN prop, %08x\n", lun);
 #endif
           supported = false;
-        } else if (Le32(lunProp + kLunPropType) != kSupportedLunType) {
+        } else if (vosk::ReadLe32(lunProp + kLunPropType) != kSupportedLunType) {
           PTRACE("AreLunsSupported", "wrong LUN type, %08x\n", lun);
           supported = false;
         }
@@ -220,7 +217,7 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
       *pbIsSupported = TRUE;
       if (static_cast<std::uint32_t>(lContext) & kVReplicaFlag) {
         result = E_OUTOFMEMORY;
-        const std::uint32_t flags = Le32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
+        const std::uint32_t flags = vosk::ReadLe32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
         PTRACE("AreLunsSupported", "There is a V-flag\n");
         PTRACE("AreLunsSupported", "subsystem_propP.flags got, %08x\n", flags);
         if (flags & RSCC_FLAG_REPLICATION) result = S_OK;
@@ -255,15 +252,16 @@ bool CVoskProvider::PrepareSnapshotSpace(std::uint64_t ullSystemId, std::uint32_
     PTRACE("PrepareSnapshotSpace", "get LUN property failed, %08x\n", nLunId);
     return false;
   }
-  const std::uint32_t group = Le32(lunProp + kLunPropVolumeGroup);
+  const std::uint32_t group = vosk::ReadLe32(lunProp + kLunPropVolumeGroup);
   std::uint8_t groupProp[kVolumeGroupPropRoom] = {};
   room = kVolumeGroupPropRoom;
   if (RSCC_get_prop(link, RSCC_PROP_VOLUME_GROUP, group, groupProp, &room) != RSCC_OK) {
     PTRACE("PrepareSnapshotSpace", "get VG property failed, %08x\n", group);
     return false;
   }
-  const std::uint64_t bytes =
-      std::min(Le32(lunProp + kLunPropSizeMiB), Le32(groupProp + kVolumeGroupPropSizeMiB)) * kMiB;
+  const std::uint64_t bytes = std::min(vosk::ReadLe32(lunProp + kLunPropSizeMiB),
+                                       vosk::ReadLe32(groupProp + kVolumeGroupPropSizeMiB)) *
+                              kMiB;
   if (RSCC_set_snap_space(link, nLunId, bytes) != RSCC_OK) {
     PTRACE("PrepareSnapshotSpace", "set LUN snapspace failed, %08x\n", nLunId);
     return false;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "provider/array/rscc.h"
 
 namespace {
@@ -44,10 +45,6 @@ struct Descriptor {
 std::string FieldText(const std::uint8_t* field, std::size_t size) {
   const auto* text = reinterpret_cast<const char*>(field);
   return std::string(text, strnlen(text, size));
-}
-
-std::uint32_t Le32(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
 int Fail(const char* what, std::uint32_t code) {
@@ -98,11 +95,12 @@ int DiscoverCommand() {
     rscc_link link = nullptr;
     if (std::uint32_t code = RSCC_open_link(desc.bytes, prop, &link))
       return Fail("open link", code);
-    std::printf(
-        "    name \"%s\", flags 0x%08X%s\n",
-        FieldText(prop + RSCC_SUBSYSTEM_PROP_NAME, RSCC_SUBSYSTEM_PROP_NAME_SIZE).c_str(),
-        Le32(prop + RSCC_SUBSYSTEM_PROP_FLAGS),
-        (Le32(prop + RSCC_SUBSYSTEM_PROP_FLAGS) & RSCC_FLAG_REPLICATION) ? " (VReplica)" : "");
+    std::printf("    name \"%s\", flags 0x%08X%s\n",
+                FieldText(prop + RSCC_SUBSYSTEM_PROP_NAME, RSCC_SUBSYSTEM_PROP_NAME_SIZE).c_str(),
+                vosk::ReadLe32(prop + RSCC_SUBSYSTEM_PROP_FLAGS),
+                (vosk::ReadLe32(prop + RSCC_SUBSYSTEM_PROP_FLAGS) & RSCC_FLAG_REPLICATION)
+                    ? " (VReplica)"
+                    : "");
     (void)RSCC_close(link);
   }
   return 0;
@@ -118,8 +116,8 @@ int LunCommand(rscc_link link, std::uint32_t lun) {
   std::memcpy(&wwn, prop + 40, 8);
   std::uint32_t available = 0;
   std::printf("LUN %u: vd %u \"%s\", volume group %u, type %u, %u MiB, wwn 0x%016" PRIX64 "\n", lun,
-              Le32(prop), FieldText(prop + 8, 32).c_str(), Le32(prop + 4), Le32(prop + 48),
-              Le32(prop + 52), wwn);
+              vosk::ReadLe32(prop), FieldText(prop + 8, 32).c_str(), vosk::ReadLe32(prop + 4),
+              vosk::ReadLe32(prop + 48), vosk::ReadLe32(prop + 52), wwn);
   if (std::uint32_t code = RSCC_get_snap_space(link, lun, &space))
     return Fail("snapshot space", code);
   if (std::uint32_t code = RSCC_get_avail_snaps(link, lun, &available)) {
