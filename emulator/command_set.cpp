@@ -6,16 +6,14 @@
 #include <string>
 
 #include "base/byte_order.h"
+#include "provider/array/rscc.h"
 
 namespace vosk::emulator {
 namespace {
 
-// Sizes of the records the array sends.
-constexpr std::size_t kSubsystemPropSize = 64;
-constexpr std::size_t kVolumeGroupPropSize = 116;
-constexpr std::size_t kLunPropSize = 92;
+// The array's own field of the LUN record, beyond what the system reads.
+constexpr std::size_t kLunPropLunId = 56;
 constexpr std::size_t kTakeRequestSize = 68;
-constexpr std::size_t kNameFieldSize = 32;
 constexpr std::size_t kSnapshotNameFieldSize = 64;
 constexpr std::uint32_t kTakeSnapshotClass = 3;
 constexpr std::uint32_t kSyncCacheParameter = 4;
@@ -145,30 +143,30 @@ class VendorCommand {
     switch (parameter2_) {
       case kSubsystem:
         if (parameter1_ != 0) return BadCdbField();
-        record.assign(kSubsystemPropSize, 0);
-        WriteLe32(record.data(), kSubsystemPropSize);
-        PutText(record, 4, array_.name, kNameFieldSize);
-        WriteLe32(record.data() + 36, array_.flags);
+        record.assign(RSCC_SUBSYSTEM_PROP_SIZE, 0);
+        WriteLe32(record.data(), RSCC_SUBSYSTEM_PROP_SIZE);  // the record's length
+        PutText(record, RSCC_SUBSYSTEM_PROP_NAME, array_.name, RSCC_SUBSYSTEM_PROP_NAME_SIZE);
+        WriteLe32(record.data() + RSCC_SUBSYSTEM_PROP_FLAGS, array_.flags);
         break;
       case kVolumeGroupClass: {
         const VolumeGroup* group = array_.FindVolumeGroup(parameter1_);
         if (group == nullptr) return BadCdbField();
-        record.assign(kVolumeGroupPropSize, 0);
-        WriteLe32(record.data(), group->id);
-        WriteLe32(record.data() + 108, group->size_mib);
+        record.assign(RSCC_VG_PROP_SIZE, 0);
+        WriteLe32(record.data(), group->id);  // the array's own, in the part not used
+        WriteLe32(record.data() + RSCC_VG_PROP_SIZE_MIB, group->size_mib);
         break;
       }
       case kLunClass: {
         const Lun* lun = array_.FindLun(parameter1_);
         if (lun == nullptr) return BadCdbField();
-        record.assign(kLunPropSize, 0);
-        WriteLe32(record.data(), lun->vd_id);
-        WriteLe32(record.data() + 4, lun->volume_group);
-        PutText(record, 8, lun->vd_name, kNameFieldSize);
-        WriteLe64(record.data() + 40, lun->wwn);
-        WriteLe32(record.data() + 48, lun->type);
-        WriteLe32(record.data() + 52, lun->size_mib);
-        WriteLe32(record.data() + 56, lun->id);
+        record.assign(RSCC_LUN_PROP_SIZE, 0);
+        WriteLe32(record.data() + RSCC_LUN_PROP_VD_ID, lun->vd_id);
+        WriteLe32(record.data() + RSCC_LUN_PROP_VOLUME_GROUP, lun->volume_group);
+        PutText(record, RSCC_LUN_PROP_VD_NAME, lun->vd_name, RSCC_LUN_PROP_VD_NAME_SIZE);
+        WriteLe64(record.data() + RSCC_LUN_PROP_WWN, lun->wwn);
+        WriteLe32(record.data() + RSCC_LUN_PROP_TYPE, lun->type);
+        WriteLe32(record.data() + RSCC_LUN_PROP_SIZE_MIB, lun->size_mib);
+        WriteLe32(record.data() + kLunPropLunId, lun->id);
         break;
       }
       default:

@@ -139,7 +139,7 @@ bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
                            const std::uint8_t* lun_prop, IdentityCaller caller, const char* scope) {
   (void)scope;
   // The record holds the WWN little-endian.
-  const std::uint64_t wwn = vosk::ReadLe64(lun_prop + kLunPropWwn);
+  const std::uint64_t wwn = vosk::ReadLe64(lun_prop + RSCC_LUN_PROP_WWN);
   // The serial number is allocated first, so a full allocator leaves the
   // record as it was.
   char serial[17];
@@ -154,7 +154,7 @@ bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
   VDS_STORAGE_IDENTIFIER* second = count > 1 ? &descriptor.m_rgIdentifiers[1] : nullptr;
 
   if (first != nullptr && IsWwnIdentifier(*first)) {
-    std::memcpy(first->m_rgbIdentifier, lun_prop + kLunPropWwn, kWwnLength);
+    std::memcpy(first->m_rgbIdentifier, lun_prop + RSCC_LUN_PROP_WWN, kWwnLength);
 #ifdef PROVIDER_TRACE_FULL
     ProviderTrace(scope, "Updating LUN WWN (%llx) to m_rgIdentifiers[0]\n",
                   static_cast<unsigned long long>(wwn));

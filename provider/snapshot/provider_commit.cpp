@@ -11,8 +11,6 @@
 
 namespace {
 
-using vosk::provider::kLunPropRoom;
-
 constexpr std::uint32_t kReplicationCheckMilliseconds = 1000;
 constexpr int kMaxReplicationChecks = 299;
 constexpr std::uint32_t kSnapshotPollMilliseconds = 10;
@@ -177,7 +175,7 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
     return VSS_E_PROVIDER_VETO;
   }
   PTRACE("GetTargetLuns", "nLunId=%08x, snapshot ID: %08x\n", lun, snapId);
-  std::uint8_t lunProp[kLunPropRoom] = {};
+  std::uint8_t lunProp[RSCC_LUN_PROP_SIZE] = {};
   if (!GetLunProp(system, snapId, lunProp)) {
     PTRACE("GetTargetLuns", "can't snapshot prop, %08x\n", snapId);
     return VSS_E_PROVIDER_VETO;
@@ -186,12 +184,12 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
   {
     std::uint32_t vdId;
     std::uint64_t wwn;
-    std::memcpy(&vdId, lunProp + vosk::provider::kLunPropVdId, 4);
-    std::memcpy(&wwn, lunProp + vosk::provider::kLunPropWwn, 8);
-    const auto* name = reinterpret_cast<const char*>(lunProp + vosk::provider::kLunPropVdName);
+    std::memcpy(&vdId, lunProp + RSCC_LUN_PROP_VD_ID, 4);
+    std::memcpy(&wwn, lunProp + RSCC_LUN_PROP_WWN, 8);
+    const auto* name = reinterpret_cast<const char*>(lunProp + RSCC_LUN_PROP_VD_NAME);
     PTRACE_FULL("GetTargetLuns", "LUN %x prop (vd_id=%u, wwn=%llx, vd_name=%.*s)\n", snapId, vdId,
                 static_cast<unsigned long long>(wwn),
-                static_cast<int>(strnlen(name, vosk::provider::kLunPropVdNameSize)), name);
+                static_cast<int>(strnlen(name, RSCC_LUN_PROP_VD_NAME_SIZE)), name);
   }
 #endif
   if (!vosk::provider::CopyLunInfo(destination, source)) {

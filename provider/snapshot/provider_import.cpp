@@ -94,7 +94,7 @@ HRESULT CVoskProvider::FillIn(VDS_LUN_INFORMATION& info, BOOL& supported) {
     PTRACE("FillInLunInfo", "can't get source LUN, %08x\n", snapId);
     return S_OK;
   }
-  std::uint8_t lunProp[vosk::provider::kLunPropRoom] = {};
+  std::uint8_t lunProp[RSCC_LUN_PROP_SIZE] = {};
   if (!GetLunProp(system, snapId, lunProp)) {
     PTRACE("FillInLunInfo", "can't snapshot prop, %08x\n", snapId);
     return S_OK;

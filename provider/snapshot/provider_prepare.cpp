@@ -14,12 +14,6 @@
 
 namespace {
 
-constexpr std::uint32_t kLunPropRoom = 92;
-constexpr std::uint32_t kVolumeGroupPropRoom = 116;
-constexpr std::size_t kLunPropVolumeGroup = 4;
-constexpr std::size_t kLunPropType = 48;
-constexpr std::size_t kLunPropSizeMiB = 52;
-constexpr std::size_t kVolumeGroupPropSizeMiB = 108;
 constexpr std::uint32_t kSupportedLunType = 2;
 constexpr std::uint64_t kMiB = 1048576;
 constexpr std::uint32_t kSyncPollMilliseconds = 100;
@@ -155,7 +149,7 @@ bool CVoskProvider::GetLunProp(std::uint64_t ullSystemId, std::uint32_t nLunId,
            SYSTEM_ID_HALVES(ullSystemId));
     return false;
   }
-  std::uint32_t room = kLunPropRoom;
+  std::uint32_t room = RSCC_LUN_PROP_SIZE;
   PTRACE_FULL("GetLunProp", "nPropLen = %u\n", room);
   const std::uint32_t code = RSCC_get_prop(link, RSCC_PROP_LUN, nLunId, lunProp, &room);
   if (code != RSCC_OK) {
@@ -197,7 +191,7 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
       for (LONG i = 0; supported && i < lLunCount; ++i) {
         std::uint32_t lun = 0;
         std::uint64_t system = 0;
-        std::uint8_t lunProp[kLunPropRoom] = {};
+        std::uint8_t lunProp[RSCC_LUN_PROP_SIZE] = {};
         if (!GetLunId(pLunInformation[i], lun, &system)) {
           supported = false;
         } else if (!GetLunProp(system, lun, lunProp)) {
@@ -207,7 +201,7 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
           PTRACE("AreLunsSupported", "can't get LUN prop, %08x\n", lun);
 #endif
           supported = false;
-        } else if (vosk::ReadLe32(lunProp + kLunPropType) != kSupportedLunType) {
+        } else if (vosk::ReadLe32(lunProp + RSCC_LUN_PROP_TYPE) != kSupportedLunType) {
           PTRACE("AreLunsSupported", "wrong LUN type, %08x\n", lun);
           supported = false;
         }
@@ -246,21 +240,21 @@ bool CVoskProvider::PrepareSnapshotSpace(std::uint64_t ullSystemId, std::uint32_
     return false;
   }
   if (size != 0) return true;
-  std::uint8_t lunProp[kLunPropRoom] = {};
-  std::uint32_t room = kLunPropRoom;
+  std::uint8_t lunProp[RSCC_LUN_PROP_SIZE] = {};
+  std::uint32_t room = RSCC_LUN_PROP_SIZE;
   if (RSCC_get_prop(link, RSCC_PROP_LUN, nLunId, lunProp, &room) != RSCC_OK) {
     PTRACE("PrepareSnapshotSpace", "get LUN property failed, %08x\n", nLunId);
     return false;
   }
-  const std::uint32_t group = vosk::ReadLe32(lunProp + kLunPropVolumeGroup);
-  std::uint8_t groupProp[kVolumeGroupPropRoom] = {};
-  room = kVolumeGroupPropRoom;
+  const std::uint32_t group = vosk::ReadLe32(lunProp + RSCC_LUN_PROP_VOLUME_GROUP);
+  std::uint8_t groupProp[RSCC_VG_PROP_SIZE] = {};
+  room = RSCC_VG_PROP_SIZE;
   if (RSCC_get_prop(link, RSCC_PROP_VOLUME_GROUP, group, groupProp, &room) != RSCC_OK) {
     PTRACE("PrepareSnapshotSpace", "get VG property failed, %08x\n", group);
     return false;
   }
-  const std::uint64_t bytes = std::min(vosk::ReadLe32(lunProp + kLunPropSizeMiB),
-                                       vosk::ReadLe32(groupProp + kVolumeGroupPropSizeMiB)) *
+  const std::uint64_t bytes = std::min(vosk::ReadLe32(lunProp + RSCC_LUN_PROP_SIZE_MIB),
+                                       vosk::ReadLe32(groupProp + RSCC_VG_PROP_SIZE_MIB)) *
                               kMiB;
   if (RSCC_set_snap_space(link, nLunId, bytes) != RSCC_OK) {
     PTRACE("PrepareSnapshotSpace", "set LUN snapspace failed, %08x\n", nLunId);

@@ -107,17 +107,20 @@ int DiscoverCommand() {
 }
 
 int LunCommand(rscc_link link, std::uint32_t lun) {
-  std::uint8_t prop[92] = {};
+  std::uint8_t prop[RSCC_LUN_PROP_SIZE] = {};
   std::uint32_t room = sizeof prop;
   if (std::uint32_t code = RSCC_get_prop(link, RSCC_PROP_LUN, lun, prop, &room)) {
     return Fail("LUN property", code);
   }
   std::uint64_t wwn, space = 0;
-  std::memcpy(&wwn, prop + 40, 8);
+  wwn = vosk::ReadLe64(prop + RSCC_LUN_PROP_WWN);
   std::uint32_t available = 0;
   std::printf("LUN %u: vd %u \"%s\", volume group %u, type %u, %u MiB, wwn 0x%016" PRIX64 "\n", lun,
-              vosk::ReadLe32(prop), FieldText(prop + 8, 32).c_str(), vosk::ReadLe32(prop + 4),
-              vosk::ReadLe32(prop + 48), vosk::ReadLe32(prop + 52), wwn);
+              vosk::ReadLe32(prop + RSCC_LUN_PROP_VD_ID),
+              FieldText(prop + RSCC_LUN_PROP_VD_NAME, RSCC_LUN_PROP_VD_NAME_SIZE).c_str(),
+              vosk::ReadLe32(prop + RSCC_LUN_PROP_VOLUME_GROUP),
+              vosk::ReadLe32(prop + RSCC_LUN_PROP_TYPE),
+              vosk::ReadLe32(prop + RSCC_LUN_PROP_SIZE_MIB), wwn);
   if (std::uint32_t code = RSCC_get_snap_space(link, lun, &space))
     return Fail("snapshot space", code);
   if (std::uint32_t code = RSCC_get_avail_snaps(link, lun, &available)) {
