@@ -5,7 +5,7 @@
 
 #include "base/byte_order.h"
 #include "provider/array/rscc.h"
-#include "provider/module/provider_trace.h"
+#include "provider/snapshot/provider_trace_points.h"
 
 namespace vosk::provider {
 namespace {
@@ -155,38 +155,30 @@ bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
 
   if (first != nullptr && IsWwnIdentifier(*first)) {
     std::memcpy(first->m_rgbIdentifier, lun_prop + RSCC_LUN_PROP_WWN, kWwnLength);
-#ifdef PROVIDER_TRACE_FULL
-    ProviderTrace(scope, "Updating LUN WWN (%llx) to m_rgIdentifiers[0]\n",
-                  static_cast<unsigned long long>(wwn));
-#endif
+    TRACE_FULL(scope, "Updating LUN WWN (%llx) to m_rgIdentifiers[0]\n",
+               static_cast<unsigned long long>(wwn));
   } else if (caller == IdentityCaller::kFillInLunInfo) {
     TRACE_LINE(scope, "WWN not matched for snap %08x\n", snap_id);
   }
 
   if (second != nullptr && IsVoskSpecId(*second)) {
     write_be32(second->m_rgbIdentifier + kSnapIdOffset, snap_id);
-#ifdef PROVIDER_TRACE_FULL
-    ProviderTrace(scope, "updating nSnapId %x to m_rgIdentifers[1] + %d\n", snap_id,
-                  static_cast<int>(kSnapIdOffset));
-#endif
+    TRACE_FULL(scope, "updating nSnapId %x to m_rgIdentifers[1] + %d\n", snap_id,
+               static_cast<int>(kSnapIdOffset));
   } else if (caller == IdentityCaller::kFillInLunInfo) {
     TRACE_LINE(scope, "VOSK-spec ID not matched for snap %08x\n", snap_id);
   } else if (second != nullptr) {
-#ifdef PROVIDER_TRACE_FULL
-    ProviderTrace(scope, "(CodeSet=%x, Type=%x, cbIdentifier=%d, sizeof(SystemId+SnapId)=%d)\n",
-                  static_cast<unsigned>(second->m_CodeSet), static_cast<unsigned>(second->m_Type),
-                  static_cast<int>(second->m_cbIdentifier), static_cast<int>(kVoskSpecIdLength));
-#endif
+    TRACE_FULL(scope, "(CodeSet=%x, Type=%x, cbIdentifier=%d, sizeof(SystemId+SnapId)=%d)\n",
+               static_cast<unsigned>(second->m_CodeSet), static_cast<unsigned>(second->m_Type),
+               static_cast<int>(second->m_cbIdentifier), static_cast<int>(kVoskSpecIdLength));
   }
 
-#ifdef PROVIDER_TRACE_FULL
   if (first != nullptr && first->m_rgbIdentifier != nullptr) {
-    ProviderTrace(scope, "[0].m_rgbIdentifier (%s)\n", IdentifierText(*first).c_str());
+    TRACE_FULL(scope, "[0].m_rgbIdentifier (%s)\n", IdentifierText(*first).c_str());
   }
   if (second != nullptr && second->m_rgbIdentifier != nullptr) {
-    ProviderTrace(scope, "[1].m_rgbIdentifier (%s)\n", IdentifierText(*second).c_str());
+    TRACE_FULL(scope, "[1].m_rgbIdentifier (%s)\n", IdentifierText(*second).c_str());
   }
-#endif
 
   CoTaskMemFree(info.m_szSerialNumber);
   info.m_szSerialNumber = new_serial;

@@ -2,6 +2,7 @@
 // and exporting and describing the snapshot LUNs.
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "provider/snapshot/com_boundary.h"
 #include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_clock.h"
@@ -180,18 +181,10 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
     PTRACE("GetTargetLuns", "can't snapshot prop, %08x\n", snapId);
     return VSS_E_PROVIDER_VETO;
   }
-#ifdef PROVIDER_TRACE_FULL
-  {
-    std::uint32_t vdId;
-    std::uint64_t wwn;
-    std::memcpy(&vdId, lunProp + RSCC_LUN_PROP_VD_ID, 4);
-    std::memcpy(&wwn, lunProp + RSCC_LUN_PROP_WWN, 8);
-    const auto* name = reinterpret_cast<const char*>(lunProp + RSCC_LUN_PROP_VD_NAME);
-    PTRACE_FULL("GetTargetLuns", "LUN %x prop (vd_id=%u, wwn=%llx, vd_name=%.*s)\n", snapId, vdId,
-                static_cast<unsigned long long>(wwn),
-                static_cast<int>(strnlen(name, RSCC_LUN_PROP_VD_NAME_SIZE)), name);
-  }
-#endif
+  PTRACE_FULL("GetTargetLuns", "LUN %x prop (vd_id=%u, wwn=%llx, vd_name=%.*s)\n", snapId,
+              vosk::ReadLe32(lunProp + RSCC_LUN_PROP_VD_ID),
+              static_cast<unsigned long long>(vosk::ReadLe64(lunProp + RSCC_LUN_PROP_WWN)),
+              FIELD_TEXT(lunProp, RSCC_LUN_PROP_VD_NAME, RSCC_LUN_PROP_VD_NAME_SIZE));
   if (!vosk::provider::CopyLunInfo(destination, source)) {
     PTRACE("GetTargetLuns", "failed to copy LUN info, %08x\n", lun);
     return E_OUTOFMEMORY;
