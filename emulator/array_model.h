@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "provider/array/rscc.h"
+
 namespace vosk::emulator {
 
-inline constexpr std::uint32_t kReplicationFlag = 0x01000000;
+inline constexpr std::uint32_t kReplicationFlag = RSCC_FLAG_REPLICATION;
 inline constexpr std::uint32_t kSupportedLunType = 2;
 inline constexpr std::size_t kMaxNameLength = 31;  // names fit a 32-byte field with its NUL
 

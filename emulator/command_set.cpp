@@ -5,15 +5,15 @@
 #include <iterator>
 #include <string>
 
+#include "base/byte_order.h"
+#include "provider/array/rscc.h"
+
 namespace vosk::emulator {
 namespace {
 
-// Sizes of the records the array sends.
-constexpr std::size_t kSubsystemPropSize = 64;
-constexpr std::size_t kVolumeGroupPropSize = 116;
-constexpr std::size_t kLunPropSize = 92;
+// The array's own field of the LUN record, beyond what the system reads.
+constexpr std::size_t kLunPropLunId = 56;
 constexpr std::size_t kTakeRequestSize = 68;
-constexpr std::size_t kNameFieldSize = 32;
 constexpr std::size_t kSnapshotNameFieldSize = 64;
 constexpr std::uint32_t kTakeSnapshotClass = 3;
 constexpr std::uint32_t kSyncCacheParameter = 4;
@@ -21,25 +21,15 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 
 enum PropertyClass : std::uint32_t { kSubsystem = 0, kVolumeGroupClass = 3, kLunClass = 4 };
 
-std::uint32_t Be32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(bytes[offset]) << 24 | bytes[offset + 1] << 16 |
-         bytes[offset + 2] << 8 | bytes[offset + 3];
+// Appends a big-endian number to a page being built.
+void AppendBe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  out.resize(out.size() + 4);
+  WriteBe32(out.data() + out.size() - 4, value);
 }
 
-std::uint64_t Le(std::span<const std::uint8_t> bytes, std::size_t offset, int width) {
-  std::uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i)
-    value = value << 8 | bytes[offset + static_cast<std::size_t>(i)];
-  return value;
-}
-
-void PutLe(std::vector<std::uint8_t>& out, std::size_t offset, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i)
-    out[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void PutBe(std::vector<std::uint8_t>& out, std::uint64_t value, int width) {
-  for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+void AppendBe64(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  out.resize(out.size() + 8);
+  WriteBe64(out.data() + out.size() - 8, value);
 }
 
 // Copies `text` into a field, cut at the field's size: a name of the full
@@ -97,9 +87,9 @@ class VendorCommand {
         array_(array),
         input_(input),
         now_ms_(now_ms),
-        parameter1_(Be32(input.cdb, 2)),
-        parameter2_(Be32(input.cdb, 6)),
-        length_(Be32(input.cdb, 10)) {}
+        parameter1_(ReadBe32(input.cdb.data() + 2)),
+        parameter2_(ReadBe32(input.cdb.data() + 6)),
+        length_(ReadBe32(input.cdb.data() + 10)) {}
 
   CommandOutput Run() {
     const std::uint8_t op = input_.cdb[0], sub = input_.cdb[1];
@@ -153,30 +143,30 @@ class VendorCommand {
     switch (parameter2_) {
       case kSubsystem:
         if (parameter1_ != 0) return BadCdbField();
-        record.assign(kSubsystemPropSize, 0);
-        PutLe(record, 0, kSubsystemPropSize, 4);
-        PutText(record, 4, array_.name, kNameFieldSize);
-        PutLe(record, 36, array_.flags, 4);
+        record.assign(RSCC_SUBSYSTEM_PROP_SIZE, 0);
+        WriteLe32(record.data(), RSCC_SUBSYSTEM_PROP_SIZE);  // the record's length
+        PutText(record, RSCC_SUBSYSTEM_PROP_NAME, array_.name, RSCC_SUBSYSTEM_PROP_NAME_SIZE);
+        WriteLe32(record.data() + RSCC_SUBSYSTEM_PROP_FLAGS, array_.flags);
         break;
       case kVolumeGroupClass: {
         const VolumeGroup* group = array_.FindVolumeGroup(parameter1_);
         if (group == nullptr) return BadCdbField();
-        record.assign(kVolumeGroupPropSize, 0);
-        PutLe(record, 0, group->id, 4);
-        PutLe(record, 108, group->size_mib, 4);
+        record.assign(RSCC_VG_PROP_SIZE, 0);
+        WriteLe32(record.data(), group->id);  // the array's own, in the part not used
+        WriteLe32(record.data() + RSCC_VG_PROP_SIZE_MIB, group->size_mib);
         break;
       }
       case kLunClass: {
         const Lun* lun = array_.FindLun(parameter1_);
         if (lun == nullptr) return BadCdbField();
-        record.assign(kLunPropSize, 0);
-        PutLe(record, 0, lun->vd_id, 4);
-        PutLe(record, 4, lun->volume_group, 4);
-        PutText(record, 8, lun->vd_name, kNameFieldSize);
-        PutLe(record, 40, lun->wwn, 8);
-        PutLe(record, 48, lun->type, 4);
-        PutLe(record, 52, lun->size_mib, 4);
-        PutLe(record, 56, lun->id, 4);
+        record.assign(RSCC_LUN_PROP_SIZE, 0);
+        WriteLe32(record.data() + RSCC_LUN_PROP_VD_ID, lun->vd_id);
+        WriteLe32(record.data() + RSCC_LUN_PROP_VOLUME_GROUP, lun->volume_group);
+        PutText(record, RSCC_LUN_PROP_VD_NAME, lun->vd_name, RSCC_LUN_PROP_VD_NAME_SIZE);
+        WriteLe64(record.data() + RSCC_LUN_PROP_WWN, lun->wwn);
+        WriteLe32(record.data() + RSCC_LUN_PROP_TYPE, lun->type);
+        WriteLe32(record.data() + RSCC_LUN_PROP_SIZE_MIB, lun->size_mib);
+        WriteLe32(record.data() + kLunPropLunId, lun->id);
         break;
       }
       default:
@@ -188,14 +178,14 @@ class VendorCommand {
   CommandOutput GetSystemId() {
     if (!ExpectIn(8) || parameter1_ != 0 || parameter2_ != 0) return BadCdbField();
     std::vector<std::uint8_t> reply;
-    PutBe(reply, array_.system_id, 8);
+    AppendBe64(reply, array_.system_id);
     return Reply(std::move(reply));
   }
 
   CommandOutput TakeSnapshotRequest() {
     if (!ExpectOut(kTakeRequestSize) || parameter2_ != kTakeSnapshotClass) return BadCdbField();
     const auto data = input_.data_out;
-    Lun* lun = array_.FindLun(static_cast<std::uint32_t>(Le(data, 0, 4)));
+    Lun* lun = array_.FindLun(static_cast<std::uint32_t>(ReadLe32(data.data())));
     const auto name_field = data.subspan(4, kSnapshotNameFieldSize);
     const auto nul = std::find(name_field.begin(), name_field.end(), 0);
     if (lun == nullptr || lun->snapshot_of || nul == name_field.end()) return BadParameterField();
@@ -217,8 +207,8 @@ class VendorCommand {
     auto pending = array_.pending_takes.find(parameter1_);
     if (pending == array_.pending_takes.end()) return BadCdbField();
     std::vector<std::uint8_t> reply(8);
-    PutLe(reply, 0, pending->second.tag, 4);
-    PutLe(reply, 4, pending->second.task, 4);
+    WriteLe32(reply.data(), pending->second.tag);
+    WriteLe32(reply.data() + 4, pending->second.task);
     array_.pending_takes.erase(pending);
     return Reply(std::move(reply));
   }
@@ -248,7 +238,7 @@ class VendorCommand {
       array_.luns.push_back(std::move(exported));
     }
     std::vector<std::uint8_t> reply(4);
-    PutLe(reply, 0, *snapshot->exported_lun, 4);
+    WriteLe32(reply.data(), *snapshot->exported_lun);
     return Reply(std::move(reply));
   }
 
@@ -257,7 +247,7 @@ class VendorCommand {
     const Lun* lun = array_.FindLun(parameter1_);
     if (lun == nullptr) return BadCdbField();
     std::vector<std::uint8_t> reply(8);
-    PutLe(reply, 0, lun->snap_space, 8);
+    WriteLe64(reply.data(), lun->snap_space);
     return Reply(std::move(reply));
   }
 
@@ -265,7 +255,7 @@ class VendorCommand {
     if (!ExpectOut(8) || parameter2_ != 0) return BadCdbField();
     Lun* lun = array_.FindLun(parameter1_);
     if (lun == nullptr) return BadCdbField();
-    const std::uint64_t size = Le(input_.data_out, 0, 8);
+    const std::uint64_t size = ReadLe64(input_.data_out.data());
     const VolumeGroup* group = array_.FindVolumeGroup(lun->volume_group);
     if (group != nullptr && size > std::uint64_t{group->size_mib} * kMiB)
       return BadParameterValue();
@@ -278,7 +268,7 @@ class VendorCommand {
     const Lun* lun = array_.FindLun(parameter1_);
     if (lun == nullptr) return BadCdbField();
     std::vector<std::uint8_t> reply(4);
-    PutLe(reply, 0, lun->avail_snaps, 4);
+    WriteLe32(reply.data(), lun->avail_snaps);
     return Reply(std::move(reply));
   }
 
@@ -286,7 +276,7 @@ class VendorCommand {
     if (!ExpectIn(4) || parameter2_ != kSyncCacheParameter) return BadCdbField();
     if (array_.FindLun(parameter1_) == nullptr) return BadCdbField();
     std::vector<std::uint8_t> reply(4);
-    PutLe(reply, 0, StartTask(array_, Task::Kind::kCacheSync, now_ms_), 4);
+    WriteLe32(reply.data(), StartTask(array_, Task::Kind::kCacheSync, now_ms_));
     return Reply(std::move(reply));
   }
 
@@ -298,7 +288,7 @@ class VendorCommand {
     if (Task* task = array_.FindTask(parameter1_)) {
       if (TaskStillRunning(*task, now_ms_)) {
         if (task->polls_left > 0) --task->polls_left;
-        PutLe(reply, 0, task->id, 4);
+        WriteLe32(reply.data(), task->id);
       } else if (task->kind == Task::Kind::kCacheSync) {
         std::erase_if(array_.tasks, [&](const Task& t) { return t.id == parameter1_; });
       }
@@ -381,7 +371,7 @@ class Inquiry {
   CommandOutput Run(const CommandInput& input) const {
     const auto cdb = input.cdb;
     if (cdb.size() != 6 || !input.data_in || (cdb[1] & 0xFE) != 0) return BadCdbField();
-    const std::uint32_t allocation = static_cast<std::uint32_t>(cdb[3]) << 8 | cdb[4];
+    const std::uint32_t allocation = ReadBe16(cdb.data() + 3);
     if (allocation != input.allocation) return BadCdbField();
     const bool vital_product_data = (cdb[1] & 0x01) != 0;
     std::vector<std::uint8_t> reply;
@@ -428,12 +418,12 @@ class Inquiry {
   // 12-byte vendor-specific binary one: system id, then LUN id, big-endian.
   std::vector<std::uint8_t> DeviceIdentification() const {
     std::vector<std::uint8_t> page = {0x00, 0x83, 0x00, 0x00};
-    PutBe(page, 0x01030008, 4);  // binary, logical unit, NAA, 8 bytes
-    PutBe(page, Wwn(), 8);
+    AppendBe32(page, 0x01030008);  // binary, logical unit, NAA, 8 bytes
+    AppendBe64(page, Wwn());
     if (lun_ != nullptr) {
-      PutBe(page, 0x0100000C, 4);  // binary, vendor specific, 12 bytes
-      PutBe(page, system_id_, 8);
-      PutBe(page, lun_->id, 4);
+      AppendBe32(page, 0x0100000C);  // binary, vendor specific, 12 bytes
+      AppendBe64(page, system_id_);
+      AppendBe32(page, lun_->id);
     }
     page[3] = static_cast<std::uint8_t>(page.size() - 4);
     return page;

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "base/byte_order.h"
+
 namespace vosk::scsi {
 namespace {
 
@@ -10,8 +12,7 @@ constexpr std::size_t kBusDataSize = 8;
 constexpr std::size_t kInquiryHeaderSize = 12;
 
 std::uint32_t Le32(std::span<const std::uint8_t> buffer, std::size_t offset) {
-  return buffer[offset] | buffer[offset + 1] << 8 | buffer[offset + 2] << 16 |
-         static_cast<std::uint32_t>(buffer[offset + 3]) << 24;
+  return vosk::ReadLe32(buffer.data() + offset);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <fstream>
 
 #include "base/atomic_file.h"
+#include "base/byte_order.h"
 #include "emulator/world_setup.h"
+#include "provider/array/rscc.h"
 #include "testing/scoped_state_root.h"
 
 namespace vosk::scsi {
@@ -42,8 +44,7 @@ Cdb Vendor(std::uint8_t op, std::uint8_t sub, std::uint32_t p1, std::uint32_t p2
 }
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
-         static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+  return ReadLe32(bytes.data() + offset);
 }
 
 std::vector<std::uint8_t> TakeRequest(std::uint32_t lun, const std::string& name) {
@@ -181,23 +182,22 @@ TEST_F(EmulatedHostTest, PropertyRecordsAndPreparationCommands) {
             (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
 
   const Sent subsystem = In(kArrayDisk, Vendor(0x9A, 0x01, 0, 0, 4096), 4096);
-  ASSERT_EQ(subsystem.data.size(), 64u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(&subsystem.data[4]), "Vosk-A");
-  EXPECT_EQ(Le32(subsystem.data, 36), 0x01000000u);
+  ASSERT_EQ(subsystem.data.size(), RSCC_SUBSYSTEM_PROP_SIZE);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&subsystem.data[RSCC_SUBSYSTEM_PROP_NAME]), "Vosk-A");
+  EXPECT_EQ(Le32(subsystem.data, RSCC_SUBSYSTEM_PROP_FLAGS), 0x01000000u);
 
   const Sent lun = In(kArrayDisk, Vendor(0x9A, 0x01, 1, 4, 4096), 4096);
-  ASSERT_EQ(lun.data.size(), 92u);
-  EXPECT_EQ(Le32(lun.data, 4), 1u);  // volume group
-  EXPECT_STREQ(reinterpret_cast<const char*>(&lun.data[8]), "vd1");
+  ASSERT_EQ(lun.data.size(), RSCC_LUN_PROP_SIZE);
+  EXPECT_EQ(Le32(lun.data, RSCC_LUN_PROP_VOLUME_GROUP), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&lun.data[RSCC_LUN_PROP_VD_NAME]), "vd1");
   const std::uint64_t wwn = emulator::DefaultWwn(kSystemId, 1);
-  EXPECT_EQ(Le32(lun.data, 40), static_cast<std::uint32_t>(wwn));
-  EXPECT_EQ(Le32(lun.data, 44), static_cast<std::uint32_t>(wwn >> 32));
-  EXPECT_EQ(Le32(lun.data, 48), 2u);
-  EXPECT_EQ(Le32(lun.data, 52), 2048u);
+  EXPECT_EQ(ReadLe64(lun.data.data() + RSCC_LUN_PROP_WWN), wwn);
+  EXPECT_EQ(Le32(lun.data, RSCC_LUN_PROP_TYPE), 2u);
+  EXPECT_EQ(Le32(lun.data, RSCC_LUN_PROP_SIZE_MIB), 2048u);
 
   const Sent group = In(kArrayDisk, Vendor(0x9A, 0x01, 1, 3, 4096), 4096);
-  ASSERT_EQ(group.data.size(), 116u);
-  EXPECT_EQ(Le32(group.data, 108), 10240u);
+  ASSERT_EQ(group.data.size(), RSCC_VG_PROP_SIZE);
+  EXPECT_EQ(Le32(group.data, RSCC_VG_PROP_SIZE_MIB), 10240u);
 
   EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x08, 1, 0, 8), 8).data,
             (std::vector<std::uint8_t>{0, 0, 0, 0x40, 0, 0, 0, 0}));

@@ -117,17 +117,17 @@ TEST_F(EmulatorTest, DiscoveryListsEveryPathToTheArraysLunsAndNothingElse) {
 
 TEST_F(EmulatorTest, PreparationCommandsSizeSpaceCountSnapshotsAndFlushTheCache) {
   rscc_link link = Link(kVosk);
-  std::uint8_t lun_prop[92];
+  std::uint8_t lun_prop[RSCC_LUN_PROP_SIZE];
   std::uint32_t room = sizeof lun_prop;
   ASSERT_EQ(RSCC_get_prop(link, RSCC_PROP_LUN, 1, lun_prop, &room), RSCC_OK);
-  EXPECT_EQ(room, 92u);
+  EXPECT_EQ(room, RSCC_LUN_PROP_SIZE);
   std::uint32_t group;
-  std::memcpy(&group, lun_prop + 4, 4);
-  std::uint8_t vg_prop[116];
+  std::memcpy(&group, lun_prop + RSCC_LUN_PROP_VOLUME_GROUP, 4);
+  std::uint8_t vg_prop[RSCC_VG_PROP_SIZE];
   room = sizeof vg_prop;
   ASSERT_EQ(RSCC_get_prop(link, RSCC_PROP_VOLUME_GROUP, group, vg_prop, &room), RSCC_OK);
   std::uint32_t vg_size;
-  std::memcpy(&vg_size, vg_prop + 108, 4);
+  std::memcpy(&vg_size, vg_prop + RSCC_VG_PROP_SIZE_MIB, 4);
   EXPECT_EQ(vg_size, 4096u);
 
   std::uint64_t space = 99;
@@ -168,11 +168,11 @@ TEST_F(EmulatorTest, SnapshotIsTakenExportedAttachedAndHandedToReplication) {
   ASSERT_EQ(RSCC_attach_address(link, snapshot_lun), RSCC_OK);
   EXPECT_EQ(Discover().size(), 4u);
 
-  std::uint8_t lun_prop[92];
+  std::uint8_t lun_prop[RSCC_LUN_PROP_SIZE];
   std::uint32_t room = sizeof lun_prop;
   ASSERT_EQ(RSCC_get_prop(link, RSCC_PROP_LUN, snapshot_lun, lun_prop, &room), RSCC_OK);
   std::uint64_t wwn;
-  std::memcpy(&wwn, lun_prop + 40, 8);
+  std::memcpy(&wwn, lun_prop + RSCC_LUN_PROP_WWN, 8);
   EXPECT_EQ(wwn, emulator::DefaultWwn(kVosk, snapshot_lun));
 
   EXPECT_EQ(RSCC_replicate_check(link, 1, tag), RSCC_E_NOT_READY);

@@ -1,5 +1,5 @@
-// What the library's parts share: the link layout, handle checks, CDB
-// building and little-endian access to reply records.
+// What the library's parts share: the link layout, handle checks and CDB
+// building. Reply records are little-endian (base/byte_order.h).
 #pragma once
 
 #include <cstdint>
@@ -27,11 +27,6 @@ Cdb BuildCdb(std::uint8_t opcode, std::uint8_t sub, std::uint32_t parameter1,
              std::uint32_t parameter2, std::uint32_t length);
 
 bool IsValidHandle(const void* handle);
-
-std::uint32_t read_le32(const std::uint8_t* bytes);
-std::uint64_t read_le64(const std::uint8_t* bytes);
-void write_le32(std::uint8_t* bytes, std::uint32_t value);
-void write_le64(std::uint8_t* bytes, std::uint64_t value);
 
 // Sends a data-in command and requires a reply of exactly `length` bytes
 // (RSCC_E_FAILED otherwise).

@@ -51,14 +51,14 @@ std::uint32_t RSCC_get_snap_space(rscc_link link, std::uint32_t lun_id, std::uin
   std::uint8_t reply[8];
   const std::uint32_t code =
       SendInCleared(link, BuildCdb(kOpcodeIn, kGetSnapSpace, lun_id, 0, 8), reply, 8);
-  *size = read_le64(reply);
+  *size = vosk::ReadLe64(reply);
   return code;
 }
 
 std::uint32_t RSCC_set_snap_space(rscc_link link, std::uint32_t lun_id, std::uint64_t size) {
   if (!IsValidHandle(link)) return RSCC_E_BAD_HANDLE;
   std::uint8_t data[8];
-  write_le64(data, size);
+  vosk::WriteLe64(data, size);
   const Cdb cdb = BuildCdb(kOpcodeOut, kSetSnapSpace, lun_id, 0, 8);
   return RSCC_send_out(link, cdb.bytes, kCdbLength, data, 8);
 }
@@ -69,7 +69,7 @@ std::uint32_t RSCC_get_avail_snaps(rscc_link link, std::uint32_t lun_id, std::ui
   std::uint8_t reply[4] = {};
   const std::uint32_t code =
       SendInExactly(link, BuildCdb(kOpcodeIn, kGetAvailSnaps, lun_id, 0, 4), reply, 4);
-  if (code == RSCC_OK) *count = read_le32(reply);
+  if (code == RSCC_OK) *count = vosk::ReadLe32(reply);
   return code;
 }
 
@@ -79,7 +79,7 @@ std::uint32_t RSCC_sync_cache(rscc_link link, std::uint32_t lun_id, std::uint32_
   std::uint8_t reply[4];
   const std::uint32_t code = SendInCleared(
       link, BuildCdb(kOpcodeIn, kSyncCache, lun_id, kSyncCacheParameter, 4), reply, 4);
-  *task_id = read_le32(reply);
+  *task_id = vosk::ReadLe32(reply);
   return code;
 }
 
@@ -91,5 +91,5 @@ std::uint32_t RSCC_task_done(rscc_link link, std::uint32_t task_id) {
   if (SendInCleared(link, BuildCdb(kOpcodeIn, kTaskDone, task_id, 0, 4), reply, 4) != RSCC_OK) {
     return 0;
   }
-  return read_le32(reply) == task_id ? 0 : 1;
+  return vosk::ReadLe32(reply) == task_id ? 0 : 1;
 }

@@ -38,7 +38,7 @@ std::uint32_t RSCC_take_snapshot(rscc_link link, std::uint32_t lun_id, const cha
   if (name_length > RSCC_MAX_SNAPSHOT_NAME) return RSCC_E_INVALID;
 
   std::uint8_t request[kTakeRequestSize] = {};
-  write_le32(request, lun_id);
+  vosk::WriteLe32(request, lun_id);
   if (name_length > 0) std::memcpy(request + kTakeRequestName, name, name_length);
 
   const std::uint32_t sequence = sequence_number.fetch_add(1) + 1;
@@ -50,8 +50,8 @@ std::uint32_t RSCC_take_snapshot(rscc_link link, std::uint32_t lun_id, const cha
   code = SendInExactly(link, BuildCdb(kOpcodeIn, kTakeReply, sequence, kTakeClass, kTakeReplySize),
                        reply, kTakeReplySize);
   if (code != RSCC_OK) return code;
-  *tag = read_le32(reply);
-  *task_id = read_le32(reply + 4);
+  *tag = vosk::ReadLe32(reply);
+  *task_id = vosk::ReadLe32(reply + 4);
   return RSCC_OK;
 }
 
@@ -62,7 +62,7 @@ std::uint32_t RSCC_export_snapshot(rscc_link link, std::uint32_t lun_id, std::ui
   std::uint8_t reply[4] = {};
   const std::uint32_t code =
       SendInExactly(link, BuildCdb(kOpcodeIn, kExport, tag, lun_id, 4), reply, 4);
-  if (code == RSCC_OK) *snapshot_lun_id = read_le32(reply);
+  if (code == RSCC_OK) *snapshot_lun_id = vosk::ReadLe32(reply);
   return code;
 }
 

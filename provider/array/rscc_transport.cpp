@@ -93,21 +93,6 @@ Outcome Send(rscc_link link, const std::uint8_t* cdb, std::uint32_t cdb_length,
 
 }  // namespace
 
-std::uint32_t read_be32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
-}
-
-std::uint64_t read_be64(const std::uint8_t* bytes) {
-  return static_cast<std::uint64_t>(read_be32(bytes)) << 32 | read_be32(bytes + 4);
-}
-
-void write_be32(std::uint8_t* bytes, std::uint32_t value) {
-  bytes[0] = static_cast<std::uint8_t>(value >> 24);
-  bytes[1] = static_cast<std::uint8_t>(value >> 16);
-  bytes[2] = static_cast<std::uint8_t>(value >> 8);
-  bytes[3] = static_cast<std::uint8_t>(value);
-}
-
 std::uint32_t RSCC_map_status(std::uint8_t scsi_status, const std::uint8_t* sense) {
   if (scsi_status == 0) return RSCC_OK;
   const std::uint8_t none[14] = {};
@@ -169,22 +154,6 @@ bool IsValidHandle(const void* handle) {
   std::uint32_t tag;
   std::memcpy(&tag, handle, 4);
   return tag == RSCC_HANDLE_TAG;
-}
-
-std::uint32_t read_le32(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-std::uint64_t read_le64(const std::uint8_t* bytes) {
-  return read_le32(bytes) | static_cast<std::uint64_t>(read_le32(bytes + 4)) << 32;
-}
-
-void write_le32(std::uint8_t* bytes, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void write_le64(std::uint8_t* bytes, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 std::uint32_t SendInExactly(rscc_link link, const Cdb& cdb, std::uint8_t* reply,

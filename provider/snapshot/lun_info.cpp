@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "provider/array/rscc.h"
-#include "provider/module/provider_trace.h"
+#include "provider/snapshot/provider_trace_points.h"
 
 namespace vosk::provider {
 namespace {
@@ -138,14 +139,7 @@ bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
                            const std::uint8_t* lun_prop, IdentityCaller caller, const char* scope) {
   (void)scope;
   // The record holds the WWN little-endian.
-  const std::uint64_t wwn = static_cast<std::uint64_t>(lun_prop[kLunPropWwn]) |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 1]) << 8 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 2]) << 16 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 3]) << 24 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 4]) << 32 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 5]) << 40 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 6]) << 48 |
-                            static_cast<std::uint64_t>(lun_prop[kLunPropWwn + 7]) << 56;
+  const std::uint64_t wwn = vosk::ReadLe64(lun_prop + RSCC_LUN_PROP_WWN);
   // The serial number is allocated first, so a full allocator leaves the
   // record as it was.
   char serial[17];
@@ -160,39 +154,31 @@ bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
   VDS_STORAGE_IDENTIFIER* second = count > 1 ? &descriptor.m_rgIdentifiers[1] : nullptr;
 
   if (first != nullptr && IsWwnIdentifier(*first)) {
-    std::memcpy(first->m_rgbIdentifier, lun_prop + kLunPropWwn, kWwnLength);
-#ifdef PROVIDER_TRACE_FULL
-    ProviderTrace(scope, "Updating LUN WWN (%llx) to m_rgIdentifiers[0]\n",
-                  static_cast<unsigned long long>(wwn));
-#endif
+    std::memcpy(first->m_rgbIdentifier, lun_prop + RSCC_LUN_PROP_WWN, kWwnLength);
+    TRACE_FULL(scope, "Updating LUN WWN (%llx) to m_rgIdentifiers[0]\n",
+               static_cast<unsigned long long>(wwn));
   } else if (caller == IdentityCaller::kFillInLunInfo) {
     TRACE_LINE(scope, "WWN not matched for snap %08x\n", snap_id);
   }
 
   if (second != nullptr && IsVoskSpecId(*second)) {
     write_be32(second->m_rgbIdentifier + kSnapIdOffset, snap_id);
-#ifdef PROVIDER_TRACE_FULL
-    ProviderTrace(scope, "updating nSnapId %x to m_rgIdentifers[1] + %d\n", snap_id,
-                  static_cast<int>(kSnapIdOffset));
-#endif
+    TRACE_FULL(scope, "updating nSnapId %x to m_rgIdentifers[1] + %d\n", snap_id,
+               static_cast<int>(kSnapIdOffset));
   } else if (caller == IdentityCaller::kFillInLunInfo) {
     TRACE_LINE(scope, "VOSK-spec ID not matched for snap %08x\n", snap_id);
   } else if (second != nullptr) {
-#ifdef PROVIDER_TRACE_FULL
-    ProviderTrace(scope, "(CodeSet=%x, Type=%x, cbIdentifier=%d, sizeof(SystemId+SnapId)=%d)\n",
-                  static_cast<unsigned>(second->m_CodeSet), static_cast<unsigned>(second->m_Type),
-                  static_cast<int>(second->m_cbIdentifier), static_cast<int>(kVoskSpecIdLength));
-#endif
+    TRACE_FULL(scope, "(CodeSet=%x, Type=%x, cbIdentifier=%d, sizeof(SystemId+SnapId)=%d)\n",
+               static_cast<unsigned>(second->m_CodeSet), static_cast<unsigned>(second->m_Type),
+               static_cast<int>(second->m_cbIdentifier), static_cast<int>(kVoskSpecIdLength));
   }
 
-#ifdef PROVIDER_TRACE_FULL
   if (first != nullptr && first->m_rgbIdentifier != nullptr) {
-    ProviderTrace(scope, "[0].m_rgbIdentifier (%s)\n", IdentifierText(*first).c_str());
+    TRACE_FULL(scope, "[0].m_rgbIdentifier (%s)\n", IdentifierText(*first).c_str());
   }
   if (second != nullptr && second->m_rgbIdentifier != nullptr) {
-    ProviderTrace(scope, "[1].m_rgbIdentifier (%s)\n", IdentifierText(*second).c_str());
+    TRACE_FULL(scope, "[1].m_rgbIdentifier (%s)\n", IdentifierText(*second).c_str());
   }
-#endif
 
   CoTaskMemFree(info.m_szSerialNumber);
   info.m_szSerialNumber = new_serial;

@@ -10,16 +10,6 @@
 
 namespace vosk::provider {
 
-// Fields of the 92-byte lun_prop record the provider reads.
-inline constexpr std::uint32_t kLunPropRoom = 92;
-inline constexpr std::size_t kLunPropVdId = 0;
-inline constexpr std::size_t kLunPropVolumeGroup = 4;
-inline constexpr std::size_t kLunPropVdName = 8;
-inline constexpr std::size_t kLunPropVdNameSize = 32;
-inline constexpr std::size_t kLunPropWwn = 40;
-inline constexpr std::size_t kLunPropType = 48;
-inline constexpr std::size_t kLunPropSizeMiB = 52;
-
 // A task-allocated copy of `text`, or none for none or when the allocator
 // has no room.
 char* CoTaskStrDup(const char* text);

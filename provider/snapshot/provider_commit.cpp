@@ -2,6 +2,7 @@
 // and exporting and describing the snapshot LUNs.
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "provider/snapshot/com_boundary.h"
 #include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_clock.h"
@@ -10,8 +11,6 @@
 #include "provider/snapshot/vosk_provider.h"
 
 namespace {
-
-using vosk::provider::kLunPropRoom;
 
 constexpr std::uint32_t kReplicationCheckMilliseconds = 1000;
 constexpr int kMaxReplicationChecks = 299;
@@ -177,23 +176,15 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
     return VSS_E_PROVIDER_VETO;
   }
   PTRACE("GetTargetLuns", "nLunId=%08x, snapshot ID: %08x\n", lun, snapId);
-  std::uint8_t lunProp[kLunPropRoom] = {};
+  std::uint8_t lunProp[RSCC_LUN_PROP_SIZE] = {};
   if (!GetLunProp(system, snapId, lunProp)) {
     PTRACE("GetTargetLuns", "can't snapshot prop, %08x\n", snapId);
     return VSS_E_PROVIDER_VETO;
   }
-#ifdef PROVIDER_TRACE_FULL
-  {
-    std::uint32_t vdId;
-    std::uint64_t wwn;
-    std::memcpy(&vdId, lunProp + vosk::provider::kLunPropVdId, 4);
-    std::memcpy(&wwn, lunProp + vosk::provider::kLunPropWwn, 8);
-    const auto* name = reinterpret_cast<const char*>(lunProp + vosk::provider::kLunPropVdName);
-    PTRACE_FULL("GetTargetLuns", "LUN %x prop (vd_id=%u, wwn=%llx, vd_name=%.*s)\n", snapId, vdId,
-                static_cast<unsigned long long>(wwn),
-                static_cast<int>(strnlen(name, vosk::provider::kLunPropVdNameSize)), name);
-  }
-#endif
+  PTRACE_FULL("GetTargetLuns", "LUN %x prop (vd_id=%u, wwn=%llx, vd_name=%.*s)\n", snapId,
+              vosk::ReadLe32(lunProp + RSCC_LUN_PROP_VD_ID),
+              static_cast<unsigned long long>(vosk::ReadLe64(lunProp + RSCC_LUN_PROP_WWN)),
+              FIELD_TEXT(lunProp, RSCC_LUN_PROP_VD_NAME, RSCC_LUN_PROP_VD_NAME_SIZE));
   if (!vosk::provider::CopyLunInfo(destination, source)) {
     PTRACE("GetTargetLuns", "failed to copy LUN info, %08x\n", lun);
     return E_OUTOFMEMORY;

@@ -84,17 +84,15 @@ HRESULT CVoskProvider::FillIn(VDS_LUN_INFORMATION& info, BOOL& supported) {
     PTRACE("FillInLunInfo", "can't get LUN IDs\n");
     return S_OK;
   }
-#ifdef PROVIDER_TRACE_FULL
-  PTRACE("FillInLunInfo", "ullSystemId=%llx, nSnapId=%08x\n",
-         static_cast<unsigned long long>(system), snapId);
-#else
-  PTRACE("FillInLunInfo", "LUN: %08x\n", snapId);
-#endif
+  PTRACE_WORDED(
+      "FillInLunInfo",
+      ("ullSystemId=%llx, nSnapId=%08x\n", static_cast<unsigned long long>(system), snapId),
+      ("LUN: %08x\n", snapId));
   if (!GetSourceLun(system, snapId, nullptr)) {
     PTRACE("FillInLunInfo", "can't get source LUN, %08x\n", snapId);
     return S_OK;
   }
-  std::uint8_t lunProp[vosk::provider::kLunPropRoom] = {};
+  std::uint8_t lunProp[RSCC_LUN_PROP_SIZE] = {};
   if (!GetLunProp(system, snapId, lunProp)) {
     PTRACE("FillInLunInfo", "can't snapshot prop, %08x\n", snapId);
     return S_OK;

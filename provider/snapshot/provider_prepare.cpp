@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "provider/snapshot/com_boundary.h"
 #include "provider/snapshot/provider_clock.h"
 #include "provider/snapshot/provider_trace_points.h"
@@ -13,12 +14,6 @@
 
 namespace {
 
-constexpr std::uint32_t kLunPropRoom = 92;
-constexpr std::uint32_t kVolumeGroupPropRoom = 116;
-constexpr std::size_t kLunPropVolumeGroup = 4;
-constexpr std::size_t kLunPropType = 48;
-constexpr std::size_t kLunPropSizeMiB = 52;
-constexpr std::size_t kVolumeGroupPropSizeMiB = 108;
 constexpr std::uint32_t kSupportedLunType = 2;
 constexpr std::uint64_t kMiB = 1048576;
 constexpr std::uint32_t kSyncPollMilliseconds = 100;
@@ -27,8 +22,11 @@ constexpr std::uint32_t kSyncPollMilliseconds = 100;
 // ends, and VSS must not wait for ever with the provider's lock held.
 constexpr int kMaxSyncPolls = 600;
 
-std::uint32_t Le32(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+// The enumeration cursor, which only the full trace set shows.
+[[maybe_unused]] std::uint32_t ListCursor(rscc_list list) {
+  std::uint32_t cursor;
+  std::memcpy(&cursor, static_cast<const std::uint8_t*>(list) + RSCC_LIST_DESC_OFFSET, 4);
+  return cursor;
 }
 
 std::uint64_t DescSystemId(const std::uint8_t* desc) {
@@ -58,11 +56,7 @@ bool CVoskProvider::DiscoverSubsystem(std::optional<std::uint64_t> wantedSystemI
   rscc_list list = nullptr;
   std::uint32_t code = RSCC_discover_ex(0, &list);
   if (code != RSCC_OK) {
-#ifdef PROVIDER_TRACE_FULL
-    PTRACE("DiscoverSubsystem", "failed, error code %u\n", code);
-#else
-    PTRACE("DiscoverSubsystem", "failed\n");
-#endif
+    PTRACE_WORDED("DiscoverSubsystem", ("failed, error code %u\n", code), ("failed\n"));
     DisconnectSubsystem();
     return false;
   }
@@ -72,25 +66,17 @@ bool CVoskProvider::DiscoverSubsystem(std::optional<std::uint64_t> wantedSystemI
     std::uint32_t room = RSCC_DESC_SIZE;
     code = RSCC_enum_next(list, link.desc, &room);
     if (code != RSCC_OK) {
-#ifdef PROVIDER_TRACE_FULL
-      std::uint32_t cursor;
-      std::memcpy(&cursor, static_cast<std::uint8_t*>(list) + RSCC_LIST_DESC_OFFSET, 4);
       PTRACE_FULL(
           "DiscoverSubsystem", "RSCC_enum_next failed: desc_len=%d, desc_offset=%d\n",
           static_cast<int>(read_be32(static_cast<std::uint8_t*>(list) + RSCC_LIST_DESC_LEN)),
-          static_cast<int>(cursor));
-#endif
+          static_cast<int>(ListCursor(list)));
       break;
     }
     const std::uint64_t systemId = DescSystemId(link.desc);
     if (LookupLink(systemId) == nullptr) {
       if (!ReserveOneMore(m_vLinks)) {
         code = RSCC_E_NO_RESOURCES;
-#ifdef PROVIDER_TRACE_FULL
-        PTRACE("DiscoverSubsystem", "failed, error code %u\n", code);
-#else
-        PTRACE("DiscoverSubsystem", "failed\n");
-#endif
+        PTRACE_WORDED("DiscoverSubsystem", ("failed, error code %u\n", code), ("failed\n"));
         (void)RSCC_close(list);
         DisconnectSubsystem();
         return false;
@@ -99,27 +85,20 @@ bool CVoskProvider::DiscoverSubsystem(std::optional<std::uint64_t> wantedSystemI
       if (open != RSCC_OK) {
         PTRACE("DiscoverSubsystem", "can't create link to system %x%08x\n",
                SYSTEM_ID_HALVES(systemId));
-#ifdef PROVIDER_TRACE_FULL
-        PTRACE("DiscoverSubsystem", "failed, error code %u\n", open);
-#else
-        PTRACE("DiscoverSubsystem", "failed\n");
-#endif
+        PTRACE_WORDED("DiscoverSubsystem", ("failed, error code %u\n", open), ("failed\n"));
         (void)RSCC_close(list);
         DisconnectSubsystem();
         return false;
       }
-      const std::uint32_t flags = Le32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
-#ifdef PROVIDER_TRACE_FULL
-      // The array's name is read only within its field.
-      const auto* name = reinterpret_cast<const char*>(subsystemProp + RSCC_SUBSYSTEM_PROP_NAME);
-      PTRACE("DiscoverSubsystem", "link to system %x%08x (name=%.*s, flags=%x)\n",
-             SYSTEM_ID_HALVES(systemId),
-             static_cast<int>(strnlen(name, RSCC_SUBSYSTEM_PROP_NAME_SIZE)), name, flags);
-#else
-      PTRACE("DiscoverSubsystem", "link to system %x%08x\n", SYSTEM_ID_HALVES(systemId));
-#endif
+      const std::uint32_t flags = vosk::ReadLe32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
+      PTRACE_WORDED(
+          "DiscoverSubsystem",
+          ("link to system %x%08x (name=%.*s, flags=%x)\n", SYSTEM_ID_HALVES(systemId),
+           FIELD_TEXT(subsystemProp, RSCC_SUBSYSTEM_PROP_NAME, RSCC_SUBSYSTEM_PROP_NAME_SIZE),
+           flags),
+          ("link to system %x%08x\n", SYSTEM_ID_HALVES(systemId)));
       PTRACE("DiscoverSubsystem", "subsystem_propP.flags got, %08x\n", flags);
-      (void)flags;
+      (void)flags;  // read only by the trace
       m_vLinks.push_back(link);
     }
     PTRACE("DiscoverSubsystem", "Link and ullsys 0x%x 0x%x\n", static_cast<unsigned>(systemId),
@@ -131,11 +110,7 @@ bool CVoskProvider::DiscoverSubsystem(std::optional<std::uint64_t> wantedSystemI
   }
   (void)RSCC_close(list);
   if (!m_vLinks.empty()) return true;
-#ifdef PROVIDER_TRACE_FULL
-  PTRACE("DiscoverSubsystem", "failed, error code %u\n", code);
-#else
-  PTRACE("DiscoverSubsystem", "failed\n");
-#endif
+  PTRACE_WORDED("DiscoverSubsystem", ("failed, error code %u\n", code), ("failed\n"));
   DisconnectSubsystem();
   return false;
 }
@@ -158,16 +133,14 @@ bool CVoskProvider::GetLunProp(std::uint64_t ullSystemId, std::uint32_t nLunId,
            SYSTEM_ID_HALVES(ullSystemId));
     return false;
   }
-  std::uint32_t room = kLunPropRoom;
+  std::uint32_t room = RSCC_LUN_PROP_SIZE;
   PTRACE_FULL("GetLunProp", "nPropLen = %u\n", room);
   const std::uint32_t code = RSCC_get_prop(link, RSCC_PROP_LUN, nLunId, lunProp, &room);
   if (code != RSCC_OK) {
-#ifdef PROVIDER_TRACE_FULL
-    PTRACE("GetLunProp", "can't get LUN prop, LunId = %08x, Error = %u, nPropLen = %u\n", nLunId,
-           code, room);
-#else
-    PTRACE("GetLunProp", "can't get LUN prop, %08x\n", nLunId);
-#endif
+    PTRACE_WORDED(
+        "GetLunProp",
+        ("can't get LUN prop, LunId = %08x, Error = %u, nPropLen = %u\n", nLunId, code, room),
+        ("can't get LUN prop, %08x\n", nLunId));
     return false;
   }
   return true;
@@ -200,17 +173,14 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
       for (LONG i = 0; supported && i < lLunCount; ++i) {
         std::uint32_t lun = 0;
         std::uint64_t system = 0;
-        std::uint8_t lunProp[kLunPropRoom] = {};
+        std::uint8_t lunProp[RSCC_LUN_PROP_SIZE] = {};
         if (!GetLunId(pLunInformation[i], lun, &system)) {
           supported = false;
         } else if (!GetLunProp(system, lun, lunProp)) {
-#ifdef PROVIDER_TRACE_FULL
-          PTRACE("AreLunsSupported", "can't get LUN prop, LunId = %08x\n", lun);
-#else
-          PTRACE("AreLunsSupported", "can't get LUN prop, %08x\n", lun);
-#endif
+          PTRACE_WORDED("AreLunsSupported", ("can't get LUN prop, LunId = %08x\n", lun),
+                        ("can't get LUN prop, %08x\n", lun));
           supported = false;
-        } else if (Le32(lunProp + kLunPropType) != kSupportedLunType) {
+        } else if (vosk::ReadLe32(lunProp + RSCC_LUN_PROP_TYPE) != kSupportedLunType) {
           PTRACE("AreLunsSupported", "wrong LUN type, %08x\n", lun);
           supported = false;
         }
@@ -220,7 +190,7 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
       *pbIsSupported = TRUE;
       if (static_cast<std::uint32_t>(lContext) & kVReplicaFlag) {
         result = E_OUTOFMEMORY;
-        const std::uint32_t flags = Le32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
+        const std::uint32_t flags = vosk::ReadLe32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
         PTRACE("AreLunsSupported", "There is a V-flag\n");
         PTRACE("AreLunsSupported", "subsystem_propP.flags got, %08x\n", flags);
         if (flags & RSCC_FLAG_REPLICATION) result = S_OK;
@@ -249,21 +219,22 @@ bool CVoskProvider::PrepareSnapshotSpace(std::uint64_t ullSystemId, std::uint32_
     return false;
   }
   if (size != 0) return true;
-  std::uint8_t lunProp[kLunPropRoom] = {};
-  std::uint32_t room = kLunPropRoom;
+  std::uint8_t lunProp[RSCC_LUN_PROP_SIZE] = {};
+  std::uint32_t room = RSCC_LUN_PROP_SIZE;
   if (RSCC_get_prop(link, RSCC_PROP_LUN, nLunId, lunProp, &room) != RSCC_OK) {
     PTRACE("PrepareSnapshotSpace", "get LUN property failed, %08x\n", nLunId);
     return false;
   }
-  const std::uint32_t group = Le32(lunProp + kLunPropVolumeGroup);
-  std::uint8_t groupProp[kVolumeGroupPropRoom] = {};
-  room = kVolumeGroupPropRoom;
+  const std::uint32_t group = vosk::ReadLe32(lunProp + RSCC_LUN_PROP_VOLUME_GROUP);
+  std::uint8_t groupProp[RSCC_VG_PROP_SIZE] = {};
+  room = RSCC_VG_PROP_SIZE;
   if (RSCC_get_prop(link, RSCC_PROP_VOLUME_GROUP, group, groupProp, &room) != RSCC_OK) {
     PTRACE("PrepareSnapshotSpace", "get VG property failed, %08x\n", group);
     return false;
   }
-  const std::uint64_t bytes =
-      std::min(Le32(lunProp + kLunPropSizeMiB), Le32(groupProp + kVolumeGroupPropSizeMiB)) * kMiB;
+  const std::uint64_t bytes = std::min(vosk::ReadLe32(lunProp + RSCC_LUN_PROP_SIZE_MIB),
+                                       vosk::ReadLe32(groupProp + RSCC_VG_PROP_SIZE_MIB)) *
+                              kMiB;
   if (RSCC_set_snap_space(link, nLunId, bytes) != RSCC_OK) {
     PTRACE("PrepareSnapshotSpace", "set LUN snapspace failed, %08x\n", nLunId);
     return false;

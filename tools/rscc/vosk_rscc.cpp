@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "provider/array/rscc.h"
 
 namespace {
@@ -44,10 +45,6 @@ struct Descriptor {
 std::string FieldText(const std::uint8_t* field, std::size_t size) {
   const auto* text = reinterpret_cast<const char*>(field);
   return std::string(text, strnlen(text, size));
-}
-
-std::uint32_t Le32(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
 int Fail(const char* what, std::uint32_t code) {
@@ -98,28 +95,32 @@ int DiscoverCommand() {
     rscc_link link = nullptr;
     if (std::uint32_t code = RSCC_open_link(desc.bytes, prop, &link))
       return Fail("open link", code);
-    std::printf(
-        "    name \"%s\", flags 0x%08X%s\n",
-        FieldText(prop + RSCC_SUBSYSTEM_PROP_NAME, RSCC_SUBSYSTEM_PROP_NAME_SIZE).c_str(),
-        Le32(prop + RSCC_SUBSYSTEM_PROP_FLAGS),
-        (Le32(prop + RSCC_SUBSYSTEM_PROP_FLAGS) & RSCC_FLAG_REPLICATION) ? " (VReplica)" : "");
+    std::printf("    name \"%s\", flags 0x%08X%s\n",
+                FieldText(prop + RSCC_SUBSYSTEM_PROP_NAME, RSCC_SUBSYSTEM_PROP_NAME_SIZE).c_str(),
+                vosk::ReadLe32(prop + RSCC_SUBSYSTEM_PROP_FLAGS),
+                (vosk::ReadLe32(prop + RSCC_SUBSYSTEM_PROP_FLAGS) & RSCC_FLAG_REPLICATION)
+                    ? " (VReplica)"
+                    : "");
     (void)RSCC_close(link);
   }
   return 0;
 }
 
 int LunCommand(rscc_link link, std::uint32_t lun) {
-  std::uint8_t prop[92] = {};
+  std::uint8_t prop[RSCC_LUN_PROP_SIZE] = {};
   std::uint32_t room = sizeof prop;
   if (std::uint32_t code = RSCC_get_prop(link, RSCC_PROP_LUN, lun, prop, &room)) {
     return Fail("LUN property", code);
   }
   std::uint64_t wwn, space = 0;
-  std::memcpy(&wwn, prop + 40, 8);
+  wwn = vosk::ReadLe64(prop + RSCC_LUN_PROP_WWN);
   std::uint32_t available = 0;
   std::printf("LUN %u: vd %u \"%s\", volume group %u, type %u, %u MiB, wwn 0x%016" PRIX64 "\n", lun,
-              Le32(prop), FieldText(prop + 8, 32).c_str(), Le32(prop + 4), Le32(prop + 48),
-              Le32(prop + 52), wwn);
+              vosk::ReadLe32(prop + RSCC_LUN_PROP_VD_ID),
+              FieldText(prop + RSCC_LUN_PROP_VD_NAME, RSCC_LUN_PROP_VD_NAME_SIZE).c_str(),
+              vosk::ReadLe32(prop + RSCC_LUN_PROP_VOLUME_GROUP),
+              vosk::ReadLe32(prop + RSCC_LUN_PROP_TYPE),
+              vosk::ReadLe32(prop + RSCC_LUN_PROP_SIZE_MIB), wwn);
   if (std::uint32_t code = RSCC_get_snap_space(link, lun, &space))
     return Fail("snapshot space", code);
   if (std::uint32_t code = RSCC_get_avail_snaps(link, lun, &available)) {

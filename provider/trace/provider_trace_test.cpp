@@ -1,6 +1,6 @@
 // The trace log's line format and file behaviour, with real files and
 // real processes.
-#include "provider/module/provider_trace.h"
+#include "provider/trace/provider_trace.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

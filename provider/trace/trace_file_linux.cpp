@@ -11,7 +11,7 @@
 
 #include "base/state_root.h"
 #include "base/unique_fd.h"
-#include "provider/module/provider_trace.h"
+#include "provider/trace/provider_trace.h"
 
 namespace {
 

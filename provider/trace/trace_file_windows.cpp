@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "provider/module/provider_trace.h"
+#include "provider/trace/provider_trace.h"
 #include "vosk_platform.h"
 
 namespace {

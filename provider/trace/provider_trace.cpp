@@ -1,4 +1,4 @@
-#include "provider/module/provider_trace.h"
+#include "provider/trace/provider_trace.h"
 
 #include <algorithm>
 #include <cstdarg>
