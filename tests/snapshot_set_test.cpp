@@ -12,6 +12,7 @@
 
 #include "base/file_lock.h"
 #include "emulator/array_emulator.h"
+#include "emulator/emulated_host.h"
 #include "emulator/world_setup.h"
 #include "testing/scoped_state_root.h"
 #include "unique_hkey.h"
@@ -45,7 +46,7 @@ class SnapshotSetTest : public ::testing::Test {
     auto registration = reinterpret_cast<HRESULT (*)()>(::dlsym(library, "DllRegisterServer"));
     ASSERT_EQ(registration(), S_OK);
     ::dlclose(library);
-    service_ = std::make_unique<VssService>(scsi::CurrentScsiHost(), ReadServiceSettings());
+    service_ = std::make_unique<VssService>(host_, ReadServiceSettings());
   }
 
   void TearDown() override {
@@ -88,6 +89,7 @@ class SnapshotSetTest : public ::testing::Test {
   }
 
   ScopedStateRoot root_;
+  emulator::EmulatedScsiHost host_;
   std::filesystem::path drive_;
   std::unique_ptr<CoordinatorRegistration> coordinator_;
   std::unique_ptr<VssService> service_;
@@ -360,7 +362,7 @@ TEST_F(SnapshotSetTest, WritesHeldTooLongFailTheSet) {
   ASSERT_EQ(RegSetValueExW(settings.get(), L"HoldWritesTimeout", 0, REG_DWORD,
                            reinterpret_cast<const BYTE*>(&one_second), sizeof one_second),
             ERROR_SUCCESS);
-  service_ = std::make_unique<VssService>(scsi::CurrentScsiHost(), ReadServiceSettings());
+  service_ = std::make_unique<VssService>(host_, ReadServiceSettings());
   // The array is slow to become ready for replication: the hand-over waits
   // one second per check, with the writes held.
   World([](emulator::EmulatorState& state) {
@@ -400,7 +402,7 @@ TEST_F(SnapshotSetTest, OneSetAtATimeAcrossProcesses) {
 
 TEST_F(SnapshotSetTest, CatalogueSurvivesARestartAndAKilledWriter) {
   ASSERT_EQ(service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK).result, S_OK);
-  service_ = std::make_unique<VssService>(scsi::CurrentScsiHost(), ReadServiceSettings());
+  service_ = std::make_unique<VssService>(host_, ReadServiceSettings());
   ASSERT_EQ(ReadCatalogue().size(), 1u);
 
   const pid_t writer = ::fork();

@@ -1,7 +1,8 @@
 // The host's SCSI stack as the array control library sees it: three
 // discovery operations and the pass-through of one command. Backends:
 // Windows (SCSI port driver), Linux (sysfs and SG_IO) and emulated (the array
-// emulator, in process); the library does not know which one it talks to.
+// emulator, in process, kept in emulator/); the library does not know which
+// one it talks to.
 //
 // Every operation answers 0 for success or a host error number (on Windows
 // the thread's last error; elsewhere the Windows error with the same
@@ -115,20 +116,27 @@ inline constexpr std::uint32_t kMaxDisks = 128;
                                      const ScsiAddress& address, std::string& path);
 
 // The process's host: the one a ScopedScsiHostOverride put in place, else
-// the platform's, chosen once: on Windows the SCSI port driver; on Linux the
-// backend that the state root's "scsi-host" file names ("emulated", the
-// default, or "linux" with an optional sysfs root after a space).
+// the one the program's start-up chose with SetProcessScsiHost, else the
+// platform's own: on Windows the SCSI port driver, on Linux sysfs and SG_IO.
 ScsiHost& CurrentScsiHost();
 
+// The host a program's start-up chose (on Linux, the emulated array or
+// sysfs, see emulator/configured_host.h). `host` must outlive every use.
+// REQUIRES: called before any thread uses the host.
+void SetProcessScsiHost(ScsiHost& host);
+
 // Puts `host` in place of the process's host while the object lives, so a
-// test can script the device. Overrides do not nest; create it before, and
-// destroy it after, any thread that uses the host.
+// test can script the device; the host it replaced comes back when it goes.
+// Create it before, and destroy it after, any thread that uses the host.
 class ScopedScsiHostOverride {
  public:
   explicit ScopedScsiHostOverride(ScsiHost& host);
   ~ScopedScsiHostOverride();
   ScopedScsiHostOverride(const ScopedScsiHostOverride&) = delete;
   ScopedScsiHostOverride& operator=(const ScopedScsiHostOverride&) = delete;
+
+ private:
+  ScsiHost* replaced_;
 };
 
 }  // namespace vosk::scsi

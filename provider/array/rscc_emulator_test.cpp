@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "emulator/array_emulator.h"
+#include "emulator/emulated_host.h"
 #include "emulator/world_setup.h"
 #include "provider/array/rscc.h"
 #include "testing/scoped_state_root.h"
@@ -91,6 +92,7 @@ class EmulatorTest : public ::testing::Test {
   }
 
   ScopedStateRoot root_;
+  emulator::ScopedEmulatedScsiHost scsi_host_;
   std::vector<rscc_link> links_;
 };
 

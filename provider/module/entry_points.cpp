@@ -51,8 +51,10 @@ STDAPI DllCanUnloadNow() {
 }
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
-  return ComBoundary(
-      [&] { return vosk::provider::CVoskVssModule::Instance().GetClassObject(rclsid, riid, ppv); });
+  return ComBoundary([&] {
+    vosk::provider::PrepareScsiHost();
+    return vosk::provider::CVoskVssModule::Instance().GetClassObject(rclsid, riid, ppv);
+  });
 }
 
 STDAPI DllRegisterServer() {

@@ -22,6 +22,11 @@ std::string RegistrarScript(int id);
 HRESULT RegisterTypeLibrary(const std::wstring& module_path);
 HRESULT UnregisterTypeLibrary();
 
+// Puts in place the SCSI host the provider drives its arrays through: on
+// Windows the platform's own, so nothing; on Linux the one the state root
+// names (the emulated array by default). Throws when that cannot be made.
+void PrepareScsiHost();
+
 // Sets the calling thread's locale to the system default while the object
 // lives, as the registration steps require.
 class ScopedSystemLocale {

@@ -6,8 +6,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <mutex>
 
 #include "base/utf16.h"
+#include "emulator/configured_host.h"
 #include "provider/module/module_platform.h"
 #include "provider/module/provider_ids.h"
 #include "provider/module/registrar_scripts.h"
@@ -99,5 +101,10 @@ HRESULT UnregisterTypeLibrary() {
 ScopedSystemLocale::ScopedSystemLocale() : previous_(0) {}
 
 ScopedSystemLocale::~ScopedSystemLocale() = default;
+
+void PrepareScsiHost() {
+  static std::once_flag once;
+  std::call_once(once, [] { emulator::UseConfiguredScsiHost(); });
+}
 
 }  // namespace vosk::provider

@@ -71,4 +71,6 @@ ScopedSystemLocale::ScopedSystemLocale() : previous_(::GetThreadLocale()) {
 
 ScopedSystemLocale::~ScopedSystemLocale() { ::SetThreadLocale(previous_); }
 
+void PrepareScsiHost() {}
+
 }  // namespace vosk::provider

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "emulator/array_emulator.h"
+#include "emulator/emulated_host.h"
 #include "emulator/world_setup.h"
 #include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_clock.h"
@@ -251,6 +252,7 @@ class ProviderTest : public ::testing::Test {
   }
 
   ScopedStateRoot root_;
+  emulator::ScopedEmulatedScsiHost scsi_host_;
   std::filesystem::path drive_;
   FakeClock clock_;
   provider::ScopedProviderClock clock_override_{clock_};

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "provider/array/rscc.h"
-#include "scsi/emulated_host.h"
+#include "emulator/emulated_host.h"
 #include "tools/bench/bench_world.h"
 
 namespace vosk {
@@ -18,7 +18,7 @@ struct World {
 
   ScopedStateRoot root;
   emulator::ArrayEmulator emulator;
-  scsi::EmulatedScsiHost host{emulator};
+  emulator::EmulatedScsiHost host{emulator};
   scsi::ScopedScsiHostOverride override_host{host};
 };
 

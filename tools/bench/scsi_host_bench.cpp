@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "scsi/emulated_host.h"
+#include "emulator/emulated_host.h"
 #include "tools/bench/bench_world.h"
 
 namespace vosk {
@@ -20,7 +20,7 @@ void VendorCommand(benchmark::State& bench) {
   ScopedStateRoot root;
   emulator::ArrayEmulator emulator(MakeStore(bench.range(0) != 0, root));
   BuildWorld(emulator, 1, 1);
-  scsi::EmulatedScsiHost host(emulator);
+  emulator::EmulatedScsiHost host(emulator);
   const std::array<std::uint8_t, 16> cdb = {0x9A, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0};
   std::array<std::uint8_t, 8> reply{};
   scsi::PassThroughResult result;
@@ -40,7 +40,7 @@ void Discovery(benchmark::State& bench) {
   const auto adapters = static_cast<std::uint32_t>(bench.range(0));
   const auto disks = static_cast<std::uint32_t>(bench.range(1));
   BuildWorld(emulator, adapters, disks);
-  scsi::EmulatedScsiHost host(emulator);
+  emulator::EmulatedScsiHost host(emulator);
   for (auto _ : bench) {
     std::size_t found = 0;
     for (std::uint32_t number = 0; number < 32; ++number) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "emulator/configured_host.h"
 #include "provider/array/rscc.h"
 
 namespace {
@@ -198,4 +199,12 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  try {
+    vosk::emulator::UseConfiguredScsiHost();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vosk-rscc: %s\n", error.what());
+    return 1;
+  }
+  return Run(argc, argv);
+}

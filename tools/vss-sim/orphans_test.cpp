@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "emulator/array_emulator.h"
+#include "emulator/emulated_host.h"
 #include "emulator/world_setup.h"
 #include "provider/array/rscc.h"
 #include "testing/scoped_state_root.h"
@@ -58,6 +59,7 @@ class OrphansTest : public ::testing::Test {
   emulator::EmulatorState World() { return emulator::CurrentArrayEmulator().Snapshot(); }
 
   ScopedStateRoot root_;
+  emulator::ScopedEmulatedScsiHost host_;
   std::uint32_t lun_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "base/file_lock.h"
 #include "base/utf16.h"
 #include "emulator/array_emulator.h"
+#include "emulator/configured_host.h"
 #include "provider/array/rscc.h"
 #include "tools/vss-sim/orphans.h"
 #include "vss/vss_coordinator.h"
@@ -296,6 +297,12 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
     std::fputs(kUsage, argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
+  }
+  try {
+    vosk::emulator::UseConfiguredScsiHost();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vss-sim: %s\n", error.what());
+    return 1;
   }
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   int status;

@@ -2,7 +2,7 @@
 // command of the vendor set, the refusals with their sense codes, each kind
 // of injected fault, the command log, a damaged state file, and two
 // processes sharing one state root.
-#include "scsi/emulated_host.h"
+#include "emulator/emulated_host.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,6 +19,8 @@
 
 namespace vosk::scsi {
 namespace {
+
+using emulator::EmulatedScsiHost;
 
 using emulator::EmulatorState;
 

@@ -1,11 +1,22 @@
-#include "scsi/emulated_host.h"
+#include "emulator/emulated_host.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
-namespace vosk::scsi {
+namespace vosk::emulator {
+
+using scsi::DataDirection;
+using scsi::InquiryRecord;
+using scsi::kHostErrorFileNotFound;
+using scsi::kHostErrorIoDevice;
+using scsi::kSenseBytes;
+using scsi::PassThroughRequest;
+using scsi::PassThroughResult;
+using scsi::ScsiAdapter;
+using scsi::ScsiAddress;
+
 namespace {
 
 constexpr std::string_view kDiskPrefix = "\\\\.\\physicaldrive";
@@ -36,7 +47,7 @@ std::uint32_t Guarded(Body body) {
 
 class EmulatedAdapter final : public ScsiAdapter {
  public:
-  EmulatedAdapter(emulator::ArrayEmulator& emulator, std::uint32_t number)
+  EmulatedAdapter(ArrayEmulator& emulator, std::uint32_t number)
       : emulator_(emulator), number_(number) {}
 
   // The port driver's cached inquiry data: read from the state, not sent as
@@ -48,8 +59,8 @@ class EmulatedAdapter final : public ScsiAdapter {
  private:
   std::uint32_t Read(std::vector<InquiryRecord>& devices) {
     std::uint32_t error = 0;
-    emulator_.Read([&](const emulator::EmulatorState& state) {
-      const emulator::Adapter* adapter = state.FindAdapter(number_);
+    emulator_.Read([&](const EmulatorState& state) {
+      const Adapter* adapter = state.FindAdapter(number_);
       if (adapter == nullptr) {
         error = kHostErrorFileNotFound;
         return;
@@ -58,36 +69,35 @@ class EmulatedAdapter final : public ScsiAdapter {
         error = kHostErrorIoDevice;
         return;
       }
-      std::vector<emulator::HostPath> paths;
+      std::vector<HostPath> paths;
       std::copy_if(state.paths.begin(), state.paths.end(), std::back_inserter(paths),
-                   [&](const emulator::HostPath& path) { return path.adapter == number_; });
+                   [&](const HostPath& path) { return path.adapter == number_; });
       std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) {
         return std::tie(a.bus, a.target, a.lun) < std::tie(b.bus, b.target, b.lun);
       });
-      for (const emulator::HostPath& path : paths) {
-        devices.push_back({{path.bus, path.target, path.lun}, emulator::StandardInquiryData(path)});
+      for (const HostPath& path : paths) {
+        devices.push_back({{path.bus, path.target, path.lun}, StandardInquiryData(path)});
       }
     });
     return error;
   }
 
-  emulator::ArrayEmulator& emulator_;
+  ArrayEmulator& emulator_;
   std::uint32_t number_;
 };
 
 }  // namespace
 
-emulator::ArrayEmulator& EmulatedScsiHost::Emulator() const {
-  return fixed_ ? *fixed_ : emulator::CurrentArrayEmulator();
+ArrayEmulator& EmulatedScsiHost::Emulator() const {
+  return fixed_ ? *fixed_ : CurrentArrayEmulator();
 }
 
 std::uint32_t EmulatedScsiHost::OpenAdapter(std::uint32_t number,
                                             std::unique_ptr<ScsiAdapter>& adapter) {
   return Guarded([&]() -> std::uint32_t {
     bool exists = false;
-    Emulator().Read([&](const emulator::EmulatorState& state) {
-      exists = state.FindAdapter(number) != nullptr;
-    });
+    Emulator().Read(
+        [&](const EmulatorState& state) { exists = state.FindAdapter(number) != nullptr; });
     if (!exists) return kHostErrorFileNotFound;
     adapter = std::make_unique<EmulatedAdapter>(Emulator(), number);
     return 0;
@@ -98,8 +108,8 @@ std::uint32_t EmulatedScsiHost::GetDiskAddress(std::uint32_t disk_number, std::s
                                                std::uint32_t& adapter, ScsiAddress& address) {
   return Guarded([&]() -> std::uint32_t {
     bool found = false;
-    Emulator().Read([&](const emulator::EmulatorState& state) {
-      if (const emulator::HostPath* disk = state.FindPathByDisk(disk_number)) {
+    Emulator().Read([&](const EmulatorState& state) {
+      if (const HostPath* disk = state.FindPathByDisk(disk_number)) {
         found = true;
         adapter = disk->adapter;
         address = {disk->bus, disk->target, disk->lun};
@@ -116,7 +126,7 @@ std::uint32_t EmulatedScsiHost::PassThrough(const std::string& path, const ScsiA
                                             PassThroughResult& result) {
   std::uint32_t disk = 0;
   if (!ParseDiskPath(path, disk)) return kHostErrorFileNotFound;
-  emulator::CommandInput input;
+  CommandInput input;
   input.cdb = request.cdb;
   input.data_in = request.direction == DataDirection::kIn;
   if (input.data_in) {
@@ -124,7 +134,7 @@ std::uint32_t EmulatedScsiHost::PassThrough(const std::string& path, const ScsiA
   } else {
     input.data_out = request.data;
   }
-  emulator::DeviceReply reply;
+  DeviceReply reply;
   if (std::uint32_t error = Guarded([&] {
         reply = Emulator().Execute(disk, input, request.timeout_seconds);
         return reply.host_error;
@@ -144,4 +154,4 @@ std::uint32_t EmulatedScsiHost::PassThrough(const std::string& path, const ScsiA
   return 0;
 }
 
-}  // namespace vosk::scsi
+}  // namespace vosk::emulator
