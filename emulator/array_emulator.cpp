@@ -35,7 +35,7 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
   DeviceReply reply;
   std::uint32_t wait_ms = 0;
   const std::uint32_t timeout_ms = timeout_seconds * 1000;
-  store_->Transact([&](EmulatorState& state) {
+  store_->Apply([&](EmulatorState& state) {
     const bool replications_finished = FinishReplications(state, clock_());
     const HostPath* found = state.FindPathByDisk(disk_number);
     if (found == nullptr) {
@@ -47,7 +47,7 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
     wait_ms = std::min(effects.latency_ms, timeout_ms);
     if (effects.host_error || effects.latency_ms >= timeout_ms) {
       reply.host_error = effects.host_error.value_or(scsi::kHostErrorTimeout);
-      return true;  // the command never reached the array
+      return replications_finished || effects.counted;  // the command never reached the array
     }
     CommandOutput output = effects.answer ? std::move(*effects.answer)
                                           : ExecuteCommand(state, device, input, clock_());
@@ -55,7 +55,6 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
       output.data.resize(std::min(*effects.reply_length, input.allocation), 0xEE);
     }
     LoggedCommand logged;
-    logged.sequence = ++state.commands;
     logged.disk = disk_number;
     logged.cdb.assign(input.cdb.begin(), input.cdb.end());
     logged.data_in = input.data_in;
@@ -69,7 +68,7 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
     reply.status = output.status;
     reply.sense = std::move(output.sense);
     reply.data = std::move(output.data);
-    return true;
+    return replications_finished || effects.counted || output.changed_state;
   });
   if (wait_ms > 0) sleep_(wait_ms);
   return reply;

@@ -31,7 +31,9 @@ class ArrayEmulator {
   explicit ArrayEmulator(std::unique_ptr<EmulatorStore> store);
   ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock, Sleep sleep);
 
-  // Sends one command to disk `disk_number` with the host's timeout.
+  // Sends one command to disk `disk_number` with the host's timeout. A
+  // command that changes nothing (a read, an INQUIRY, a finished task's
+  // check) writes only its log line and its number, never the state.
   DeviceReply Execute(std::uint32_t disk_number, const CommandInput& input,
                       std::uint32_t timeout_seconds);
 
@@ -43,6 +45,7 @@ class ArrayEmulator {
   EmulatorState Snapshot();
 
   std::vector<LoggedCommand> CommandLog() { return store_->ReadLog(); }
+  std::uint64_t CommandCount() { return store_->CommandCount(); }
   void ClearCommandLog() { store_->ClearLog(); }
 
  private:

@@ -149,7 +149,6 @@ struct EmulatorState {
   std::vector<HostPath> paths;
   std::vector<Fault> faults;
   std::uint32_t next_fault_id = 1;
-  std::uint64_t commands = 0;  // commands received, for the log's numbering
 
   Array* FindArray(std::uint64_t system_id);
   const Array* FindArray(std::uint64_t system_id) const;

@@ -92,6 +92,20 @@ class VendorCommand {
         length_(ReadBe32(input.cdb.data() + 10)) {}
 
   CommandOutput Run() {
+    CommandOutput output = Dispatch();
+    if (OnlyReads()) output.changed_state = false;
+    return output;
+  }
+
+ private:
+  // The reads that never change the array. Task-done and replication
+  // checks change it only while they count down, and say so themselves.
+  bool OnlyReads() const {
+    const std::uint8_t op = input_.cdb[0], sub = input_.cdb[1];
+    return op == opcode::kVendorIn && (sub == 0x01 || sub == 0x04 || sub == 0x08 || sub == 0x09);
+  }
+
+  CommandOutput Dispatch() {
     const std::uint8_t op = input_.cdb[0], sub = input_.cdb[1];
     if (op == opcode::kVendorIn) {
       switch (sub) {
@@ -131,7 +145,6 @@ class VendorCommand {
     return UnknownCommand();
   }
 
- private:
   bool ExpectIn(std::uint32_t length) const { return input_.data_in && length_ == length; }
   bool ExpectOut(std::uint32_t length) const {
     return !input_.data_in && length_ == length && input_.data_out.size() == length;
@@ -285,15 +298,22 @@ class VendorCommand {
   CommandOutput TaskDone() {
     if (!ExpectIn(4) || parameter2_ != 0) return BadCdbField();
     std::vector<std::uint8_t> reply(4);
+    bool changed = false;
     if (Task* task = array_.FindTask(parameter1_)) {
       if (TaskStillRunning(*task, now_ms_)) {
-        if (task->polls_left > 0) --task->polls_left;
+        if (task->polls_left > 0) {
+          --task->polls_left;
+          changed = true;
+        }
         WriteLe32(reply.data(), task->id);
       } else if (task->kind == Task::Kind::kCacheSync) {
         std::erase_if(array_.tasks, [&](const Task& t) { return t.id == parameter1_; });
+        changed = true;
       }
     }
-    return Reply(std::move(reply));
+    CommandOutput output = Reply(std::move(reply));
+    output.changed_state = changed;
+    return output;
   }
 
   CommandOutput DeleteSnapshotCommand() {
@@ -313,7 +333,9 @@ class VendorCommand {
       --snapshot->replication_checks_left;
       return NotReady();
     }
-    return Good();
+    CommandOutput ready = Good();
+    ready.changed_state = false;
+    return ready;
   }
 
   CommandOutput ReplicateDelete() {
@@ -506,11 +528,14 @@ CommandOutput ExecuteCommand(EmulatorState& state, const HostPath& device,
   const std::uint8_t op = input.cdb[0];
   if (op == opcode::kInquiry) {
     output = Inquiry(device, lun, array ? array->system_id : 0).Run(input);
+    output.changed_state = false;
   } else if (array == nullptr ||
              (op != opcode::kVendorIn && op != opcode::kVendorOut && op != opcode::kVendorAct)) {
     output = UnknownCommand();
+    output.changed_state = false;
   } else if (input.cdb.size() != 16 || input.cdb[14] != 0 || input.cdb[15] != 0) {
     output = BadCdbField();
+    output.changed_state = false;
   } else {
     output = VendorCommand(state, *array, input, now_ms).Run();
   }

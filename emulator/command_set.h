@@ -48,6 +48,9 @@ struct CommandOutput {
   std::uint8_t status = status::kGood;
   std::vector<std::uint8_t> sense;  // empty with GOOD status
   std::vector<std::uint8_t> data;   // data-in reply, at most the allocation
+  // Whether executing the command changed the state; only then is the
+  // state written again.
+  bool changed_state = true;
 };
 
 // Fixed-format sense data (18 bytes) with the given key and ASC/ASCQ.

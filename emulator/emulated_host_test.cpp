@@ -5,6 +5,7 @@
 #include "emulator/emulated_host.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -413,6 +414,57 @@ TEST_F(EmulatedHostTest, CommandLogHoldsTheExactBytesReceived) {
   EXPECT_TRUE(log[1].data_in);
   EXPECT_EQ(log[1].transferred, 8u);
   EXPECT_EQ(log[1].sequence, log[0].sequence + 1);
+}
+
+TEST_F(EmulatedHostTest, CommandsThatChangeNothingNeverRewriteTheState) {
+  const Sent sync = In(kArrayDisk, Vendor(0x9A, 0x0A, 1, 4, 4), 4);
+  const std::uint32_t finished_task = Le32(sync.data, 0);
+  ASSERT_EQ(Le32(In(kArrayDisk, Vendor(0x9A, 0x0B, finished_task, 0, 4), 4).data, 0), 0u);
+  const auto file = root_.path() / "array.json";
+  const auto identity = [&] {
+    struct stat status {};
+    EXPECT_EQ(::stat(file.c_str(), &status), 0);
+    return std::make_pair(status.st_ino,
+                          status.st_mtim.tv_nsec + status.st_mtim.tv_sec * 1000000000);
+  };
+  const auto before = identity();
+  const std::uint64_t numbered = emulator_.CommandCount();
+  emulator_.ClearCommandLog();
+  struct Read {
+    const char* name;
+    std::vector<std::uint8_t> cdb;
+    std::uint32_t length;
+  };
+  const auto vendor = [](std::uint8_t sub, std::uint32_t p1, std::uint32_t p2, std::uint32_t n) {
+    const Cdb cdb = Vendor(0x9A, sub, p1, p2, n);
+    return std::vector<std::uint8_t>(cdb.begin(), cdb.end());
+  };
+  const Read reads[] = {
+      {"standard INQUIRY", {0x12, 0, 0, 0, 0xFF, 0}, 255},
+      {"identification page", {0x12, 1, 0x83, 0, 0xFF, 0}, 255},
+      {"system id", vendor(0x04, 0, 0, 8), 8},
+      {"LUN properties", vendor(0x01, 1, 4, 4096), 4096},
+      {"snapshot space", vendor(0x08, 1, 0, 8), 8},
+      {"available snapshots", vendor(0x09, 1, 0, 4), 4},
+      {"a finished task", vendor(0x0B, 77, 0, 4), 4},
+      {"an unknown LUN", vendor(0x08, 99, 0, 8), 8},
+  };
+  for (const Read& read : reads) {
+    SCOPED_TRACE(read.name);
+    EXPECT_EQ(In(kArrayDisk, read.cdb, read.length).host_error, 0u);
+    EXPECT_EQ(identity(), before);
+  }
+  const auto log = emulator_.CommandLog();
+  ASSERT_EQ(log.size(), std::size(reads));
+  EXPECT_EQ(log[0].sequence, numbered + 1);  // numbers go on after the log was cleared
+  EXPECT_EQ(emulator_.CommandCount(), numbered + std::size(reads));
+
+  // A task's countdown is a change, and another process sees it.
+  Change([](EmulatorState& state) { state.FindArray(kSystemId)->timing.task_polls = 2; });
+  const std::uint32_t task = Le32(In(kArrayDisk, Vendor(0x9A, 0x0A, 1, 4, 4), 4).data, 0);
+  EXPECT_EQ(Le32(In(kArrayDisk, Vendor(0x9A, 0x0B, task, 0, 4), 4).data, 0), task);
+  emulator::ArrayEmulator other(emulator::MakeFileStore(root_.path()));
+  EXPECT_EQ(other.Snapshot().arrays[0].FindTask(task)->polls_left, 1u);
 }
 
 TEST_F(EmulatedHostTest, DamagedStateFileIsReportedAndKept) {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/byte_order.h"
 #include "base/file_lock.h"
 #include "base/tracked_file.h"
 #include "base/unique_fd.h"
@@ -23,7 +24,20 @@ class FileStore final : public EmulatorStore {
   explicit FileStore(const std::filesystem::path& directory)
       : state_file_(directory / "array.json"),
         lock_file_(directory / "array.json.lock"),
-        log_file_(directory / "array-commands.log") {}
+        log_file_(directory / "array-commands.log"),
+        count_file_(directory / "array-commands.count") {}
+
+  void Apply(const std::function<bool(EmulatorState&)>& body) override {
+    std::lock_guard guard(mutex_);
+    FileLock lock(lock_file_, FileLock::Mode::kExclusive);
+    Refresh();
+    try {
+      if (body(state_)) Write();
+    } catch (...) {
+      state_file_.Forget();  // what `body` left in memory may be half done
+      throw;
+    }
+  }
 
   void Transact(const std::function<bool(EmulatorState&)>& body) override {
     std::lock_guard guard(mutex_);
@@ -31,14 +45,13 @@ class FileStore final : public EmulatorStore {
     Refresh();
     EmulatorState working = state_;
     if (!body(working)) return;
-    const std::string text = StateToJson(working);
-    // Only a crash of the writer matters for the emulator: rename keeps
-    // readers from a torn file; surviving a power loss is not needed.
-    WriteFileAtomically(state_file_.path(),
-                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                        Durability::kProcessCrash);
-    state_ = std::move(working);
-    state_file_.MarkCurrentAsSeen();
+    std::swap(state_, working);
+    try {
+      Write();
+    } catch (...) {
+      std::swap(state_, working);
+      throw;
+    }
   }
 
   void Read(const std::function<void(const EmulatorState&)>& body) override {
@@ -48,7 +61,8 @@ class FileStore final : public EmulatorStore {
     body(state_);
   }
 
-  void Log(const LoggedCommand& command) override {
+  void Log(LoggedCommand& command) override {
+    command.sequence = NextCommandNumber();
     const std::string line = FormatLogLine(command);
     UniqueFd log(::open(log_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
     if (!log || ::write(log.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
@@ -70,6 +84,12 @@ class FileStore final : public EmulatorStore {
     return commands;
   }
 
+  std::uint64_t CommandCount() override {
+    std::lock_guard guard(mutex_);
+    FileLock lock(lock_file_, FileLock::Mode::kShared);
+    return ReadCount(OpenCount());
+  }
+
   void ClearLog() override {
     std::lock_guard guard(mutex_);
     FileLock lock(lock_file_, FileLock::Mode::kExclusive);
@@ -78,6 +98,49 @@ class FileStore final : public EmulatorStore {
   }
 
  private:
+  // REQUIRES: mutex_ and the exclusive file lock held.
+  void Write() {
+    const std::string text = StateToJson(state_);
+    // Only a crash of the writer matters for the emulator: rename keeps
+    // readers from a torn file; surviving a power loss is not needed.
+    WriteFileAtomically(state_file_.path(),
+                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                        Durability::kProcessCrash);
+    state_file_.MarkCurrentAsSeen();
+  }
+
+  UniqueFd OpenCount() const {
+    UniqueFd count(::open(count_file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!count) {
+      throw std::system_error(errno, std::generic_category(),
+                              "cannot open " + count_file_.string());
+    }
+    return count;
+  }
+
+  // A missing or short count is 0: the count starts again, the log does not.
+  static std::uint64_t ReadCount(const UniqueFd& count) {
+    std::uint8_t bytes[8] = {};
+    if (::pread(count.get(), bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+      return 0;
+    return ReadLe64(bytes);
+  }
+
+  // The count is one 8-byte write in place: a killed process has either
+  // made it or not, and the state file is never rewritten for it.
+  // REQUIRES: mutex_ and the exclusive file lock held.
+  std::uint64_t NextCommandNumber() {
+    const UniqueFd count = OpenCount();
+    const std::uint64_t next = ReadCount(count) + 1;
+    std::uint8_t bytes[8];
+    WriteLe64(bytes, next);
+    if (::pwrite(count.get(), bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+      throw std::system_error(errno, std::generic_category(),
+                              "cannot write " + count_file_.string());
+    }
+    return next;
+  }
+
   // REQUIRES: mutex_ and the file lock held.
   void Refresh() {
     std::vector<std::uint8_t> bytes;
@@ -104,6 +167,7 @@ class FileStore final : public EmulatorStore {
   TrackedFile state_file_;
   const std::filesystem::path lock_file_;
   const std::filesystem::path log_file_;
+  const std::filesystem::path count_file_;
   std::mutex mutex_;
   EmulatorState state_;  // GUARDED_BY(mutex_)
 };
@@ -119,7 +183,18 @@ class MemoryStore final : public EmulatorStore {
     std::lock_guard guard(mutex_);
     body(state_);
   }
-  void Log(const LoggedCommand& command) override { log_.push_back(command); }
+  void Apply(const std::function<bool(EmulatorState&)>& body) override {
+    std::lock_guard guard(mutex_);
+    (void)body(state_);
+  }
+  void Log(LoggedCommand& command) override {
+    command.sequence = ++count_;
+    log_.push_back(command);
+  }
+  std::uint64_t CommandCount() override {
+    std::lock_guard guard(mutex_);
+    return count_;
+  }
   std::vector<LoggedCommand> ReadLog() override {
     std::lock_guard guard(mutex_);
     return log_;
@@ -133,6 +208,7 @@ class MemoryStore final : public EmulatorStore {
   std::mutex mutex_;
   EmulatorState state_;
   std::vector<LoggedCommand> log_;
+  std::uint64_t count_ = 0;
 };
 
 }  // namespace

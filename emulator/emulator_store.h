@@ -33,15 +33,28 @@ class EmulatorStore {
   // Runs `body` on the newest state without changing it. Throws as Transact.
   virtual void Read(const std::function<void(const EmulatorState&)>& body) = 0;
 
-  // Appends to the command log. REQUIRES: inside a Transact body.
-  virtual void Log(const LoggedCommand& command) = 0;
+  // Runs `body` on the newest state in place, without a copy, for work that
+  // mostly changes nothing (a command): the state is written only when
+  // `body` answers true. `body` must answer true whenever it changed the
+  // state. When it throws, the file store reads its state again at the next
+  // call; the memory store keeps what `body` did. Throws as Transact.
+  virtual void Apply(const std::function<bool(EmulatorState&)>& body) = 0;
+
+  // Numbers `command` with the next command number and appends it to the
+  // command log. The numbers go on across ClearLog. REQUIRES: inside an
+  // Apply or Transact body.
+  virtual void Log(LoggedCommand& command) = 0;
+
+  // Commands numbered so far.
+  virtual std::uint64_t CommandCount() = 0;
 
   virtual std::vector<LoggedCommand> ReadLog() = 0;
   virtual void ClearLog() = 0;
 };
 
 // The store in `directory`: "array.json" (state), "array.json.lock",
-// "array-commands.log".
+// "array-commands.log", and "array-commands.count" (the last command number,
+// 8 bytes little-endian, written in place).
 std::unique_ptr<EmulatorStore> MakeFileStore(const std::filesystem::path& directory);
 
 std::unique_ptr<EmulatorStore> MakeMemoryStore();

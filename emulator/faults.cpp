@@ -17,13 +17,17 @@ FaultEffects TakeFaults(std::vector<Fault>& faults, std::span<const std::uint8_t
     if (fault.remaining == 0 || !Matches(fault, cdb)) continue;
     if (fault.skip > 0) {
       --fault.skip;
+      effects.counted = true;
       continue;
     }
     const bool decides =
         fault.kind != Fault::Kind::kLatency && fault.kind != Fault::Kind::kReplyLength;
     if (decides && (effects.answer || effects.host_error)) continue;  // an earlier one decided
     if (fault.kind == Fault::Kind::kReplyLength && effects.reply_length) continue;
-    if (fault.remaining > 0) --fault.remaining;
+    if (fault.remaining > 0) {
+      --fault.remaining;
+      effects.counted = true;
+    }
     switch (fault.kind) {
       case Fault::Kind::kStatus:
         effects.answer = CommandOutput{fault.status, fault.sense, {}};

@@ -17,6 +17,7 @@ struct FaultEffects {
   std::optional<std::uint32_t> host_error;
   std::optional<CommandOutput> answer;        // replaces executing the command
   std::optional<std::uint32_t> reply_length;  // cuts or pads the reply
+  bool counted = false;                       // a fault's uses were counted: the state changed
 };
 
 // Applies the faults that match `cdb`, counting their uses. Latency adds

@@ -54,7 +54,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(HostPath, adapter, bus, target, 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Fault, id, kind, opcode, sub, skip, remaining,
                                                 status, sense, length, host_error, latency_ms)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EmulatorState, arrays, adapters, paths, faults,
-                                                next_fault_id, commands)
+                                                next_fault_id)
 
 namespace {
 

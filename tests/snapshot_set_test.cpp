@@ -231,7 +231,7 @@ TEST_F(SnapshotSetTest, ASnapshotThatNeverArrivesIsReportedAndDeleted) {
 }
 
 TEST_F(SnapshotSetTest, RequestsThatCannotWorkAreRefusedBeforeAnyCommand) {
-  const auto commands = [] { return emulator::CurrentArrayEmulator().Snapshot().commands; };
+  const auto commands = [] { return emulator::CurrentArrayEmulator().CommandCount(); };
   const auto before = commands();
   SetResult result = service_->CreateSnapshotSet({kDisk0, kDisk1, kDisk0}, VSS_CTX_APP_ROLLBACK);
   EXPECT_EQ(result.result, VSS_E_OBJECT_ALREADY_EXISTS);
