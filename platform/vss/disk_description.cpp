@@ -266,11 +266,10 @@ void Describe(scsi::ScsiHost& host, HostDisk& disk) {
   if (disk.described) AddScsiInterconnect(info, disk.adapter, disk.address);
 }
 
-// The host's disks, each described unless `known` holds it already at the
-// same number, path and position.
-std::vector<HostDisk> DescribeDisksExcept(scsi::ScsiHost& host,
-                                          const std::vector<HostDisk>& known) {
-  std::vector<HostDisk> disks;
+// Walks the host's disk numbers, stopping where `visit` answers false.
+// Throws HostError for a number the host cannot answer.
+template <typename Visit>
+void ForEachHostDisk(scsi::ScsiHost& host, Visit visit) {
   for (std::uint32_t number = 0; number < scsi::kMaxDisks; ++number) {
     HostDisk disk;
     const std::uint32_t address_error =
@@ -282,14 +281,26 @@ std::vector<HostDisk> DescribeDisksExcept(scsi::ScsiHost& host,
                       address_error);
     }
     disk.disk_number = number;
-    const bool seen = std::any_of(known.begin(), known.end(), [&](const HostDisk& k) {
-      return k.disk_number == number && k.path == disk.path && k.adapter == disk.adapter &&
-             k.address == disk.address;
-    });
-    if (seen) continue;
-    Describe(host, disk);
-    disks.push_back(std::move(disk));
+    if (!visit(disk)) return;
   }
+}
+
+// The host's disks, each described unless `known` holds it already at the
+// same number, path and position.
+std::vector<HostDisk> DescribeDisksExcept(scsi::ScsiHost& host,
+                                          const std::vector<HostDisk>& known) {
+  std::vector<HostDisk> disks;
+  ForEachHostDisk(host, [&](HostDisk& disk) {
+    const bool seen = std::any_of(known.begin(), known.end(), [&](const HostDisk& k) {
+      return k.disk_number == disk.disk_number && k.path == disk.path &&
+             k.adapter == disk.adapter && k.address == disk.address;
+    });
+    if (!seen) {
+      Describe(host, disk);
+      disks.push_back(std::move(disk));
+    }
+    return true;
+  });
   return disks;
 }
 
@@ -297,6 +308,17 @@ std::vector<HostDisk> DescribeDisksExcept(scsi::ScsiHost& host,
 
 std::vector<HostDisk> DescribeHostDisks(scsi::ScsiHost& host) {
   return DescribeDisksExcept(host, {});
+}
+
+std::optional<HostDisk> DescribeHostDisk(scsi::ScsiHost& host, const std::string& path) {
+  std::optional<HostDisk> found;
+  ForEachHostDisk(host, [&](HostDisk& disk) {
+    if (disk.path != path) return true;
+    Describe(host, disk);
+    found = std::move(disk);
+    return false;
+  });
+  return found;
 }
 
 std::vector<HostDisk> DescribeArrivedDisks(scsi::ScsiHost& host,

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,10 @@ class HostError : public std::runtime_error {
 // class driver does. Throws HostError when the host cannot say which disks
 // it has.
 std::vector<HostDisk> DescribeHostDisks(scsi::ScsiHost& host);
+
+// The disk at `path`, described, or none when the host shows no such disk.
+// Throws HostError as DescribeHostDisks does.
+std::optional<HostDisk> DescribeHostDisk(scsi::ScsiHost& host, const std::string& path);
 
 // The disks the host shows now that `known` does not hold at the same
 // number, path and position, described as DescribeHostDisks does: a rescan

@@ -1,6 +1,7 @@
 // What the making of one shadow copy set came to, for the service's callers.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct PhaseTiming {
   std::string phase;
   double milliseconds = 0;
 };
+
+// Told the name of each phase of a set as it ends, on the set's thread:
+// how a benchmark counts what each phase cost beyond its time.
+using PhaseObserver = std::function<void(const std::string& phase)>;
 
 struct SetResult {
   // S_OK for a whole set; VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED for one that

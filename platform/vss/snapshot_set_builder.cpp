@@ -34,8 +34,13 @@ bool HoldsDescription(const VDS_LUN_INFORMATION& info) {
 }  // namespace
 
 SnapshotSetBuilder::SnapshotSetBuilder(scsi::ScsiHost& host, LoadedProviders& providers,
-                                       std::chrono::milliseconds hold_writes_limit, LONG context)
-    : host_(host), loaded_(providers), hold_writes_limit_(hold_writes_limit), context_(context) {}
+                                       std::chrono::milliseconds hold_writes_limit, LONG context,
+                                       PhaseObserver observer)
+    : host_(host),
+      loaded_(providers),
+      hold_writes_limit_(hold_writes_limit),
+      context_(context),
+      observer_(std::move(observer)) {}
 
 SetResult SnapshotSetBuilder::Build(const std::vector<std::string>& disk_paths) {
   phase_start_ = Clock::now();
@@ -290,7 +295,8 @@ void SnapshotSetBuilder::ReturnUnimportedSnapshots() {
 void SnapshotSetBuilder::Phase(const char* name) {
   const auto now = Clock::now();
   outcome_.timings.push_back({name, Milliseconds(now - phase_start_)});
-  phase_start_ = now;
+  if (observer_) observer_(name);
+  phase_start_ = Clock::now();
 }
 
 LONG SnapshotSetBuilder::VolumesOf(const LoadedProvider* provider) const {

@@ -23,7 +23,8 @@ namespace vosk::vss {
 class SnapshotSetBuilder {
  public:
   SnapshotSetBuilder(scsi::ScsiHost& host, LoadedProviders& providers,
-                     std::chrono::milliseconds hold_writes_limit, LONG context);
+                     std::chrono::milliseconds hold_writes_limit, LONG context,
+                     PhaseObserver observer);
 
   SetResult Build(const std::vector<std::string>& disk_paths);
 
@@ -59,6 +60,7 @@ class SnapshotSetBuilder {
   LoadedProviders& loaded_;
   std::chrono::milliseconds hold_writes_limit_;
   LONG context_;
+  PhaseObserver observer_;
   SetResult outcome_;
   std::vector<HostDisk> disks_;             // as the host showed them when the set began
   std::vector<LoadedProvider*> providers_;  // those the set uses, in first-use order

@@ -39,8 +39,8 @@ std::filesystem::path SnapshotSetLockFile() { return StateRoot() / "vss-snapshot
 
 std::filesystem::path DeletionLockFile() { return StateRoot() / "vss-deletion.lock"; }
 
-VssService::VssService(scsi::ScsiHost& host, ServiceSettings settings)
-    : host_(host), settings_(settings) {}
+VssService::VssService(scsi::ScsiHost& host, ServiceSettings settings, PhaseObserver observer)
+    : host_(host), settings_(settings), observer_(std::move(observer)) {}
 
 VssService::~VssService() = default;
 
@@ -52,7 +52,8 @@ SetResult VssService::CreateSnapshotSet(const std::vector<std::string>& disk_pat
     busy.message = "another shadow copy set is being made";
     return busy;
   }
-  return SnapshotSetBuilder(host_, loaded_, settings_.hold_writes_limit, context).Build(disk_paths);
+  return SnapshotSetBuilder(host_, loaded_, settings_.hold_writes_limit, context, observer_)
+      .Build(disk_paths);
 }
 
 HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {
@@ -96,16 +97,14 @@ HRESULT VssService::ReleaseSnapshotDisk(const ShadowCopy& copy, std::string& mes
     message = "its provider cannot be loaded (" + Hex(hr) + "); the shadow copy is kept";
     return hr;
   }
-  std::vector<HostDisk> disks;
+  std::optional<HostDisk> disk;
   try {
-    disks = DescribeHostDisks(host_);
+    disk = DescribeHostDisk(host_, copy.snapshot_disk);
   } catch (const HostError& error) {
     message = std::string(error.what()) + "; the shadow copy is kept";
     return HRESULT_FROM_WIN32(error.host_error());
   }
-  auto disk = std::find_if(disks.begin(), disks.end(),
-                           [&](const HostDisk& d) { return d.path == copy.snapshot_disk; });
-  if (disk == disks.end()) {
+  if (!disk) {
     message = "deleted; the snapshot disk " + copy.snapshot_disk + " has gone from the host";
     return S_OK;
   }

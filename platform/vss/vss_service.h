@@ -45,7 +45,7 @@ ServiceSettings ReadServiceSettings();
 
 class VssService {
  public:
-  VssService(scsi::ScsiHost& host, ServiceSettings settings);
+  VssService(scsi::ScsiHost& host, ServiceSettings settings, PhaseObserver observer = {});
   ~VssService();  // OnUnload and release of every loaded provider
   VssService(const VssService&) = delete;
   VssService& operator=(const VssService&) = delete;
@@ -69,6 +69,7 @@ class VssService {
 
   scsi::ScsiHost& host_;
   ServiceSettings settings_;
+  PhaseObserver observer_;
   LoadedProviders loaded_;
 };
 

@@ -1,0 +1,152 @@
+// Whole shadow copy sets through the stand-in VSS service and the VoskVss
+// provider library, loaded through COM, against the emulated array on its
+// state file: sets of 1, 8 and 64 LUNs on an instant array (every task done
+// at its first poll), with a latency L of 0 and 1 ms on every command.
+// Prints, per set and phase, the commands the array received and the wall
+// time, then the hold-writes window and the overhead ratio
+// (wall time - sleeps) / (commands x L). The provider sleeps only between
+// polls of a running task; on an instant array every task is polled once,
+// which the "extra polls" column checks.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "emulator/array_emulator.h"
+#include "emulator/emulated_host.h"
+#include "emulator/world_setup.h"
+#include "testing/scoped_state_root.h"
+#include "vss/vss_coordinator.h"
+#include "vss/vss_service.h"
+
+namespace vosk {
+namespace {
+
+constexpr std::uint64_t kSystemId = 0x1122334455667788;
+
+struct PhaseFigures {
+  std::string name;
+  double milliseconds = 0;
+  std::uint64_t commands = 0;
+};
+
+void BuildWorld(std::uint32_t luns, std::uint32_t latency_ms) {
+  emulator::CurrentArrayEmulator().Transact([&](emulator::EmulatorState& state) {
+    emulator::AddArray(state, {kSystemId, "Bench", false, {}});
+    emulator::AddVolumeGroup(state, kSystemId, 1, 1 << 20);
+    for (std::uint32_t i = 0; i < luns; ++i) {
+      emulator::LunDefinition lun;
+      lun.system_id = kSystemId;
+      lun.volume_group = 1;
+      lun.position = emulator::HostPosition{0, 0, 0, std::nullopt};
+      emulator::AddLun(state, lun);
+    }
+    if (latency_ms > 0) {
+      emulator::Fault latency;
+      latency.kind = emulator::Fault::Kind::kLatency;
+      latency.latency_ms = latency_ms;
+      state.faults.push_back(latency);  // every command, for ever
+    }
+    return true;
+  });
+}
+
+// Task-done commands beyond one per task started: each is a poll of a
+// running task, after which the provider sleeps.
+std::uint64_t ExtraPolls(const std::vector<emulator::LoggedCommand>& log) {
+  std::uint64_t started = 0, polls = 0;
+  for (const auto& command : log) {
+    if (command.cdb.size() < 2) continue;
+    if (command.cdb[0] == 0x9A && command.cdb[1] == 0x0A) ++started;  // cache sync
+    if (command.cdb[0] == 0x9B && command.cdb[1] == 0x81) ++started;  // take snapshot
+    if (command.cdb[0] == 0x9A && command.cdb[1] == 0x0B) ++polls;
+  }
+  return polls > started ? polls - started : 0;
+}
+
+bool RunSet(std::uint32_t luns, std::uint32_t latency_ms) {
+  ScopedStateRoot root;
+  const std::string drive = (root.path() / "C").string();
+  std::filesystem::create_directories(drive);
+  ::setenv("SystemDrive", drive.c_str(), 1);
+  BuildWorld(luns, latency_ms);
+  auto coordinator = std::make_unique<vss::CoordinatorRegistration>();
+  void* library = ::dlopen(VOSKVSS_PATH, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return false;
+  const auto registration = reinterpret_cast<HRESULT (*)()>(::dlsym(library, "DllRegisterServer"));
+  const bool registered = registration != nullptr && registration() == S_OK;
+  ::dlclose(library);
+  if (!registered) return false;
+
+  emulator::ArrayEmulator& array = emulator::CurrentArrayEmulator();
+  emulator::EmulatedScsiHost host;
+  std::vector<PhaseFigures> phases;
+  std::uint64_t counted = array.CommandCount();
+  const auto observe = [&](const std::string& phase) {
+    const std::uint64_t now = array.CommandCount();
+    phases.push_back({phase, 0, now - counted});
+    counted = now;
+  };
+  std::vector<std::string> disks;
+  for (std::uint32_t i = 0; i < luns; ++i)
+    disks.push_back("\\\\.\\physicaldrive" + std::to_string(i));
+
+  bool ok = false;
+  {
+    vss::VssService service(host, vss::ReadServiceSettings(), observe);
+    array.ClearCommandLog();
+    const vss::SetResult result = service.CreateSnapshotSet(disks, VSS_CTX_APP_ROLLBACK);
+    ok = result.result == S_OK && result.shadow_copies.size() == luns;
+    if (!ok) {
+      std::printf("set of %u LUNs failed: 0x%08X %s\n", luns, static_cast<unsigned>(result.result),
+                  result.message.c_str());
+    } else {
+      double wall = 0;
+      std::uint64_t commands = 0;
+      std::printf("\n%u LUN(s), L = %u ms\n  %-26s %9s %10s\n", luns, latency_ms, "phase",
+                  "commands", "ms");
+      for (std::size_t i = 0; i < phases.size() && i < result.timings.size(); ++i) {
+        phases[i].milliseconds = result.timings[i].milliseconds;
+        wall += phases[i].milliseconds;
+        commands += phases[i].commands;
+        std::printf("  %-26s %9llu %10.1f\n", phases[i].name.c_str(),
+                    static_cast<unsigned long long>(phases[i].commands), phases[i].milliseconds);
+      }
+      const std::uint64_t extra_polls = ExtraPolls(array.CommandLog());
+      std::printf("  %-26s %9llu %10.1f\n", "whole set", static_cast<unsigned long long>(commands),
+                  wall);
+      std::printf("  hold-writes window %.1f ms; extra polls (provider sleeps) %llu\n",
+                  result.hold_writes_milliseconds, static_cast<unsigned long long>(extra_polls));
+      std::printf("  per command %.1f us", commands ? wall * 1000 / commands : 0.0);
+      if (latency_ms > 0) {
+        std::printf("; overhead ratio %.3f", wall / (static_cast<double>(commands) * latency_ms));
+      }
+      std::printf("\n");
+    }
+    std::string message;
+    for (const auto& copy : result.shadow_copies) (void)service.DeleteShadowCopy(copy.id, message);
+  }
+  coordinator.reset();
+  CoFreeUnusedLibraries();
+  ::unsetenv("SystemDrive");
+  return ok;
+}
+
+}  // namespace
+}  // namespace vosk
+
+int main(int argc, char** argv) {
+  std::vector<std::uint32_t> sizes = {1, 8, 64};
+  std::vector<std::uint32_t> latencies = {0, 1};
+  if (argc > 1 && std::string(argv[1]) == "--quick") latencies = {0};
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  bool ok = true;
+  for (std::uint32_t latency : latencies) {
+    for (std::uint32_t size : sizes) ok = vosk::RunSet(size, latency) && ok;
+  }
+  CoUninitialize();
+  return ok ? 0 : 1;
+}
