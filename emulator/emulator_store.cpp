@@ -64,8 +64,8 @@ class FileStore final : public EmulatorStore {
   void Log(LoggedCommand& command) override {
     command.sequence = NextCommandNumber();
     const std::string line = FormatLogLine(command);
-    UniqueFd log(::open(log_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-    if (!log || ::write(log.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    if (!log_) log_ = OpenOrThrow(log_file_, O_WRONLY | O_CREAT | O_APPEND);
+    if (::write(log_.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
       throw std::system_error(errno, std::generic_category(),
                               "cannot append to " + log_file_.string());
     }
@@ -87,14 +87,14 @@ class FileStore final : public EmulatorStore {
   std::uint64_t CommandCount() override {
     std::lock_guard guard(mutex_);
     FileLock lock(lock_file_, FileLock::Mode::kShared);
-    return ReadCount(OpenCount());
+    return ReadCount();
   }
 
   void ClearLog() override {
     std::lock_guard guard(mutex_);
     FileLock lock(lock_file_, FileLock::Mode::kExclusive);
-    std::error_code ignored;
-    std::filesystem::remove(log_file_, ignored);
+    // Emptied, not removed, so that every process's open log stays the log.
+    (void)OpenOrThrow(log_file_, O_WRONLY | O_CREAT | O_TRUNC);
   }
 
  private:
@@ -109,20 +109,21 @@ class FileStore final : public EmulatorStore {
     state_file_.MarkCurrentAsSeen();
   }
 
-  UniqueFd OpenCount() const {
-    UniqueFd count(::open(count_file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!count) {
-      throw std::system_error(errno, std::generic_category(),
-                              "cannot open " + count_file_.string());
-    }
-    return count;
+  static UniqueFd OpenOrThrow(const std::filesystem::path& path, int flags) {
+    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC, 0644));
+    if (!fd)
+      throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    return fd;
   }
 
   // A missing or short count is 0: the count starts again, the log does not.
-  static std::uint64_t ReadCount(const UniqueFd& count) {
+  // REQUIRES: mutex_ and the file lock held.
+  std::uint64_t ReadCount() {
+    if (!count_) count_ = OpenOrThrow(count_file_, O_RDWR | O_CREAT);
     std::uint8_t bytes[8] = {};
-    if (::pread(count.get(), bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+    if (::pread(count_.get(), bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
       return 0;
+    }
     return ReadLe64(bytes);
   }
 
@@ -130,11 +131,10 @@ class FileStore final : public EmulatorStore {
   // made it or not, and the state file is never rewritten for it.
   // REQUIRES: mutex_ and the exclusive file lock held.
   std::uint64_t NextCommandNumber() {
-    const UniqueFd count = OpenCount();
-    const std::uint64_t next = ReadCount(count) + 1;
+    const std::uint64_t next = ReadCount() + 1;
     std::uint8_t bytes[8];
     WriteLe64(bytes, next);
-    if (::pwrite(count.get(), bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    if (::pwrite(count_.get(), bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
       throw std::system_error(errno, std::generic_category(),
                               "cannot write " + count_file_.string());
     }
@@ -169,6 +169,10 @@ class FileStore final : public EmulatorStore {
   const std::filesystem::path log_file_;
   const std::filesystem::path count_file_;
   std::mutex mutex_;
+  // Kept open between commands; positional and appending writes under the
+  // file lock stay right in a process forked with them.
+  UniqueFd log_;         // GUARDED_BY(mutex_)
+  UniqueFd count_;       // GUARDED_BY(mutex_)
   EmulatorState state_;  // GUARDED_BY(mutex_)
 };
 

@@ -25,6 +25,14 @@ bool TrackedFile::Identity::operator==(const Identity& other) const {
 }
 
 TrackedFile::Outcome TrackedFile::ReadIfChanged(std::vector<std::uint8_t>& bytes) {
+  // An unchanged file, the common case, costs one stat. A file replaced
+  // between the stat and the open is read as the newer one; its identity
+  // then differs from the one kept and it is read once more next time.
+  struct stat before {};
+  if (read_once_ && seen_.exists && ::stat(path_.c_str(), &before) == 0 &&
+      Identity{true, before.st_dev, before.st_ino, before.st_size, before.st_mtim} == seen_) {
+    return Outcome::kUnchanged;
+  }
   UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
     if (errno != ENOENT) ThrowErrno("cannot open", path_);

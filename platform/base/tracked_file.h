@@ -1,7 +1,7 @@
 // A file read again only when it changed: its identity (device, inode, size,
 // modification time) is compared with the one last seen, so a store that
 // another process replaced by rename is noticed, and an unchanged one costs
-// one fstat. Not thread-safe: the owner serialises calls.
+// one stat. Not thread-safe: the owner serialises calls.
 #pragma once
 
 #include <sys/types.h>

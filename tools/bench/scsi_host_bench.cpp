@@ -16,10 +16,12 @@ namespace {
 using bench::BuildWorld;
 using bench::MakeStore;
 
+// A read-only vendor command (the system id) on arrays of 1 and 128 LUNs:
+// its cost should not grow with the array.
 void VendorCommand(benchmark::State& bench) {
   ScopedStateRoot root;
   emulator::ArrayEmulator emulator(MakeStore(bench.range(0) != 0, root));
-  BuildWorld(emulator, 1, 1);
+  BuildWorld(emulator, 1, static_cast<std::uint32_t>(bench.range(1)));
   emulator::EmulatedScsiHost host(emulator);
   const std::array<std::uint8_t, 16> cdb = {0x9A, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0};
   std::array<std::uint8_t, 8> reply{};
@@ -32,7 +34,7 @@ void VendorCommand(benchmark::State& bench) {
   }
   bench.SetLabel(bench.range(0) ? "state file" : "memory");
 }
-BENCHMARK(VendorCommand)->Arg(0)->Arg(1);
+BENCHMARK(VendorCommand)->ArgNames({"file", "luns"})->Args({0, 1})->Args({1, 1})->Args({1, 128});
 
 void Discovery(benchmark::State& bench) {
   ScopedStateRoot root;
