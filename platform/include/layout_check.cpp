@@ -21,6 +21,9 @@ static_assert(VSS_E_PROVIDER_VETO == static_cast<HRESULT>(0x80042306));
 static_assert(VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED == static_cast<HRESULT>(0x80042317));
 static_assert(VSS_E_SNAPSHOT_SET_IN_PROGRESS == static_cast<HRESULT>(0x80042316));
 static_assert(VSS_E_NO_SNAPSHOTS_IMPORTED == static_cast<HRESULT>(0x80042320));
+static_assert(VSS_E_UNEXPECTED == static_cast<HRESULT>(0x80042302));
+static_assert(VSS_E_OBJECT_ALREADY_EXISTS == static_cast<HRESULT>(0x8004230D));
+static_assert(VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED == static_cast<HRESULT>(0x80042312));
 static_assert(VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED == static_cast<HRESULT>(0x00042321));
 
 static_assert(VSS_SS_PREPARED == 3 && VSS_SS_COMMITTED == 7 && VSS_SS_CREATED == 12 &&
