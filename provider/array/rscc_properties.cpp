@@ -19,8 +19,8 @@ constexpr std::uint32_t kPropertyReplyRoom = 4096;
 
 // Reads a reply of up to `length` bytes into a cleared buffer without
 // checking how many came: bytes not sent stay zero.
-std::uint32_t SendInCleared(rscc_link link, const Cdb& cdb, std::uint8_t* reply,
-                            std::uint32_t length) {
+[[nodiscard]] std::uint32_t SendInCleared(rscc_link link, const Cdb& cdb, std::uint8_t* reply,
+                                          std::uint32_t length) {
   std::memset(reply, 0, length);
   return RSCC_send_in(link, cdb.bytes, kCdbLength, reply, &length);
 }

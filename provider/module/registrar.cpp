@@ -203,7 +203,7 @@ class Parser {
   std::optional<Token> pending_;
 };
 
-LSTATUS SetValue(HKEY key, const wchar_t* name, const ScriptValue& value) {
+[[nodiscard]] LSTATUS SetValue(HKEY key, const wchar_t* name, const ScriptValue& value) {
   if (value.type == REG_DWORD) {
     return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value.number),
                           sizeof value.number);
@@ -212,12 +212,12 @@ LSTATUS SetValue(HKEY key, const wchar_t* name, const ScriptValue& value) {
                         static_cast<DWORD>((value.text.size() + 1) * sizeof(wchar_t)));
 }
 
-LSTATUS DeleteTree(HKEY parent, const std::wstring& name) {
+[[nodiscard]] LSTATUS DeleteTree(HKEY parent, const std::wstring& name) {
   const LSTATUS status = RegDeleteTreeW(parent, name.c_str());
   return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
-LSTATUS Register(HKEY parent, const ScriptKey& key) {
+[[nodiscard]] LSTATUS Register(HKEY parent, const ScriptKey& key) {
   if (key.force_remove || key.delete_key) {
     if (LSTATUS status = DeleteTree(parent, key.name); status != ERROR_SUCCESS) return status;
     if (key.delete_key) return ERROR_SUCCESS;
@@ -239,7 +239,7 @@ LSTATUS Register(HKEY parent, const ScriptKey& key) {
   return ERROR_SUCCESS;
 }
 
-LSTATUS Unregister(HKEY parent, const ScriptKey& key) {
+[[nodiscard]] LSTATUS Unregister(HKEY parent, const ScriptKey& key) {
   if (!key.no_remove) return DeleteTree(parent, key.name);
   UniqueHkey opened;
   LSTATUS status = RegOpenKeyExW(parent, key.name.c_str(), 0, KEY_ALL_ACCESS, opened.out());

@@ -38,7 +38,8 @@ enum class IdentityCaller { kGetTargetLuns, kFillInLunInfo };
 // identifier 0, the snapshot LUN id into identifier 1, a new serial number.
 // Traces under `scope`. False, with `info` unchanged, when the task
 // allocator cannot hold the new serial number.
-bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
-                           const std::uint8_t* lun_prop, IdentityCaller caller, const char* scope);
+[[nodiscard]] bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
+                                         const std::uint8_t* lun_prop, IdentityCaller caller,
+                                         const char* scope);
 
 }  // namespace vosk::provider

@@ -52,14 +52,14 @@ int Fail(const char* what, std::uint32_t code) {
   return 1;
 }
 
-bool ParseNumber(const char* text, std::uint64_t& value) {
+[[nodiscard]] bool ParseNumber(const char* text, std::uint64_t& value) {
   char* end = nullptr;
   errno = 0;
   value = std::strtoull(text, &end, 0);
   return *text != '\0' && *text != '-' && *end == '\0' && errno == 0;
 }
 
-std::uint32_t Discover(std::vector<Descriptor>& found) {
+[[nodiscard]] std::uint32_t Discover(std::vector<Descriptor>& found) {
   rscc_list list = nullptr;
   if (std::uint32_t code = RSCC_discover_ex(0, &list)) return code;
   Descriptor desc;
@@ -69,7 +69,7 @@ std::uint32_t Discover(std::vector<Descriptor>& found) {
 }
 
 // Opens a link to the first descriptor of `system_id`.
-std::uint32_t Connect(std::uint64_t system_id, rscc_link& link) {
+[[nodiscard]] std::uint32_t Connect(std::uint64_t system_id, rscc_link& link) {
   std::vector<Descriptor> found;
   if (std::uint32_t code = Discover(found)) return code;
   for (const Descriptor& desc : found) {
