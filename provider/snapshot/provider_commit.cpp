@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "base/lun_information.h"
 #include "provider/snapshot/com_boundary.h"
 #include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_clock.h"
@@ -185,7 +186,7 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
               vosk::ReadLe32(lunProp + RSCC_LUN_PROP_VD_ID),
               static_cast<unsigned long long>(vosk::ReadLe64(lunProp + RSCC_LUN_PROP_WWN)),
               FIELD_TEXT(lunProp, RSCC_LUN_PROP_VD_NAME, RSCC_LUN_PROP_VD_NAME_SIZE));
-  if (!vosk::provider::CopyLunInfo(destination, source)) {
+  if (!vosk::CopyLunInformation(destination, source, vosk::Interconnects::kLeaveOut)) {
     PTRACE("GetTargetLuns", "failed to copy LUN info, %08x\n", lun);
     return E_OUTOFMEMORY;
   }
@@ -210,7 +211,7 @@ HRESULT CVoskProvider::GetTargetLuns(LONG lLunCount, VSS_PWSZ*, VDS_LUN_INFORMAT
       const HRESULT result = DescribeTarget(rgSourceLuns[i], rgDestinationLuns[i]);
       if (result != S_OK) {
         PTRACE("GetTargetLuns", "failed ..\n");
-        for (LONG j = 0; j < lLunCount; ++j) vosk::provider::FreeLunInfo(rgDestinationLuns[j]);
+        for (LONG j = 0; j < lLunCount; ++j) vosk::FreeLunInformation(rgDestinationLuns[j]);
         return result;
       }
     }
