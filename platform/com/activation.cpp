@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr LSTATUS kErrorBadExeFormat = 193;
-
 struct LoadedServer {
   std::string path;
   void* library;
@@ -51,7 +49,7 @@ class ServerTable {
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       std::fprintf(stderr, "COM: cannot load %s: %s\n", path.c_str(), ::dlerror());
-      return HRESULT_FROM_WIN32(kErrorBadExeFormat);
+      return HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT);
     }
     auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(library, "DllGetClassObject"));
     if (get == nullptr) {

@@ -35,6 +35,11 @@ inline constexpr std::uint32_t RSCC_E_BUFFER_TOO_SMALL = 8;
 inline constexpr std::uint32_t RSCC_E_BAD_VALUE = 9;
 inline constexpr std::uint32_t RSCC_E_RETRY = 10;
 
+// What RSCC_task_done answers besides RSCC_E_BAD_HANDLE; a failed test
+// answers RSCC_TASK_RUNNING.
+inline constexpr std::uint32_t RSCC_TASK_RUNNING = 0;
+inline constexpr std::uint32_t RSCC_TASK_FINISHED = 1;
+
 inline constexpr std::uint32_t RSCC_HANDLE_TAG = 0x20040721;
 
 // rscc_desc, the subsystem descriptor (280 bytes):

@@ -9,8 +9,6 @@
 namespace vosk::provider {
 namespace {
 
-constexpr LSTATUS kErrorInvalidData = 13;
-
 struct ScriptValue {
   DWORD type = REG_SZ;
   std::wstring text;
@@ -259,9 +257,9 @@ HRESULT RunRegistrarScript(std::string_view script, const Replacements& replacem
   try {
     roots = Parser(script, replacements).Parse();
   } catch (const ParseError&) {
-    return HRESULT_FROM_WIN32(kErrorInvalidData);
+    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
   } catch (const std::logic_error&) {  // a number std::stoul refused
-    return HRESULT_FROM_WIN32(kErrorInvalidData);
+    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
   }
   for (const ScriptRoot& root : roots) {
     for (const ScriptKey& key : root.keys) {

@@ -89,14 +89,14 @@ std::uint32_t CVoskProvider::IsSnapshotDone(std::uint64_t ullSystemId, std::uint
   rscc_link link = LookupLink(ullSystemId);
   if (link == nullptr) {
     PTRACE("IsSnapshotDone", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));
-    return 1;
+    return RSCC_TASK_FINISHED;
   }
   const SnapshotInfo* record = FindRecord(ullSystemId, nLunId);
   if (record == nullptr) {
     PTRACE("IsSnapshotDone", "can't match LUN %08x\n", nLunId);
-    return 0;
+    return RSCC_TASK_RUNNING;
   }
-  if (record->nState != SNAPINFO_TAKEN) return 0;
+  if (record->nState != SNAPINFO_TAKEN) return RSCC_TASK_RUNNING;
   return RSCC_task_done(link, record->nTaskId);
 }
 
@@ -105,7 +105,7 @@ std::uint32_t CVoskProvider::IsSnapshotDone(std::uint64_t ullSystemId, std::uint
 // that does not finish within the bound is given up.
 bool CVoskProvider::WaitForSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId) {
   auto& clock = vosk::provider::CurrentProviderClock();
-  for (int poll = 1; IsSnapshotDone(ullSystemId, nLunId) == 0; ++poll) {
+  for (int poll = 1; IsSnapshotDone(ullSystemId, nLunId) == RSCC_TASK_RUNNING; ++poll) {
     const SnapshotInfo* record = FindRecord(ullSystemId, nLunId);
     if (record == nullptr || record->nState != SNAPINFO_TAKEN) return true;
     if (poll == kMaxSnapshotPolls) {

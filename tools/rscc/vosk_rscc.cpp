@@ -137,7 +137,7 @@ int SnapshotCommand(rscc_link link, std::uint32_t lun, const char* name) {
   }
   std::printf("snapshot taken: tag 0x%08X, task %u\n", tag, task);
   int polls = 1;
-  for (; RSCC_task_done(link, task) == 0; ++polls) {
+  for (; RSCC_task_done(link, task) == RSCC_TASK_RUNNING; ++polls) {
     if (polls == 600) {
       std::fprintf(stderr, "vosk-rscc: the snapshot task did not finish within 60 seconds\n");
       return 1;
