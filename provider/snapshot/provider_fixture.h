@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -96,7 +97,7 @@ class TestLun {
       identifier.m_Type = list[i].first;
       identifier.m_cbIdentifier = static_cast<std::uint32_t>(list[i].second.size());
       identifier.m_rgbIdentifier = static_cast<BYTE*>(CoTaskMemAlloc(list[i].second.size()));
-      std::memcpy(identifier.m_rgbIdentifier, list[i].second.data(), list[i].second.size());
+      std::copy(list[i].second.begin(), list[i].second.end(), identifier.m_rgbIdentifier);
     }
   }
 
