@@ -30,12 +30,8 @@ T* AllocateZeroed(std::size_t count) {
 
 [[nodiscard]] bool CopyText(char*& to, const char* from) {
   if (from == nullptr) return true;
-  const std::size_t size = std::strlen(from) + 1;
-  auto* text = static_cast<char*>(CoTaskMemAlloc(size));
-  if (text == nullptr) return false;
-  std::memcpy(text, from, size);
-  to = text;
-  return true;
+  to = CoTaskStrDup(from);
+  return to != nullptr;
 }
 
 [[nodiscard]] bool CopyIdentifiers(VDS_STORAGE_DEVICE_ID_DESCRIPTOR& to,
@@ -80,6 +76,14 @@ T* AllocateZeroed(std::size_t count) {
 }
 
 }  // namespace
+
+char* CoTaskStrDup(const char* text) {
+  if (text == nullptr) return nullptr;
+  const std::size_t size = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(CoTaskMemAlloc(size));
+  if (copy != nullptr) std::memcpy(copy, text, size);
+  return copy;
+}
 
 void FreeLunInformation(VDS_LUN_INFORMATION& info) {
   for (char** text : {&info.m_szVendorId, &info.m_szProductId, &info.m_szProductRevision,

@@ -11,6 +11,10 @@
 
 namespace vosk {
 
+// A task-allocated copy of `text`, or none for none or when the task
+// allocator has no room.
+[[nodiscard]] char* CoTaskStrDup(const char* text);
+
 // Releases every task-allocated block of `info` and clears its pointers and
 // counts; the other fields keep their values.
 void FreeLunInformation(VDS_LUN_INFORMATION& info);

@@ -18,11 +18,10 @@
 
 #include "base/utf16.h"
 #include "com/apartment.h"
+#include "unique_hkey.h"
 #include "vosk_platform.h"
 
 namespace {
-
-constexpr LSTATUS kErrorBadExeFormat = 193;
 
 struct LoadedServer {
   std::string path;
@@ -50,7 +49,7 @@ class ServerTable {
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       std::fprintf(stderr, "COM: cannot load %s: %s\n", path.c_str(), ::dlerror());
-      return HRESULT_FROM_WIN32(kErrorBadExeFormat);
+      return HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT);
     }
     auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(library, "DllGetClassObject"));
     if (get == nullptr) {
@@ -135,19 +134,19 @@ ClassTable& Classes() {
 
 // The library path registered for the class, or the HRESULT that says why
 // there is none.
-HRESULT FindInprocServer(REFCLSID clsid, std::string& path) {
+[[nodiscard]] HRESULT FindInprocServer(REFCLSID clsid, std::string& path) {
   wchar_t text[39];
   StringFromGUID2(clsid, text, 39);
   const std::wstring subkey = std::wstring(L"CLSID\\") + text + L"\\InprocServer32";
-  HKEY key = nullptr;
-  LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_READ, &key);
+  UniqueHkey key;
+  LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_READ, key.out());
   if (status == ERROR_FILE_NOT_FOUND) return REGDB_E_CLASSNOTREG;
   if (status != ERROR_SUCCESS) return REGDB_E_READREGDB;
   wchar_t value[4096];
   DWORD size = sizeof value - sizeof(wchar_t);
   DWORD type = 0;
-  status = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
+  status =
+      RegQueryValueExW(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   if (status == ERROR_FILE_NOT_FOUND) return REGDB_E_CLASSNOTREG;
   if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
     return REGDB_E_READREGDB;

@@ -16,7 +16,7 @@ int HexDigit(wchar_t c) {
 }
 
 // Reads `digits` hex digits at `text`, which the caller has checked holds them.
-bool ReadHex(const wchar_t* text, int digits, std::uint64_t& value) {
+[[nodiscard]] bool ReadHex(const wchar_t* text, int digits, std::uint64_t& value) {
   value = 0;
   for (int i = 0; i < digits; ++i) {
     const int digit = HexDigit(text[i]);

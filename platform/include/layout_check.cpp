@@ -11,6 +11,7 @@ static_assert(sizeof(HRESULT) == 4 && sizeof(BOOL) == 4);
 static_assert(sizeof(GUID) == 16 && offsetof(GUID, Data4) == 8);
 
 static_assert(S_OK == 0 && S_FALSE == 1);
+static_assert(ERROR_INVALID_DATA == 13 && ERROR_BAD_EXE_FORMAT == 193);
 static_assert(E_OUTOFMEMORY == static_cast<HRESULT>(0x8007000E));
 static_assert(E_INVALIDARG == static_cast<HRESULT>(0x80070057));
 static_assert(E_POINTER == static_cast<HRESULT>(0x80004003));

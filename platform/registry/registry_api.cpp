@@ -64,7 +64,9 @@ bool IsPredefined(HKEY key) {
   return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE;
 }
 
-bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+bool IsStringType(DWORD type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
 
 // A failure raised inside a registry call, carrying its Win32 code.
 struct RegError {
@@ -118,7 +120,7 @@ const RegKey& OpenedKey(const RegKey& root, HKEY handle, KeyPath& path) {
 }
 
 template <typename Body>
-LSTATUS Guarded(Body body) {
+[[nodiscard]] LSTATUS Guarded(Body body) {
   try {
     return body();
   } catch (const RegError& error) {
@@ -151,7 +153,7 @@ std::vector<std::uint8_t> FromStored(const RegValue& value) {
 
 // Copies data out the way RegQueryValueExW does: size only when there is no
 // buffer, ERROR_MORE_DATA with the size needed when it is too small.
-LSTATUS CopyOut(const RegValue& value, LPDWORD type, LPBYTE data, LPDWORD size) {
+[[nodiscard]] LSTATUS CopyOut(const RegValue& value, LPDWORD type, LPBYTE data, LPDWORD size) {
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
   if (type != nullptr) *type = value.type;
   if (size == nullptr) return ERROR_SUCCESS;
@@ -165,7 +167,7 @@ LSTATUS CopyOut(const RegValue& value, LPDWORD type, LPBYTE data, LPDWORD size) 
 }
 
 // Copies a name into a counted buffer the way the enumeration calls do.
-LSTATUS CopyName(const std::wstring& name, LPWSTR buffer, LPDWORD count) {
+[[nodiscard]] LSTATUS CopyName(const std::wstring& name, LPWSTR buffer, LPDWORD count) {
   if (buffer == nullptr || count == nullptr) return ERROR_INVALID_PARAMETER;
   if (name.size() + 1 > *count) return ERROR_MORE_DATA;
   std::copy(name.begin(), name.end(), buffer);
@@ -273,7 +275,7 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
       const RegKey* key = parent ? parent->FindSubkey(path.back()) : nullptr;
       if (key == nullptr) throw RegError{ERROR_FILE_NOT_FOUND};
       if (key->SubkeyCount() > 0) throw RegError{ERROR_ACCESS_DENIED};
-      parent->RemoveSubkey(path.back());
+      (void)parent->RemoveSubkey(path.back());  // found above
       return true;
     });
     return ERROR_SUCCESS;
@@ -289,7 +291,8 @@ LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
       RegKey* key = Walk(root, path);
       if (key == nullptr) throw RegError{whole_key ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED};
       if (whole_key) {
-        Walk(root, KeyPath(path.begin(), path.end() - 1))->RemoveSubkey(path.back());
+        // Found above, so its parent is there too.
+        (void)Walk(root, KeyPath(path.begin(), path.end() - 1))->RemoveSubkey(path.back());
       } else {
         key->RemoveAllSubkeys();
         key->RemoveAllValues();
@@ -316,8 +319,8 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
   });
 }
 
-LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
-                      LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
+                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   return Guarded([&]() -> LSTATUS {
     auto root = CurrentRegistryStore().Read();
     KeyPath path;

@@ -80,8 +80,10 @@ TEST(RegistryStore, ConcurrentWritersInTwoProcessesLoseNothing) {
   auto writer = [](int process) {
     return [process] {
       HKEY key = nullptr;
-      RegCreateKeyExW(HKEY_CURRENT_USER, L"Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr);
+      if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                          &key, nullptr) != ERROR_SUCCESS) {
+        ::_exit(1);
+      }
       for (int i = 0; i < kValuesEach; ++i) {
         const std::wstring name = L"p" + std::to_wstring(process) + L"-" + std::to_wstring(i);
         if (SetDword(key, name.c_str(), static_cast<DWORD>(i)) != ERROR_SUCCESS) ::_exit(1);

@@ -35,7 +35,7 @@ class RegKey {
   RegKey* FindSubkey(std::wstring_view name);
   // The subkey of that name, created if missing; `created` says which.
   RegKey& OpenOrCreateSubkey(std::wstring_view name, bool& created);
-  bool RemoveSubkey(std::wstring_view name);
+  [[nodiscard]] bool RemoveSubkey(std::wstring_view name);
   void RemoveAllSubkeys() { subkeys_.clear(); }
   std::size_t SubkeyCount() const { return subkeys_.size(); }
   // Subkeys in the order RegEnumKeyExW lists them: by name, without case.
@@ -43,7 +43,7 @@ class RegKey {
 
   const RegValue* FindValue(std::wstring_view name) const;
   void SetValue(RegValue value);
-  bool RemoveValue(std::wstring_view name);
+  [[nodiscard]] bool RemoveValue(std::wstring_view name);
   void RemoveAllValues() { values_.clear(); }
   // Values in the order they were first set.
   const std::vector<RegValue>& values() const { return values_; }

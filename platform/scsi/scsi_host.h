@@ -58,6 +58,11 @@ struct PassThroughRequest {
 
 inline constexpr std::size_t kSenseBytes = 32;
 
+// The SCSI status codes (SAM) the system tells apart.
+inline constexpr std::uint8_t kScsiStatusGood = 0x00;
+inline constexpr std::uint8_t kScsiStatusCheckCondition = 0x02;
+inline constexpr std::uint8_t kScsiStatusTaskAborted = 0x40;
+
 // The outcome of a command the host delivered: the device's SCSI status, the
 // sense bytes it returned (zeros when none), and the bytes transferred.
 struct PassThroughResult {

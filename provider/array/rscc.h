@@ -35,6 +35,11 @@ inline constexpr std::uint32_t RSCC_E_BUFFER_TOO_SMALL = 8;
 inline constexpr std::uint32_t RSCC_E_BAD_VALUE = 9;
 inline constexpr std::uint32_t RSCC_E_RETRY = 10;
 
+// What RSCC_task_done answers besides RSCC_E_BAD_HANDLE; a failed test
+// answers RSCC_TASK_RUNNING.
+inline constexpr std::uint32_t RSCC_TASK_RUNNING = 0;
+inline constexpr std::uint32_t RSCC_TASK_FINISHED = 1;
+
 inline constexpr std::uint32_t RSCC_HANDLE_TAG = 0x20040721;
 
 // rscc_desc, the subsystem descriptor (280 bytes):
@@ -129,34 +134,45 @@ inline std::uint64_t read_be64(const std::uint8_t* bytes) { return vosk::ReadBe6
 inline void write_be32(std::uint8_t* bytes, std::uint32_t value) { vosk::WriteBe32(bytes, value); }
 
 // Discovery and links.
-std::uint32_t RSCC_discover_ex(std::uint32_t device_type, rscc_list* list);
-std::uint32_t RSCC_enum_next(rscc_list list, void* desc, std::uint32_t* length);
-std::uint32_t RSCC_open_link(const void* desc, void* subsystem_prop, rscc_link* link);
-std::uint32_t RSCC_close(void* handle);
-std::uint32_t RSCC_get_system_id(void* desc);
+[[nodiscard]] std::uint32_t RSCC_discover_ex(std::uint32_t device_type, rscc_list* list);
+[[nodiscard]] std::uint32_t RSCC_enum_next(rscc_list list, void* desc, std::uint32_t* length);
+[[nodiscard]] std::uint32_t RSCC_open_link(const void* desc, void* subsystem_prop, rscc_link* link);
+[[nodiscard]] std::uint32_t RSCC_close(void* handle);
+[[nodiscard]] std::uint32_t RSCC_get_system_id(void* desc);
 
 // Transport.
-std::uint32_t RSCC_send_in(rscc_link link, const std::uint8_t* cdb, std::uint32_t cdb_length,
-                           std::uint8_t* reply, std::uint32_t* length);
-std::uint32_t RSCC_send_out(rscc_link link, const std::uint8_t* cdb, std::uint32_t cdb_length,
-                            const std::uint8_t* data, std::uint32_t data_length);
-std::uint32_t RSCC_map_status(std::uint8_t scsi_status, const std::uint8_t* sense);
+[[nodiscard]] std::uint32_t RSCC_send_in(rscc_link link, const std::uint8_t* cdb,
+                                         std::uint32_t cdb_length, std::uint8_t* reply,
+                                         std::uint32_t* length);
+[[nodiscard]] std::uint32_t RSCC_send_out(rscc_link link, const std::uint8_t* cdb,
+                                          std::uint32_t cdb_length, const std::uint8_t* data,
+                                          std::uint32_t data_length);
+[[nodiscard]] std::uint32_t RSCC_map_status(std::uint8_t scsi_status, const std::uint8_t* sense);
 
 // Properties and preparation.
-std::uint32_t RSCC_get_prop(rscc_link link, std::uint32_t prop_class, std::uint32_t object_id,
-                            void* buffer, std::uint32_t* length);
-std::uint32_t RSCC_get_snap_space(rscc_link link, std::uint32_t lun_id, std::uint64_t* size);
-std::uint32_t RSCC_set_snap_space(rscc_link link, std::uint32_t lun_id, std::uint64_t size);
-std::uint32_t RSCC_get_avail_snaps(rscc_link link, std::uint32_t lun_id, std::uint32_t* count);
-std::uint32_t RSCC_sync_cache(rscc_link link, std::uint32_t lun_id, std::uint32_t* task_id);
-std::uint32_t RSCC_task_done(rscc_link link, std::uint32_t task_id);
+[[nodiscard]] std::uint32_t RSCC_get_prop(rscc_link link, std::uint32_t prop_class,
+                                          std::uint32_t object_id, void* buffer,
+                                          std::uint32_t* length);
+[[nodiscard]] std::uint32_t RSCC_get_snap_space(rscc_link link, std::uint32_t lun_id,
+                                                std::uint64_t* size);
+[[nodiscard]] std::uint32_t RSCC_set_snap_space(rscc_link link, std::uint32_t lun_id,
+                                                std::uint64_t size);
+[[nodiscard]] std::uint32_t RSCC_get_avail_snaps(rscc_link link, std::uint32_t lun_id,
+                                                 std::uint32_t* count);
+[[nodiscard]] std::uint32_t RSCC_sync_cache(rscc_link link, std::uint32_t lun_id,
+                                            std::uint32_t* task_id);
+[[nodiscard]] std::uint32_t RSCC_task_done(rscc_link link, std::uint32_t task_id);
 
 // Snapshots.
-std::uint32_t RSCC_take_snapshot(rscc_link link, std::uint32_t lun_id, const char* name,
-                                 std::uint32_t* tag, std::uint32_t* task_id);
-std::uint32_t RSCC_export_snapshot(rscc_link link, std::uint32_t lun_id, std::uint32_t tag,
-                                   std::uint32_t* snapshot_lun_id);
-std::uint32_t RSCC_attach_address(rscc_link link, std::uint32_t snapshot_lun_id);
-std::uint32_t RSCC_delete_snapshot(rscc_link link, std::uint32_t lun_id, std::uint32_t tag);
-std::uint32_t RSCC_replicate_check(rscc_link link, std::uint32_t lun_id, std::uint32_t tag);
-std::uint32_t RSCC_replicate_delete(rscc_link link, std::uint32_t lun_id, std::uint32_t tag);
+[[nodiscard]] std::uint32_t RSCC_take_snapshot(rscc_link link, std::uint32_t lun_id,
+                                               const char* name, std::uint32_t* tag,
+                                               std::uint32_t* task_id);
+[[nodiscard]] std::uint32_t RSCC_export_snapshot(rscc_link link, std::uint32_t lun_id,
+                                                 std::uint32_t tag, std::uint32_t* snapshot_lun_id);
+[[nodiscard]] std::uint32_t RSCC_attach_address(rscc_link link, std::uint32_t snapshot_lun_id);
+[[nodiscard]] std::uint32_t RSCC_delete_snapshot(rscc_link link, std::uint32_t lun_id,
+                                                 std::uint32_t tag);
+[[nodiscard]] std::uint32_t RSCC_replicate_check(rscc_link link, std::uint32_t lun_id,
+                                                 std::uint32_t tag);
+[[nodiscard]] std::uint32_t RSCC_replicate_delete(rscc_link link, std::uint32_t lun_id,
+                                                  std::uint32_t tag);

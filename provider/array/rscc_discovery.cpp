@@ -59,8 +59,8 @@ std::uint32_t GetHost32(const std::uint8_t* at) {
 
 // Fills `desc` for a device and asks it for the array's system id. The path
 // must leave room for its NUL: a cut path would name another device.
-bool DescribeDevice(std::uint8_t* desc, const std::string& path,
-                    const vosk::scsi::ScsiAddress& address) {
+[[nodiscard]] bool DescribeDevice(std::uint8_t* desc, const std::string& path,
+                                  const vosk::scsi::ScsiAddress& address) {
   if (path.size() >= RSCC_DESC_PATH_SIZE) return false;
   std::memset(desc, 0, RSCC_DESC_SIZE);
   std::memcpy(desc + RSCC_DESC_PATH, path.data(), path.size());

@@ -30,10 +30,10 @@ bool IsValidHandle(const void* handle);
 
 // Sends a data-in command and requires a reply of exactly `length` bytes
 // (RSCC_E_FAILED otherwise).
-std::uint32_t SendInExactly(rscc_link link, const Cdb& cdb, std::uint8_t* reply,
-                            std::uint32_t length);
+[[nodiscard]] std::uint32_t SendInExactly(rscc_link link, const Cdb& cdb, std::uint8_t* reply,
+                                          std::uint32_t length);
 
 // Sends a command without data.
-std::uint32_t SendAction(rscc_link link, const Cdb& cdb);
+[[nodiscard]] std::uint32_t SendAction(rscc_link link, const Cdb& cdb);
 
 }  // namespace rscc_internal

@@ -19,8 +19,8 @@ constexpr std::uint32_t kPropertyReplyRoom = 4096;
 
 // Reads a reply of up to `length` bytes into a cleared buffer without
 // checking how many came: bytes not sent stay zero.
-std::uint32_t SendInCleared(rscc_link link, const Cdb& cdb, std::uint8_t* reply,
-                            std::uint32_t length) {
+[[nodiscard]] std::uint32_t SendInCleared(rscc_link link, const Cdb& cdb, std::uint8_t* reply,
+                                          std::uint32_t length) {
   std::memset(reply, 0, length);
   return RSCC_send_in(link, cdb.bytes, kCdbLength, reply, &length);
 }
@@ -89,7 +89,7 @@ std::uint32_t RSCC_task_done(rscc_link link, std::uint32_t task_id) {
   if (!IsValidHandle(link)) return RSCC_E_BAD_HANDLE;
   std::uint8_t reply[4];
   if (SendInCleared(link, BuildCdb(kOpcodeIn, kTaskDone, task_id, 0, 4), reply, 4) != RSCC_OK) {
-    return 0;
+    return RSCC_TASK_RUNNING;
   }
-  return vosk::ReadLe32(reply) == task_id ? 0 : 1;
+  return vosk::ReadLe32(reply) == task_id ? RSCC_TASK_RUNNING : RSCC_TASK_FINISHED;
 }

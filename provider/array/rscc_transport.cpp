@@ -22,18 +22,31 @@ constexpr std::uint32_t kMaxDataOut = 65536;
 // command is sent at most this many times before the send fails.
 constexpr int kMaxSends = 16;
 
-constexpr std::uint32_t kResendKey = 0x02063F0E;
+// A status row's key: status, sense key (sense byte 2), ASC, ASCQ.
+constexpr std::uint32_t StatusKey(std::uint8_t status, std::uint8_t sense_key, std::uint8_t asc,
+                                  std::uint8_t ascq) {
+  return static_cast<std::uint32_t>(status) << 24 | sense_key << 16 | asc << 8 | ascq;
+}
+
+constexpr std::uint8_t kCheck = vosk::scsi::kScsiStatusCheckCondition;
+constexpr std::uint32_t kResendKey = StatusKey(kCheck, 0x06, 0x3F, 0x0E);
 
 struct StatusRow {
-  std::uint32_t key;  // status, sense byte 2, ASC, ASCQ
+  std::uint32_t key;
   std::uint32_t code;
 };
 
 constexpr StatusRow kStatusTable[] = {
-    {0x02020403, RSCC_E_NOT_READY}, {0x02051A00, RSCC_E_INVALID}, {0x02052000, RSCC_E_UNSUPPORTED},
-    {0x02052400, RSCC_E_INVALID},   {0x02052600, RSCC_E_INVALID}, {0x02052601, RSCC_E_INVALID},
-    {0x02052602, RSCC_E_BAD_VALUE}, {kResendKey, RSCC_E_RETRY},   {0x020B5503, RSCC_E_NO_RESOURCES},
-    {0x40000000, RSCC_E_ABORTED},
+    {StatusKey(kCheck, 0x02, 0x04, 0x03), RSCC_E_NOT_READY},
+    {StatusKey(kCheck, 0x05, 0x1A, 0x00), RSCC_E_INVALID},
+    {StatusKey(kCheck, 0x05, 0x20, 0x00), RSCC_E_UNSUPPORTED},
+    {StatusKey(kCheck, 0x05, 0x24, 0x00), RSCC_E_INVALID},
+    {StatusKey(kCheck, 0x05, 0x26, 0x00), RSCC_E_INVALID},
+    {StatusKey(kCheck, 0x05, 0x26, 0x01), RSCC_E_INVALID},
+    {StatusKey(kCheck, 0x05, 0x26, 0x02), RSCC_E_BAD_VALUE},
+    {kResendKey, RSCC_E_RETRY},
+    {StatusKey(kCheck, 0x0B, 0x55, 0x03), RSCC_E_NO_RESOURCES},
+    {StatusKey(vosk::scsi::kScsiStatusTaskAborted, 0, 0, 0), RSCC_E_ABORTED},
 };
 
 // The link's device: its path (NUL-terminated within its field) and address.
@@ -94,11 +107,10 @@ Outcome Send(rscc_link link, const std::uint8_t* cdb, std::uint32_t cdb_length,
 }  // namespace
 
 std::uint32_t RSCC_map_status(std::uint8_t scsi_status, const std::uint8_t* sense) {
-  if (scsi_status == 0) return RSCC_OK;
+  if (scsi_status == vosk::scsi::kScsiStatusGood) return RSCC_OK;
   const std::uint8_t none[14] = {};
   if (sense == nullptr) sense = none;
-  const std::uint32_t key =
-      static_cast<std::uint32_t>(scsi_status) << 24 | sense[2] << 16 | sense[12] << 8 | sense[13];
+  const std::uint32_t key = StatusKey(scsi_status, sense[2], sense[12], sense[13]);
   for (const StatusRow& row : kStatusTable) {
     if (row.key == key) return row.code;
   }

@@ -18,7 +18,7 @@ vosk::provider::Replacements ScriptReplacements() {
           {L"APPIDNAME", L"" PROVIDER_APPID_NAME}};
 }
 
-HRESULT RunScript(int id, RegistrarAction action) {
+[[nodiscard]] HRESULT RunScript(int id, RegistrarAction action) {
   const std::string script = vosk::provider::RegistrarScript(id);
   if (script.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   return vosk::provider::RunRegistrarScript(script, ScriptReplacements(), action);

@@ -22,7 +22,7 @@ class CVoskVssModule {
   bool InitializationFailed() const { return initialization_failed_; }
 
   // The class object of CLSID_VoskProvider, queried for `riid`.
-  HRESULT GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
+  [[nodiscard]] HRESULT GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 
  private:
   CVoskVssModule();

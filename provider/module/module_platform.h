@@ -19,8 +19,8 @@ std::string RegistrarScript(int id);
 
 // Registers the type library of the module at `module_path`; S_OK or the
 // HRESULT that stopped it.
-HRESULT RegisterTypeLibrary(const std::wstring& module_path);
-HRESULT UnregisterTypeLibrary();
+[[nodiscard]] HRESULT RegisterTypeLibrary(const std::wstring& module_path);
+[[nodiscard]] HRESULT UnregisterTypeLibrary();
 
 // Puts in place the SCSI host the provider drives its arrays through: on
 // Windows the platform's own, so nothing; on Linux the one the state root

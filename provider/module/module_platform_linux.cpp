@@ -32,7 +32,7 @@ std::wstring KindKey() {
   return VersionKey() + L"\\409\\" + (PROVIDER_SYSKIND == SYS_WIN64 ? L"win64" : L"win32");
 }
 
-LSTATUS SetDefault(const std::wstring& path, const std::wstring& value) {
+[[nodiscard]] LSTATUS SetDefault(const std::wstring& path, const std::wstring& value) {
   UniqueHkey key;
   LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                                    nullptr, key.out(), nullptr);

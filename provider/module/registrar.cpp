@@ -9,8 +9,6 @@
 namespace vosk::provider {
 namespace {
 
-constexpr LSTATUS kErrorInvalidData = 13;
-
 struct ScriptValue {
   DWORD type = REG_SZ;
   std::wstring text;
@@ -203,7 +201,7 @@ class Parser {
   std::optional<Token> pending_;
 };
 
-LSTATUS SetValue(HKEY key, const wchar_t* name, const ScriptValue& value) {
+[[nodiscard]] LSTATUS SetValue(HKEY key, const wchar_t* name, const ScriptValue& value) {
   if (value.type == REG_DWORD) {
     return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value.number),
                           sizeof value.number);
@@ -212,12 +210,12 @@ LSTATUS SetValue(HKEY key, const wchar_t* name, const ScriptValue& value) {
                         static_cast<DWORD>((value.text.size() + 1) * sizeof(wchar_t)));
 }
 
-LSTATUS DeleteTree(HKEY parent, const std::wstring& name) {
+[[nodiscard]] LSTATUS DeleteTree(HKEY parent, const std::wstring& name) {
   const LSTATUS status = RegDeleteTreeW(parent, name.c_str());
   return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
-LSTATUS Register(HKEY parent, const ScriptKey& key) {
+[[nodiscard]] LSTATUS Register(HKEY parent, const ScriptKey& key) {
   if (key.force_remove || key.delete_key) {
     if (LSTATUS status = DeleteTree(parent, key.name); status != ERROR_SUCCESS) return status;
     if (key.delete_key) return ERROR_SUCCESS;
@@ -239,7 +237,7 @@ LSTATUS Register(HKEY parent, const ScriptKey& key) {
   return ERROR_SUCCESS;
 }
 
-LSTATUS Unregister(HKEY parent, const ScriptKey& key) {
+[[nodiscard]] LSTATUS Unregister(HKEY parent, const ScriptKey& key) {
   if (!key.no_remove) return DeleteTree(parent, key.name);
   UniqueHkey opened;
   LSTATUS status = RegOpenKeyExW(parent, key.name.c_str(), 0, KEY_ALL_ACCESS, opened.out());
@@ -259,9 +257,9 @@ HRESULT RunRegistrarScript(std::string_view script, const Replacements& replacem
   try {
     roots = Parser(script, replacements).Parse();
   } catch (const ParseError&) {
-    return HRESULT_FROM_WIN32(kErrorInvalidData);
+    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
   } catch (const std::logic_error&) {  // a number std::stoul refused
-    return HRESULT_FROM_WIN32(kErrorInvalidData);
+    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
   }
   for (const ScriptRoot& root : roots) {
     for (const ScriptKey& key : root.keys) {

@@ -27,7 +27,7 @@ enum class RegistrarAction { kRegister, kUnregister };
 // Runs `script`. Answers S_OK, the HRESULT of the first registry failure
 // (the steps before it stay done), or HRESULT_FROM_WIN32(ERROR_INVALID_DATA)
 // for a script that does not parse (nothing is done).
-HRESULT RunRegistrarScript(std::string_view script, const Replacements& replacements,
-                           RegistrarAction action);
+[[nodiscard]] HRESULT RunRegistrarScript(std::string_view script, const Replacements& replacements,
+                                         RegistrarAction action);
 
 }  // namespace vosk::provider

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "base/lun_information.h"
 #include "provider/array/rscc.h"
 #include "provider/snapshot/provider_trace_points.h"
 
@@ -14,11 +15,6 @@ constexpr std::uint32_t kWwnLength = 8;
 constexpr std::uint32_t kVoskSpecIdLength = 12;
 constexpr std::size_t kSnapIdOffset = 8;
 constexpr int kDumpedBytes = 12;
-
-void FreeText(char*& text) {
-  CoTaskMemFree(text);
-  text = nullptr;
-}
 
 }  // namespace
 
@@ -34,92 +30,6 @@ std::string IdentifierText(const VDS_STORAGE_IDENTIFIER& identifier) {
     text += pair;
   }
   return text;
-}
-
-char* CoTaskStrDup(const char* text) {
-  if (text == nullptr) return nullptr;
-  const std::size_t size = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(CoTaskMemAlloc(size));
-  if (copy != nullptr) std::memcpy(copy, text, size);
-  return copy;
-}
-
-void FreeLunInfo(VDS_LUN_INFORMATION& info) {
-  FreeText(info.m_szVendorId);
-  FreeText(info.m_szProductId);
-  FreeText(info.m_szProductRevision);
-  FreeText(info.m_szSerialNumber);
-  VDS_STORAGE_DEVICE_ID_DESCRIPTOR& descriptor = info.m_deviceIdDescriptor;
-  for (std::uint32_t i = 0; descriptor.m_rgIdentifiers != nullptr && i < descriptor.m_cIdentifiers;
-       ++i) {
-    CoTaskMemFree(descriptor.m_rgIdentifiers[i].m_rgbIdentifier);
-    descriptor.m_rgIdentifiers[i].m_rgbIdentifier = nullptr;
-    descriptor.m_rgIdentifiers[i].m_cbIdentifier = 0;
-  }
-  CoTaskMemFree(descriptor.m_rgIdentifiers);
-  descriptor.m_rgIdentifiers = nullptr;
-  descriptor.m_cIdentifiers = 0;
-  for (std::uint32_t i = 0; info.m_rgInterconnects != nullptr && i < info.m_cInterconnects; ++i) {
-    VDS_INTERCONNECT& interconnect = info.m_rgInterconnects[i];
-    CoTaskMemFree(interconnect.m_pbPort);
-    CoTaskMemFree(interconnect.m_pbAddress);
-    interconnect.m_pbPort = interconnect.m_pbAddress = nullptr;
-    interconnect.m_cbPort = interconnect.m_cbAddress = 0;
-  }
-  CoTaskMemFree(info.m_rgInterconnects);
-  info.m_rgInterconnects = nullptr;
-  info.m_cInterconnects = 0;
-}
-
-bool CopyLunInfo(VDS_LUN_INFORMATION& destination, const VDS_LUN_INFORMATION& source) {
-  FreeLunInfo(destination);
-  destination.m_version = source.m_version;
-  destination.m_DeviceType = source.m_DeviceType;
-  destination.m_DeviceTypeModifier = source.m_DeviceTypeModifier;
-  destination.m_bCommandQueueing = source.m_bCommandQueueing;
-  destination.m_BusType = source.m_BusType;
-  bool complete = true;
-  const auto copy_text = [&](char*& to, const char* from) {
-    if (!complete) return;
-    to = CoTaskStrDup(from);
-    if (from != nullptr && to == nullptr) complete = false;
-  };
-  copy_text(destination.m_szVendorId, source.m_szVendorId);
-  copy_text(destination.m_szProductId, source.m_szProductId);
-  copy_text(destination.m_szProductRevision, source.m_szProductRevision);
-  copy_text(destination.m_szSerialNumber, source.m_szSerialNumber);
-  destination.m_diskSignature = source.m_diskSignature;
-
-  const VDS_STORAGE_DEVICE_ID_DESCRIPTOR& from = source.m_deviceIdDescriptor;
-  VDS_STORAGE_DEVICE_ID_DESCRIPTOR& to = destination.m_deviceIdDescriptor;
-  to.m_version = from.m_version;
-  const std::uint32_t count = from.m_rgIdentifiers != nullptr ? from.m_cIdentifiers : 0;
-  if (count > 0 && complete) {
-    to.m_rgIdentifiers = static_cast<VDS_STORAGE_IDENTIFIER*>(
-        CoTaskMemAlloc(sizeof(VDS_STORAGE_IDENTIFIER) * count));
-    if (to.m_rgIdentifiers == nullptr) {
-      complete = false;
-    } else {
-      std::memset(to.m_rgIdentifiers, 0, sizeof(VDS_STORAGE_IDENTIFIER) * count);
-      to.m_cIdentifiers = count;
-      for (std::uint32_t i = 0; i < count && complete; ++i) {
-        const VDS_STORAGE_IDENTIFIER& identifier = from.m_rgIdentifiers[i];
-        VDS_STORAGE_IDENTIFIER& copy = to.m_rgIdentifiers[i];
-        copy.m_CodeSet = identifier.m_CodeSet;
-        copy.m_Type = identifier.m_Type;
-        if (identifier.m_rgbIdentifier == nullptr || identifier.m_cbIdentifier == 0) continue;
-        copy.m_rgbIdentifier = static_cast<BYTE*>(CoTaskMemAlloc(identifier.m_cbIdentifier));
-        if (copy.m_rgbIdentifier == nullptr) {
-          complete = false;
-          break;
-        }
-        copy.m_cbIdentifier = identifier.m_cbIdentifier;
-        std::memcpy(copy.m_rgbIdentifier, identifier.m_rgbIdentifier, identifier.m_cbIdentifier);
-      }
-    }
-  }
-  if (!complete) FreeLunInfo(destination);
-  return complete;
 }
 
 bool IsWwnIdentifier(const VDS_STORAGE_IDENTIFIER& identifier) {
@@ -145,7 +55,7 @@ bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
   char serial[17];
   std::snprintf(serial, sizeof serial, "%08x%08x", static_cast<unsigned>(wwn >> 32),
                 static_cast<unsigned>(wwn & 0xFFFFFFFFu));
-  char* new_serial = CoTaskStrDup(serial);
+  char* new_serial = vosk::CoTaskStrDup(serial);
   if (new_serial == nullptr) return false;
 
   VDS_STORAGE_DEVICE_ID_DESCRIPTOR& descriptor = info.m_deviceIdDescriptor;

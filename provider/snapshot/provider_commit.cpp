@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "base/lun_information.h"
 #include "provider/snapshot/com_boundary.h"
 #include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_clock.h"
@@ -88,14 +89,14 @@ std::uint32_t CVoskProvider::IsSnapshotDone(std::uint64_t ullSystemId, std::uint
   rscc_link link = LookupLink(ullSystemId);
   if (link == nullptr) {
     PTRACE("IsSnapshotDone", "can't find link %x%08x\n", SYSTEM_ID_HALVES(ullSystemId));
-    return 1;
+    return RSCC_TASK_FINISHED;
   }
   const SnapshotInfo* record = FindRecord(ullSystemId, nLunId);
   if (record == nullptr) {
     PTRACE("IsSnapshotDone", "can't match LUN %08x\n", nLunId);
-    return 0;
+    return RSCC_TASK_RUNNING;
   }
-  if (record->nState != SNAPINFO_TAKEN) return 0;
+  if (record->nState != SNAPINFO_TAKEN) return RSCC_TASK_RUNNING;
   return RSCC_task_done(link, record->nTaskId);
 }
 
@@ -104,7 +105,7 @@ std::uint32_t CVoskProvider::IsSnapshotDone(std::uint64_t ullSystemId, std::uint
 // that does not finish within the bound is given up.
 bool CVoskProvider::WaitForSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId) {
   auto& clock = vosk::provider::CurrentProviderClock();
-  for (int poll = 1; IsSnapshotDone(ullSystemId, nLunId) == 0; ++poll) {
+  for (int poll = 1; IsSnapshotDone(ullSystemId, nLunId) == RSCC_TASK_RUNNING; ++poll) {
     const SnapshotInfo* record = FindRecord(ullSystemId, nLunId);
     if (record == nullptr || record->nState != SNAPINFO_TAKEN) return true;
     if (poll == kMaxSnapshotPolls) {
@@ -185,7 +186,7 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
               vosk::ReadLe32(lunProp + RSCC_LUN_PROP_VD_ID),
               static_cast<unsigned long long>(vosk::ReadLe64(lunProp + RSCC_LUN_PROP_WWN)),
               FIELD_TEXT(lunProp, RSCC_LUN_PROP_VD_NAME, RSCC_LUN_PROP_VD_NAME_SIZE));
-  if (!vosk::provider::CopyLunInfo(destination, source)) {
+  if (!vosk::CopyLunInformation(destination, source, vosk::Interconnects::kLeaveOut)) {
     PTRACE("GetTargetLuns", "failed to copy LUN info, %08x\n", lun);
     return E_OUTOFMEMORY;
   }
@@ -210,7 +211,7 @@ HRESULT CVoskProvider::GetTargetLuns(LONG lLunCount, VSS_PWSZ*, VDS_LUN_INFORMAT
       const HRESULT result = DescribeTarget(rgSourceLuns[i], rgDestinationLuns[i]);
       if (result != S_OK) {
         PTRACE("GetTargetLuns", "failed ..\n");
-        for (LONG j = 0; j < lLunCount; ++j) vosk::provider::FreeLunInfo(rgDestinationLuns[j]);
+        for (LONG j = 0; j < lLunCount; ++j) vosk::FreeLunInformation(rgDestinationLuns[j]);
         return result;
       }
     }

@@ -181,6 +181,41 @@ TEST_F(CommitTest, AFailedExportEmptiesEveryDestination) {
               ::testing::IsSupersetOf({"can't export snapshot, 00000002", "failed .."}));
 }
 
+// An identifier that holds no bytes, by its size or its pointer, is copied
+// as one without bytes, in its place and of its kind.
+TEST_F(CommitTest, AnIdentifierWithoutBytesIsCopiedWithoutBytes) {
+  struct Case {
+    const char* name;
+    bool drop_block;  // the pointer is none, the size kept
+  };
+  for (const Case& c : {Case{"size 0", false}, Case{"no block", true}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(set_->AbortSnapshots(kSetId), S_OK);
+    PrepareSet({&luns_[0]});
+    ASSERT_EQ(set_->CommitSnapshots(kSetId), S_OK);
+    TestLun source, destination;
+    source.Texts("VOSK", "VSTOR ARRAY", "0100", "serial");
+    const std::vector<std::uint8_t> vosk = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
+                                            0x77, 0x88, 0,    0,    0,    1};
+    source.Identifiers({{VDSStorageIdTypeVendorSpecific, vosk},
+                        {VDSStorageIdTypeEUI64, c.drop_block ? std::vector<std::uint8_t>(4, 9)
+                                                             : std::vector<std::uint8_t>{}}});
+    VDS_STORAGE_IDENTIFIER& empty = source.info().m_deviceIdDescriptor.m_rgIdentifiers[1];
+    if (c.drop_block) {
+      CoTaskMemFree(empty.m_rgbIdentifier);
+      empty.m_rgbIdentifier = nullptr;
+    }
+    ASSERT_EQ(hw_->GetTargetLuns(1, nullptr, &source.info(), &destination.info()), S_OK);
+    const VDS_STORAGE_DEVICE_ID_DESCRIPTOR& ids = destination.info().m_deviceIdDescriptor;
+    ASSERT_EQ(ids.m_cIdentifiers, 2u);
+    EXPECT_EQ(ids.m_rgIdentifiers[1].m_Type, VDSStorageIdTypeEUI64);
+    EXPECT_EQ(ids.m_rgIdentifiers[1].m_CodeSet, VDSStorageIdCodeSetBinary);
+    EXPECT_EQ(ids.m_rgIdentifiers[1].m_rgbIdentifier, nullptr);
+    EXPECT_EQ(ids.m_rgIdentifiers[1].m_cbIdentifier, 0u);
+    EXPECT_EQ(destination.IdentifierBytes(0), vosk);
+  }
+}
+
 TEST_F(CommitTest, ASecondIdentifierOfAnotherKindIsLeftAsItIs) {
   PrepareSet({&luns_[0]});
   ASSERT_EQ(set_->CommitSnapshots(kSetId), S_OK);

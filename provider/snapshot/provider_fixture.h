@@ -7,15 +7,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "base/lun_information.h"
 #include "emulator/array_emulator.h"
 #include "emulator/emulated_host.h"
 #include "emulator/world_setup.h"
-#include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_clock.h"
 #include "provider/snapshot/vosk_provider.h"
 #include "testing/scoped_state_root.h"
@@ -57,14 +58,9 @@ class FakeClock final : public provider::ProviderClock {
 };
 
 // A LUN description as VSS passes it: every block from the task allocator,
-// released at the end by the provider's own FreeLunInfo.
+// held by the owner the provider and the VSS stand-in share.
 class TestLun {
  public:
-  TestLun() { std::memset(&info_, 0, sizeof info_); }
-  TestLun(const TestLun&) = delete;
-  TestLun& operator=(const TestLun&) = delete;
-  ~TestLun() { provider::FreeLunInfo(info_); }
-
   // The array's LUN: identifiers [WWN, VOSK-definition ID] as the disk reports
   // them in VPD page 0x83, and one interconnect.
   static void ArrayLun(TestLun& lun, std::uint64_t system_id, std::uint32_t lun_id,
@@ -79,18 +75,19 @@ class TestLun {
   }
 
   void Texts(const char* vendor, const char* product, const char* revision, const char* serial) {
-    info_.m_version = VER_VDS_LUN_INFORMATION;
-    info_.m_BusType = VDSBusTypeScsi;
-    info_.m_diskSignature = {0xABCD, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
-    info_.m_szVendorId = provider::CoTaskStrDup(vendor);
-    info_.m_szProductId = provider::CoTaskStrDup(product);
-    info_.m_szProductRevision = provider::CoTaskStrDup(revision);
-    info_.m_szSerialNumber = provider::CoTaskStrDup(serial);
+    VDS_LUN_INFORMATION& info = lun_.get();
+    info.m_version = VER_VDS_LUN_INFORMATION;
+    info.m_BusType = VDSBusTypeScsi;
+    info.m_diskSignature = {0xABCD, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    info.m_szVendorId = CoTaskStrDup(vendor);
+    info.m_szProductId = CoTaskStrDup(product);
+    info.m_szProductRevision = CoTaskStrDup(revision);
+    info.m_szSerialNumber = CoTaskStrDup(serial);
   }
 
   void Identifiers(
       const std::vector<std::pair<VDS_STORAGE_IDENTIFIER_TYPE, std::vector<std::uint8_t>>>& list) {
-    auto& descriptor = info_.m_deviceIdDescriptor;
+    auto& descriptor = lun_.get().m_deviceIdDescriptor;
     descriptor.m_version = 1;
     descriptor.m_cIdentifiers = static_cast<std::uint32_t>(list.size());
     descriptor.m_rgIdentifiers = static_cast<VDS_STORAGE_IDENTIFIER*>(
@@ -101,26 +98,27 @@ class TestLun {
       identifier.m_Type = list[i].first;
       identifier.m_cbIdentifier = static_cast<std::uint32_t>(list[i].second.size());
       identifier.m_rgbIdentifier = static_cast<BYTE*>(CoTaskMemAlloc(list[i].second.size()));
-      std::memcpy(identifier.m_rgbIdentifier, list[i].second.data(), list[i].second.size());
+      std::copy(list[i].second.begin(), list[i].second.end(), identifier.m_rgbIdentifier);
     }
   }
 
   void Interconnect() {
-    info_.m_cInterconnects = 1;
-    info_.m_rgInterconnects =
+    VDS_LUN_INFORMATION& info = lun_.get();
+    info.m_cInterconnects = 1;
+    info.m_rgInterconnects =
         static_cast<VDS_INTERCONNECT*>(CoTaskMemAlloc(sizeof(VDS_INTERCONNECT)));
-    info_.m_rgInterconnects[0] = {VDS_IA_SCSI, 1, static_cast<BYTE*>(CoTaskMemAlloc(1)), 1,
-                                  static_cast<BYTE*>(CoTaskMemAlloc(1))};
+    info.m_rgInterconnects[0] = {VDS_IA_SCSI, 1, static_cast<BYTE*>(CoTaskMemAlloc(1)), 1,
+                                 static_cast<BYTE*>(CoTaskMemAlloc(1))};
   }
 
-  VDS_LUN_INFORMATION& info() { return info_; }
+  VDS_LUN_INFORMATION& info() { return lun_.get(); }
   std::vector<std::uint8_t> IdentifierBytes(std::uint32_t index) const {
-    const auto& identifier = info_.m_deviceIdDescriptor.m_rgIdentifiers[index];
+    const auto& identifier = lun_.get().m_deviceIdDescriptor.m_rgIdentifiers[index];
     return {identifier.m_rgbIdentifier, identifier.m_rgbIdentifier + identifier.m_cbIdentifier};
   }
 
  private:
-  VDS_LUN_INFORMATION info_;
+  LunInformation lun_;
 };
 
 class ProviderTest : public ::testing::Test {

@@ -331,7 +331,7 @@ bool CVoskProvider::IsCacheSynchronized(const SnapshotInfo& info) {
     PTRACE("IsCacheSynchronized", "can't find link %x%08x\n", SYSTEM_ID_HALVES(info.ullSystemId));
     return true;
   }
-  return RSCC_task_done(link, info.nTaskId) != 0;
+  return RSCC_task_done(link, info.nTaskId) != RSCC_TASK_RUNNING;
 }
 
 HRESULT CVoskProvider::EndPrepareSnapshots(VSS_ID SnapshotSetId) {

@@ -111,35 +111,41 @@ class CVoskProvider final : public IVoskProvider,
   // The state gate of EndPrepareSnapshots to PostCommitSnapshots: true when
   // m_state is `required` and the set id is m_snapshotSetId; otherwise the
   // set is aborted (state 13). REQUIRES: m_cs held.
-  bool PassStateGate(const char* scope, LONG required, const VSS_ID& SnapshotSetId);
+  [[nodiscard]] bool PassStateGate(const char* scope, LONG required, const VSS_ID& SnapshotSetId);
 
   // REQUIRES: m_cs held, for every operation below.
-  bool GetLunId(const VDS_LUN_INFORMATION& info, std::uint32_t& nLunId,
-                std::uint64_t* pullSystemId);
+  [[nodiscard]] bool GetLunId(const VDS_LUN_INFORMATION& info, std::uint32_t& nLunId,
+                              std::uint64_t* pullSystemId);
   void DeleteAbortedSnapshots();
-  bool DeleteSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  [[nodiscard]] bool DeleteSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId);
   rscc_link LookupLink(std::uint64_t ullSystemId);
-  bool DiscoverSubsystem(std::optional<std::uint64_t> wantedSystemId, std::uint8_t* subsystemProp);
+  [[nodiscard]] bool DiscoverSubsystem(std::optional<std::uint64_t> wantedSystemId,
+                                       std::uint8_t* subsystemProp);
   void DisconnectSubsystem();
-  bool GetLunProp(std::uint64_t ullSystemId, std::uint32_t nLunId, std::uint8_t* lunProp);
-  bool IsLunIncluded(std::uint64_t ullSystemId, std::uint32_t nLunId);
-  bool PrepareSnapshotSpace(std::uint64_t ullSystemId, std::uint32_t nLunId);
-  bool IsMaxSnapshotsReached(std::uint64_t ullSystemId, std::uint32_t nLunId);
-  bool SynchronizeLunCache(std::uint64_t ullSystemId, std::uint32_t nLunId, std::uint32_t& nTaskId);
-  bool IsCacheSynchronized(const SnapshotInfo& info);
-  bool TakeSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId, std::uint32_t& nSnapTag,
-                    std::uint32_t& nTaskId);
+  [[nodiscard]] bool GetLunProp(std::uint64_t ullSystemId, std::uint32_t nLunId,
+                                std::uint8_t* lunProp);
+  [[nodiscard]] bool IsLunIncluded(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  [[nodiscard]] bool PrepareSnapshotSpace(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  [[nodiscard]] bool IsMaxSnapshotsReached(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  [[nodiscard]] bool SynchronizeLunCache(std::uint64_t ullSystemId, std::uint32_t nLunId,
+                                         std::uint32_t& nTaskId);
+  [[nodiscard]] bool IsCacheSynchronized(const SnapshotInfo& info);
+  [[nodiscard]] bool TakeSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId,
+                                  std::uint32_t& nSnapTag, std::uint32_t& nTaskId);
   void HandToReplication(const SnapshotInfo& info, HRESULT& result);
-  std::uint32_t IsSnapshotDone(std::uint64_t ullSystemId, std::uint32_t nLunId);
-  bool WaitForSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId);
-  bool ExportSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId);
-  bool GetSnapshotId(std::uint64_t ullSystemId, std::uint32_t nLunId, std::uint32_t& nSnapId);
-  HRESULT DescribeTarget(const VDS_LUN_INFORMATION& source, VDS_LUN_INFORMATION& destination);
+  [[nodiscard]] std::uint32_t IsSnapshotDone(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  [[nodiscard]] bool WaitForSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  [[nodiscard]] bool ExportSnapshot(std::uint64_t ullSystemId, std::uint32_t nLunId);
+  [[nodiscard]] bool GetSnapshotId(std::uint64_t ullSystemId, std::uint32_t nLunId,
+                                   std::uint32_t& nSnapId);
+  [[nodiscard]] HRESULT DescribeTarget(const VDS_LUN_INFORMATION& source,
+                                       VDS_LUN_INFORMATION& destination);
   SnapshotInfo* FindRecord(std::uint64_t ullSystemId, std::uint32_t nLunId);
-  bool IsSnapshotExported(std::uint64_t ullSystemId, std::uint32_t nSnapId);
-  bool GetSourceLun(std::uint64_t ullSystemId, std::uint32_t nSnapId, std::uint32_t* pnLunId);
-  bool AttachAddress(std::uint64_t ullSystemId, std::uint32_t nSnapId);
-  HRESULT FillIn(VDS_LUN_INFORMATION& info, BOOL& supported);
+  [[nodiscard]] bool IsSnapshotExported(std::uint64_t ullSystemId, std::uint32_t nSnapId);
+  [[nodiscard]] bool GetSourceLun(std::uint64_t ullSystemId, std::uint32_t nSnapId,
+                                  std::uint32_t* pnLunId);
+  [[nodiscard]] bool AttachAddress(std::uint64_t ullSystemId, std::uint32_t nSnapId);
+  [[nodiscard]] HRESULT FillIn(VDS_LUN_INFORMATION& info, BOOL& supported);
   void Unload();
 
   VSS_ID m_snapshotSetId;

@@ -97,7 +97,7 @@ std::string FormatData(DWORD type, const std::vector<BYTE>& data) {
   return hex;
 }
 
-LSTATUS PrintKey(HKEY key, const std::string& name, bool recursive) {
+[[nodiscard]] LSTATUS PrintKey(HKEY key, const std::string& name, bool recursive) {
   std::printf("%s\n", name.c_str());
   for (DWORD index = 0;; ++index) {
     wchar_t value_name[16384];

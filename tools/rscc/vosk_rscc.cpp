@@ -53,14 +53,14 @@ int Fail(const char* what, std::uint32_t code) {
   return 1;
 }
 
-bool ParseNumber(const char* text, std::uint64_t& value) {
+[[nodiscard]] bool ParseNumber(const char* text, std::uint64_t& value) {
   char* end = nullptr;
   errno = 0;
   value = std::strtoull(text, &end, 0);
   return *text != '\0' && *text != '-' && *end == '\0' && errno == 0;
 }
 
-std::uint32_t Discover(std::vector<Descriptor>& found) {
+[[nodiscard]] std::uint32_t Discover(std::vector<Descriptor>& found) {
   rscc_list list = nullptr;
   if (std::uint32_t code = RSCC_discover_ex(0, &list)) return code;
   Descriptor desc;
@@ -70,7 +70,7 @@ std::uint32_t Discover(std::vector<Descriptor>& found) {
 }
 
 // Opens a link to the first descriptor of `system_id`.
-std::uint32_t Connect(std::uint64_t system_id, rscc_link& link) {
+[[nodiscard]] std::uint32_t Connect(std::uint64_t system_id, rscc_link& link) {
   std::vector<Descriptor> found;
   if (std::uint32_t code = Discover(found)) return code;
   for (const Descriptor& desc : found) {
@@ -138,7 +138,7 @@ int SnapshotCommand(rscc_link link, std::uint32_t lun, const char* name) {
   }
   std::printf("snapshot taken: tag 0x%08X, task %u\n", tag, task);
   int polls = 1;
-  for (; RSCC_task_done(link, task) == 0; ++polls) {
+  for (; RSCC_task_done(link, task) == RSCC_TASK_RUNNING; ++polls) {
     if (polls == 600) {
       std::fprintf(stderr, "vosk-rscc: the snapshot task did not finish within 60 seconds\n");
       return 1;

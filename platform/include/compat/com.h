@@ -40,8 +40,8 @@ enum tagCLSCTX {
   CLSCTX_INPROC_HANDLER = 0x2,
   CLSCTX_LOCAL_SERVER = 0x4,
   CLSCTX_REMOTE_SERVER = 0x10,
-  CLSCTX_ALL = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER |
-               CLSCTX_REMOTE_SERVER,
+  CLSCTX_ALL =
+      CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
 };
 
 #define RPC_C_AUTHN_LEVEL_DEFAULT 0
@@ -82,21 +82,21 @@ BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui);
 void SysFreeString(BSTR bstrString);
 UINT SysStringLen(BSTR pbstr);
 
-HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
+[[nodiscard]] HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 void CoUninitialize();
-HRESULT CoInitializeSecurity(void* pSecDesc, LONG cAuthSvc, void* asAuthSvc, void* pReserved1,
-                             DWORD dwAuthnLevel, DWORD dwImpLevel, void* pAuthList,
-                             DWORD dwCapabilities, void* pReserved3);
+[[nodiscard]] HRESULT CoInitializeSecurity(void* pSecDesc, LONG cAuthSvc, void* asAuthSvc,
+                                           void* pReserved1, DWORD dwAuthnLevel, DWORD dwImpLevel,
+                                           void* pAuthList, DWORD dwCapabilities, void* pReserved3);
 
-HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void* pServerInfo, REFIID riid,
-                         LPVOID* ppv);
-HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid,
-                         LPVOID* ppv);
+[[nodiscard]] HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void* pServerInfo,
+                                       REFIID riid, LPVOID* ppv);
+[[nodiscard]] HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext,
+                                       REFIID riid, LPVOID* ppv);
 void CoFreeUnusedLibraries();
-HRESULT CoRegisterClassObject(REFCLSID rclsid, LPUNKNOWN pUnk, DWORD dwClsContext, DWORD flags,
-                              LPDWORD lpdwRegister);
-HRESULT CoRevokeClassObject(DWORD dwRegister);
+[[nodiscard]] HRESULT CoRegisterClassObject(REFCLSID rclsid, LPUNKNOWN pUnk, DWORD dwClsContext,
+                                            DWORD flags, LPDWORD lpdwRegister);
+[[nodiscard]] HRESULT CoRevokeClassObject(DWORD dwRegister);
 
 int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax);
-HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid);
+[[nodiscard]] HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid);
 }

@@ -37,22 +37,25 @@ typedef DWORD REGSAM;
 #define KEY_ALL_ACCESS 0xF003F
 
 extern "C" {
-LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass,
-                        DWORD dwOptions, REGSAM samDesired, void* lpSecurityAttributes,
-                        PHKEY phkResult, LPDWORD lpdwDisposition);
-LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
-                      PHKEY phkResult);
-LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
-                         LPBYTE lpData, LPDWORD lpcbData);
-LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
-                       const BYTE* lpData, DWORD cbData);
-LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
-LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
-LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
-LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
-                      LPDWORD lpReserved, LPWSTR lpClass, LPDWORD lpcchClass,
-                      PFILETIME lpftLastWriteTime);
-LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
-                      LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
+[[nodiscard]] LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass,
+                                      DWORD dwOptions, REGSAM samDesired,
+                                      void* lpSecurityAttributes, PHKEY phkResult,
+                                      LPDWORD lpdwDisposition);
+[[nodiscard]] LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
+                                    PHKEY phkResult);
+[[nodiscard]] LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved,
+                                       LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
+[[nodiscard]] LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
+                                     const BYTE* lpData, DWORD cbData);
+[[nodiscard]] LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
+[[nodiscard]] LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
+[[nodiscard]] LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
+[[nodiscard]] LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
+                                    LPDWORD lpReserved, LPWSTR lpClass, LPDWORD lpcchClass,
+                                    PFILETIME lpftLastWriteTime);
+[[nodiscard]] LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName,
+                                    LPDWORD lpcchValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                    LPBYTE lpData, LPDWORD lpcbData);
+// Left free to ignore: keys are closed in clean-up, where a failure changes nothing.
 LSTATUS RegCloseKey(HKEY hKey);
 }
