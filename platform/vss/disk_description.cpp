@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint8_t kInquiry = 0x12;
 constexpr std::uint16_t kInquiryRoom = 255;
 constexpr std::size_t kStandardInquiryLength = 36;
-constexpr std::uint8_t kCheckCondition = 0x02;
 constexpr std::uint8_t kSenseNotReady = 0x02;
 constexpr std::uint8_t kSenseUnitAttention = 0x06;
 constexpr int kInquiryAttempts = 16;
@@ -94,7 +93,7 @@ std::uint32_t InquireOnce(scsi::ScsiHost& host, const std::string& path,
     status = result.scsi_status;
     data.resize(std::min<std::size_t>(result.transferred, room));
     const std::uint8_t key = SenseKey(result.sense);
-    if (status != kCheckCondition || attempt == kInquiryAttempts ||
+    if (status != scsi::kScsiStatusCheckCondition || attempt == kInquiryAttempts ||
         (key != kSenseUnitAttention && key != kSenseNotReady)) {
       return 0;
     }
@@ -108,7 +107,7 @@ std::uint32_t InquirePage(scsi::ScsiHost& host, const std::string& path,
                           const scsi::ScsiAddress& address, std::uint8_t page,
                           std::vector<std::uint8_t>& data, std::uint8_t& status) {
   std::uint32_t error = InquireOnce(host, path, address, true, page, kInquiryRoom, data, status);
-  if (error != 0 || status != 0 || data.size() < 4) return error;
+  if (error != 0 || status != scsi::kScsiStatusGood || data.size() < 4) return error;
   const std::size_t whole = 4 + (static_cast<std::size_t>(data[2]) << 8 | data[3]);
   if (whole <= data.size() || data.size() < kInquiryRoom) return 0;
   const auto room = static_cast<std::uint16_t>(std::min<std::size_t>(whole, 0xFFFF));
@@ -236,13 +235,13 @@ namespace {
 void Describe(scsi::ScsiHost& host, HostDisk& disk) {
   VDS_LUN_INFORMATION& info = disk.info.get();
   std::vector<std::uint8_t> data;
-  std::uint8_t status = 0;
+  std::uint8_t status = scsi::kScsiStatusGood;
   const auto answered = [&](std::uint32_t error) {
     if (error != 0) {
       disk.reason = "the host refused INQUIRY with error " + std::to_string(error);
       return false;
     }
-    return status == 0;
+    return status == scsi::kScsiStatusGood;
   };
   const auto page = [&](std::uint8_t number_of_page) {
     return answered(InquirePage(host, disk.path, disk.address, number_of_page, data, status));
