@@ -18,8 +18,15 @@ std::int64_t WallClockMs() {
       .count();
 }
 
+// An injected latency lasts what it says: a plain sleep overshoots by the
+// timer's slack (some 50 us a sleep here), which would pass for the
+// product's own cost in a benchmark. So the last stretch is waited out.
 void RealSleep(std::uint32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kWaitedOut = std::chrono::microseconds(200);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  std::this_thread::sleep_until(deadline - kWaitedOut);
+  while (Clock::now() < deadline) std::this_thread::yield();
 }
 
 }  // namespace

@@ -54,9 +54,10 @@ class FileStore final : public EmulatorStore {
     }
   }
 
+  // No file lock: the state file is only ever replaced whole, by rename, so
+  // a reader sees one state or the next, never a mix.
   void Read(const std::function<void(const EmulatorState&)>& body) override {
     std::lock_guard guard(mutex_);
-    FileLock lock(lock_file_, FileLock::Mode::kShared);
     Refresh();
     body(state_);
   }
@@ -141,7 +142,8 @@ class FileStore final : public EmulatorStore {
     return next;
   }
 
-  // REQUIRES: mutex_ and the file lock held.
+  // REQUIRES: mutex_ held, and the exclusive file lock when the state is to
+  // be changed.
   void Refresh() {
     std::vector<std::uint8_t> bytes;
     switch (state_file_.ReadIfChanged(bytes)) {

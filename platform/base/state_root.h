@@ -7,8 +7,9 @@
 
 namespace vosk {
 
-// Returns the state root, creating it if needed. Throws std::runtime_error
-// naming the directory when it cannot be created.
+// Returns the state root, creating it the first time it is asked for (a
+// root removed while the process runs is not made again). Throws
+// std::runtime_error naming the directory when it cannot be created.
 std::filesystem::path StateRoot();
 
 }  // namespace vosk

@@ -6,7 +6,8 @@
 // time, then the hold-writes window and the overhead ratio
 // (wall time - sleeps) / (commands x L). The provider sleeps only between
 // polls of a running task; on an instant array every task is polled once,
-// which the "extra polls" column checks.
+// which the "extra polls" column checks. --quick leaves out L = 1 ms; set
+// sizes may be given as arguments.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -139,9 +140,22 @@ bool RunSet(std::uint32_t luns, std::uint32_t latency_ms) {
 }  // namespace vosk
 
 int main(int argc, char** argv) {
-  std::vector<std::uint32_t> sizes = {1, 8, 64};
+  std::vector<std::uint32_t> sizes;
   std::vector<std::uint32_t> latencies = {0, 1};
-  if (argc > 1 && std::string(argv[1]) == "--quick") latencies = {0};
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--quick") {
+      latencies = {0};
+    } else if (word.find_first_not_of("0123456789") == std::string::npos && !word.empty() &&
+               word.size() < 4 && std::stoul(word) >= 1 && std::stoul(word) <= 64) {
+      sizes.push_back(static_cast<std::uint32_t>(std::stoul(word)));
+    } else {
+      std::fprintf(stderr,
+                   "usage: set_bench [--quick] [LUNS...]   (LUNS 1 to 64; default 1 8 64)\n");
+      return 2;
+    }
+  }
+  if (sizes.empty()) sizes = {1, 8, 64};
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   bool ok = true;
   for (std::uint32_t latency : latencies) {
