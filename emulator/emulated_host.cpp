@@ -21,10 +21,6 @@ namespace {
 
 constexpr std::string_view kDiskPrefix = "\\\\.\\physicaldrive";
 
-std::string DiskPath(std::uint32_t number) {
-  return std::string(kDiskPrefix) + std::to_string(number);
-}
-
 bool ParseDiskPath(const std::string& path, std::uint32_t& number) {
   if (!path.starts_with(kDiskPrefix)) return false;
   const char* first = path.data() + kDiskPrefix.size();
@@ -87,6 +83,10 @@ class EmulatedAdapter final : public ScsiAdapter {
 };
 
 }  // namespace
+
+std::string DiskPath(std::uint32_t number) {
+  return std::string(kDiskPrefix) + std::to_string(number);
+}
 
 ArrayEmulator& EmulatedScsiHost::Emulator() const {
   return fixed_ ? *fixed_ : CurrentArrayEmulator();

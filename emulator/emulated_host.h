@@ -4,10 +4,15 @@
 // emulator (with its faults and command log). Thread-safe.
 #pragma once
 
+#include <string>
+
 #include "emulator/array_emulator.h"
 #include "scsi/scsi_host.h"
 
 namespace vosk::emulator {
+
+// The path the emulated host gives disk number `number`.
+std::string DiskPath(std::uint32_t number);
 
 class EmulatedScsiHost final : public scsi::ScsiHost {
  public:

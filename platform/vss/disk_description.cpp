@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -63,6 +64,26 @@ void AddScsiInterconnect(VDS_LUN_INFORMATION& info, std::uint32_t adapter,
   interconnect->m_pbAddress[0] = address.bus;
   interconnect->m_pbAddress[1] = address.target;
   interconnect->m_pbAddress[2] = address.lun;
+}
+
+// The bytes of VPD page `page` after its 4-byte header, checked against
+// the length the header gives.
+bool PageBody(std::span<const std::uint8_t> data, std::uint8_t page,
+              std::span<const std::uint8_t>& body, std::string& reason) {
+  char name[16];
+  std::snprintf(name, sizeof name, "VPD page 0x%02x", page);
+  if (data.size() < 4 || data[1] != page) {
+    reason = std::string(name) + " is malformed";
+    return false;
+  }
+  const std::size_t length = static_cast<std::size_t>(data[2]) << 8 | data[3];
+  if (length > data.size() - 4) {
+    reason = std::string(name) + " claims " + std::to_string(length) + " bytes but holds " +
+             std::to_string(data.size() - 4);
+    return false;
+  }
+  body = data.subspan(4, length);
+  return true;
 }
 
 bool SameText(const char* a, const char* b) {
@@ -164,47 +185,31 @@ bool ApplyStandardInquiry(std::span<const std::uint8_t> data, VDS_LUN_INFORMATIO
 
 bool ApplySerialNumberPage(std::span<const std::uint8_t> data, VDS_LUN_INFORMATION& info,
                            std::string& reason) {
-  if (data.size() < 4 || data[1] != 0x80) {
-    reason = "VPD page 0x80 is malformed";
-    return false;
-  }
-  const std::size_t length = static_cast<std::size_t>(data[2]) << 8 | data[3];
-  if (length > data.size() - 4) {
-    reason = "VPD page 0x80 claims " + std::to_string(length) + " bytes but holds " +
-             std::to_string(data.size() - 4);
-    return false;
-  }
-  info.m_szSerialNumber = Text(&data[4], length);
+  std::span<const std::uint8_t> body;
+  if (!PageBody(data, 0x80, body, reason)) return false;
+  info.m_szSerialNumber = Text(body.data(), body.size());
   return true;
 }
 
 bool ApplyDeviceIdentificationPage(std::span<const std::uint8_t> data, VDS_LUN_INFORMATION& info,
                                    std::string& reason) {
-  if (data.size() < 4 || data[1] != 0x83) {
-    reason = "VPD page 0x83 is malformed";
-    return false;
-  }
-  const std::size_t length = static_cast<std::size_t>(data[2]) << 8 | data[3];
-  if (length > data.size() - 4) {
-    reason = "VPD page 0x83 claims " + std::to_string(length) + " bytes but holds " +
-             std::to_string(data.size() - 4);
-    return false;
-  }
+  std::span<const std::uint8_t> body;
+  if (!PageBody(data, 0x83, body, reason)) return false;
   std::vector<std::span<const std::uint8_t>> designators;
-  for (std::size_t at = 4; at < 4 + length;) {
-    if (4 + length - at < 4) {
+  for (std::size_t at = 0; at < body.size();) {
+    if (body.size() - at < 4) {
       reason = "a designator header runs past the end of VPD page 0x83";
       return false;
     }
-    const std::size_t size = data[at + 3];
-    if (size > 4 + length - at - 4) {
+    const std::size_t size = body[at + 3];
+    if (size > body.size() - at - 4) {
       reason = "a designator runs past the end of VPD page 0x83";
       return false;
     }
     // Only the logical unit's own designators name it; a type outside the
     // VDS types has no identifier type to carry it, so it is left out.
-    if ((data[at + 1] & kAssociationMask) == 0 && (data[at + 1] & 0x0F) <= kHighestDesignatorType) {
-      designators.push_back(data.subspan(at, 4 + size));
+    if ((body[at + 1] & kAssociationMask) == 0 && (body[at + 1] & 0x0F) <= kHighestDesignatorType) {
+      designators.push_back(body.subspan(at, 4 + size));
     }
     at += 4 + size;
   }

@@ -205,7 +205,8 @@ bool SnapshotSetBuilder::ExportSnapshots() {
     if (FAILED(exported)) {
       return Fail(exported, "GetTargetLuns", "the provider could not describe the snapshot LUNs");
     }
-    for (std::size_t i = 0; i < own.size(); ++i) destinations[i] = own[i]->target.get();
+    // The targets own the blocks `destinations` points to; LocateLuns may
+    // rewrite the records, so they are taken back as it leaves them.
     const HRESULT located =
         provider->hardware->LocateLuns(static_cast<LONG>(own.size()), destinations.data());
     for (std::size_t i = 0; i < own.size(); ++i) own[i]->target.get() = destinations[i];

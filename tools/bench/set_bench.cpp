@@ -12,21 +12,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "emulator/array_emulator.h"
 #include "emulator/emulated_host.h"
-#include "emulator/world_setup.h"
-#include "testing/scoped_state_root.h"
+#include "tools/bench/bench_world.h"
 #include "vss/vss_coordinator.h"
 #include "vss/vss_service.h"
 
 namespace vosk {
 namespace {
-
-constexpr std::uint64_t kSystemId = 0x1122334455667788;
 
 struct PhaseFigures {
   std::string name;
@@ -34,23 +30,14 @@ struct PhaseFigures {
   std::uint64_t commands = 0;
 };
 
-void BuildWorld(std::uint32_t luns, std::uint32_t latency_ms) {
+// Every command of the world answers after `latency_ms`.
+void DelayEveryCommand(std::uint32_t latency_ms) {
+  if (latency_ms == 0) return;
   emulator::CurrentArrayEmulator().Transact([&](emulator::EmulatorState& state) {
-    emulator::AddArray(state, {kSystemId, "Bench", false, {}});
-    emulator::AddVolumeGroup(state, kSystemId, 1, 1 << 20);
-    for (std::uint32_t i = 0; i < luns; ++i) {
-      emulator::LunDefinition lun;
-      lun.system_id = kSystemId;
-      lun.volume_group = 1;
-      lun.position = emulator::HostPosition{0, 0, 0, std::nullopt};
-      emulator::AddLun(state, lun);
-    }
-    if (latency_ms > 0) {
-      emulator::Fault latency;
-      latency.kind = emulator::Fault::Kind::kLatency;
-      latency.latency_ms = latency_ms;
-      state.faults.push_back(latency);  // every command, for ever
-    }
+    emulator::Fault latency;
+    latency.kind = emulator::Fault::Kind::kLatency;
+    latency.latency_ms = latency_ms;
+    state.faults.push_back(latency);  // every command, for ever
     return true;
   });
 }
@@ -73,7 +60,8 @@ bool RunSet(std::uint32_t luns, std::uint32_t latency_ms) {
   const std::string drive = (root.path() / "C").string();
   std::filesystem::create_directories(drive);
   ::setenv("SystemDrive", drive.c_str(), 1);
-  BuildWorld(luns, latency_ms);
+  bench::BuildWorld(emulator::CurrentArrayEmulator(), 1, luns);
+  DelayEveryCommand(latency_ms);
   auto coordinator = std::make_unique<vss::CoordinatorRegistration>();
   void* library = ::dlopen(VOSKVSS_PATH, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return false;
@@ -92,8 +80,7 @@ bool RunSet(std::uint32_t luns, std::uint32_t latency_ms) {
     counted = now;
   };
   std::vector<std::string> disks;
-  for (std::uint32_t i = 0; i < luns; ++i)
-    disks.push_back("\\\\.\\physicaldrive" + std::to_string(i));
+  for (std::uint32_t i = 0; i < luns; ++i) disks.push_back(emulator::DiskPath(i));
 
   bool ok = false;
   {

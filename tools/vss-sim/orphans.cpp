@@ -4,12 +4,11 @@
 #include <array>
 #include <cstring>
 
+#include "emulator/emulated_host.h"
 #include "provider/array/rscc.h"
 
 namespace vosk::vss_sim {
 namespace {
-
-constexpr const char* kDiskPrefix = "\\\\.\\physicaldrive";
 
 // Closes a list or link handle of the library when it goes.
 class RsccHandle {
@@ -40,7 +39,7 @@ std::vector<Orphan> FindOrphans(const emulator::EmulatorState& world,
           return !p.foreign && p.system_id == array.system_id && p.lun_id == *snapshot.exported_lun;
         });
         if (path != world.paths.end()) {
-          orphan.disk = kDiskPrefix + std::to_string(path->disk_number);
+          orphan.disk = emulator::DiskPath(path->disk_number);
         }
       }
       const bool owned =
