@@ -21,10 +21,9 @@ std::int64_t WallClockMs() {
 // An injected latency lasts what it says: a plain sleep overshoots by the
 // timer's slack (some 50 us a sleep here), which would pass for the
 // product's own cost in a benchmark. So the last stretch is waited out.
-void RealSleep(std::uint32_t milliseconds) {
+void RealWaitUntil(std::chrono::steady_clock::time_point deadline) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kWaitedOut = std::chrono::microseconds(200);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   std::this_thread::sleep_until(deadline - kWaitedOut);
   while (Clock::now() < deadline) std::this_thread::yield();
 }
@@ -32,13 +31,17 @@ void RealSleep(std::uint32_t milliseconds) {
 }  // namespace
 
 ArrayEmulator::ArrayEmulator(std::unique_ptr<EmulatorStore> store)
-    : ArrayEmulator(std::move(store), WallClockMs, RealSleep) {}
+    : ArrayEmulator(std::move(store), WallClockMs, RealWaitUntil) {}
 
-ArrayEmulator::ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock, Sleep sleep)
-    : store_(std::move(store)), clock_(std::move(clock)), sleep_(std::move(sleep)) {}
+ArrayEmulator::ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock,
+                             WaitUntil wait_until)
+    : store_(std::move(store)), clock_(std::move(clock)), wait_until_(std::move(wait_until)) {}
 
 DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput& input,
                                    std::uint32_t timeout_seconds) {
+  // A latency is the device's time from the command to its answer: the
+  // emulator's own work is done within it, as an array's is.
+  const auto reached = std::chrono::steady_clock::now();
   DeviceReply reply;
   std::uint32_t wait_ms = 0;
   const std::uint32_t timeout_ms = timeout_seconds * 1000;
@@ -77,7 +80,7 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
     reply.data = std::move(output.data);
     return replications_finished || effects.counted || output.changed_state;
   });
-  if (wait_ms > 0) sleep_(wait_ms);
+  if (wait_ms > 0) wait_until_(reached + std::chrono::milliseconds(wait_ms));
   return reply;
 }
 

@@ -4,6 +4,7 @@
 // and tests set the emulated world up. Thread-safe.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,10 +27,10 @@ struct DeviceReply {
 class ArrayEmulator {
  public:
   using Clock = std::function<std::int64_t()>;  // wall-clock milliseconds
-  using Sleep = std::function<void(std::uint32_t milliseconds)>;
+  using WaitUntil = std::function<void(std::chrono::steady_clock::time_point)>;
 
   explicit ArrayEmulator(std::unique_ptr<EmulatorStore> store);
-  ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock, Sleep sleep);
+  ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock, WaitUntil wait_until);
 
   // Sends one command to disk `disk_number` with the host's timeout. A
   // command that changes nothing (a read, an INQUIRY, a finished task's
@@ -51,7 +52,7 @@ class ArrayEmulator {
  private:
   std::unique_ptr<EmulatorStore> store_;
   Clock clock_;
-  Sleep sleep_;
+  WaitUntil wait_until_;
 };
 
 // The emulator of the current state root (its file store), one per root.

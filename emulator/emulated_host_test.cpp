@@ -130,11 +130,16 @@ class EmulatedHostTest : public ::testing::Test {
   }
 
   ScopedStateRoot root_;
-  std::vector<std::uint32_t> sleeps_;
+  std::vector<std::int64_t> waits_ms_;  // from the call to the deadline, rounded up
   std::int64_t now_ms_ = 1'000'000;
   emulator::ArrayEmulator emulator_{emulator::MakeFileStore(root_.path()),
                                     [this] { return now_ms_; },
-                                    [this](std::uint32_t ms) { sleeps_.push_back(ms); }};
+                                    [this](std::chrono::steady_clock::time_point deadline) {
+                                      waits_ms_.push_back(
+                                          std::chrono::ceil<std::chrono::milliseconds>(
+                                              deadline - std::chrono::steady_clock::now())
+                                              .count());
+                                    }};
   EmulatedScsiHost host_{emulator_};
 };
 
@@ -399,7 +404,7 @@ TEST_F(EmulatedHostTest, EachKindOfFaultIsInjected) {
   slow.latency_ms = 5000;  // beyond the 3-second timeout
   Change([&](EmulatorState& state) { state.faults = {slow}; });
   EXPECT_EQ(In(kArrayDisk, system_id, 8).host_error, kHostErrorTimeout);
-  EXPECT_EQ(sleeps_, (std::vector<std::uint32_t>{40, 3000}));
+  EXPECT_EQ(waits_ms_, (std::vector<std::int64_t>{40, 3000}));
 }
 
 TEST_F(EmulatedHostTest, CommandLogHoldsTheExactBytesReceived) {
