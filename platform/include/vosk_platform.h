@@ -1,9 +1,10 @@
 // The one header through which the project's code reaches Windows names:
-// base types, HRESULTs, COM, the registry, and the VSS and VDS provider types.
+// base types, HRESULTs, COM, the registry, the VSS and VDS provider types,
+// and the Win32 volume, file, text, time and system calls.
 // On Windows it is the toolchain's own headers; on Linux it is the project's
 // compat headers, which declare the same names with the same values and
-// record layouts and are served by the stand-ins in platform/com and
-// platform/registry.
+// record layouts and are served by the stand-ins in platform/com,
+// platform/registry and platform/win32.
 #pragma once
 
 #ifdef _WIN32
@@ -28,4 +29,5 @@
 #include "compat/registry.h"
 #include "compat/vds.h"
 #include "compat/vss.h"
+#include "compat/win32.h"
 #endif

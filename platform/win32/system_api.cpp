@@ -1,0 +1,71 @@
+// The thread's last error, the reported Windows version and the debugger
+// output.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cwchar>
+
+#include "base/state_root.h"
+#include "base/unique_fd.h"
+#include "base/utf16.h"
+#include "vosk_platform.h"
+#include "win32/buffer_copy.h"
+#include "win32/host_state.h"
+
+namespace {
+
+thread_local DWORD last_error = ERROR_SUCCESS;
+
+}  // namespace
+
+DWORD GetLastError() { return last_error; }
+
+void SetLastError(DWORD error) { last_error = error; }
+
+BOOL GetVersionExW(LPOSVERSIONINFOW info) {
+  using vosk::win32::Fail;
+  if (info == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  const DWORD size = info->dwOSVersionInfoSize;
+  if (size != sizeof(OSVERSIONINFOW) && size != sizeof(OSVERSIONINFOEXW)) {
+    return Fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
+  }
+  vosk::win32::WindowsVersion version;
+  try {
+    version = vosk::win32::ReadHostState().version;
+  } catch (const std::exception&) {
+    return Fail(ERROR_INVALID_DATA, FALSE);
+  }
+  info->dwMajorVersion = version.major;
+  info->dwMinorVersion = version.minor;
+  info->dwBuildNumber = version.build;
+  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  const std::wstring pack = version.service_pack.substr(0, 127);
+  pack.copy(info->szCSDVersion, pack.size());
+  info->szCSDVersion[pack.size()] = L'\0';
+  if (size == sizeof(OSVERSIONINFOEXW)) {
+    auto* extended = reinterpret_cast<OSVERSIONINFOEXW*>(info);
+    unsigned major = 0, minor = 0;
+    std::swscanf(pack.c_str(), L"Service Pack %u.%u", &major, &minor);
+    extended->wServicePackMajor = static_cast<WORD>(major);
+    extended->wServicePackMinor = static_cast<WORD>(minor);
+    extended->wSuiteMask = 0;
+    extended->wProductType = 3;  // a server
+    extended->wReserved = 0;
+  }
+  return TRUE;
+}
+
+// The debugger output of every process of the state root goes to one file,
+// "debug-output.log": each call is one append, so lines of processes and
+// threads never interleave within a call.
+void OutputDebugStringW(LPCWSTR text) {
+  if (text == nullptr) return;
+  try {
+    const std::string bytes = vosk::ToUtf8(text);
+    const vosk::UniqueFd log(::open((vosk::StateRoot() / "debug-output.log").c_str(),
+                                    O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (log) (void)!::write(log.get(), bytes.data(), bytes.size());
+  } catch (const std::exception&) {
+    // Debugger output is best effort, as on Windows with no debugger.
+  }
+}

@@ -1,0 +1,95 @@
+// Environment expansion and the system's message texts.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "vosk_platform.h"
+#include "win32/buffer_copy.h"
+#include "win32/host_state.h"
+#include "win32/system_messages.h"
+#include "win32/windows_path.h"
+
+using vosk::win32::Fail;
+
+namespace {
+
+// A %NAME% the environment has becomes its value; any other % stays, as
+// does a name that is not set.
+std::wstring Expand(std::wstring_view source,
+                    const std::map<std::wstring, std::wstring>& environment) {
+  std::wstring text;
+  std::size_t i = 0;
+  while (i < source.size()) {
+    const std::size_t open = source.find(L'%', i);
+    if (open == std::wstring_view::npos) break;
+    const std::size_t close = source.find(L'%', open + 1);
+    if (close == std::wstring_view::npos) break;
+    const std::wstring_view name = source.substr(open + 1, close - open - 1);
+    const std::wstring* value = nullptr;
+    for (const auto& [known, known_value] : environment) {
+      if (!name.empty() && vosk::win32::SameName(known, name)) value = &known_value;
+    }
+    text += source.substr(i, open - i);
+    if (value != nullptr) {
+      text += *value;
+      i = close + 1;
+    } else {
+      text += L'%';
+      i = open + 1;
+    }
+  }
+  text += source.substr(i);
+  return text;
+}
+
+}  // namespace
+
+DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD capacity) {
+  if (source == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0u);
+  std::map<std::wstring, std::wstring> environment;
+  try {
+    environment = vosk::win32::ReadHostState().environment;
+  } catch (const std::exception&) {
+    return Fail(ERROR_NOT_READY, 0u);
+  }
+  const std::wstring text = Expand(source, environment);
+  const auto needed = static_cast<DWORD>(text.size() + 1);
+  if (destination != nullptr && capacity >= needed) {
+    text.copy(destination, text.size());
+    destination[text.size()] = L'\0';
+  }
+  return needed;
+}
+
+// Only texts from the system, with inserts ignored: the client asks for
+// nothing else.
+DWORD FormatMessageW(DWORD flags, LPCVOID /*source*/, DWORD message_id, DWORD /*language*/,
+                     LPWSTR buffer, DWORD capacity, va_list* /*arguments*/) {
+  if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 ||
+      (flags & (FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_FROM_HMODULE)) != 0 ||
+      (flags & FORMAT_MESSAGE_IGNORE_INSERTS) == 0) {
+    return Fail(ERROR_INVALID_PARAMETER, 0u);
+  }
+  const auto text = vosk::win32::SystemMessage(message_id);
+  if (!text) return Fail(ERROR_MR_MID_NOT_FOUND, 0u);
+  if (buffer == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0u);
+  if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
+    auto* allocated =
+        static_cast<wchar_t*>(std::malloc((std::max<std::size_t>(text->size() + 1, capacity)) *
+                                          sizeof(wchar_t)));
+    if (allocated == nullptr) return Fail(ERROR_NOT_ENOUGH_MEMORY, 0u);
+    text->copy(allocated, text->size());
+    allocated[text->size()] = L'\0';
+    *reinterpret_cast<LPWSTR*>(buffer) = allocated;
+    return static_cast<DWORD>(text->size());
+  }
+  if (capacity < text->size() + 1) return Fail(ERROR_INSUFFICIENT_BUFFER, 0u);
+  text->copy(buffer, text->size());
+  buffer[text->size()] = L'\0';
+  return static_cast<DWORD>(text->size());
+}
+
+HLOCAL LocalFree(HLOCAL memory) {
+  std::free(memory);
+  return nullptr;
+}
