@@ -21,9 +21,10 @@ std::int64_t WallClockMs() {
 // An injected latency lasts what it says: a plain sleep overshoots by the
 // timer's slack (some 50 us a sleep here), which would pass for the
 // product's own cost in a benchmark. So the last stretch is waited out.
-void RealWaitUntil(std::chrono::steady_clock::time_point deadline) {
+void RealWait(std::chrono::steady_clock::time_point reached, std::chrono::milliseconds latency) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kWaitedOut = std::chrono::microseconds(200);
+  const auto deadline = reached + latency;
   std::this_thread::sleep_until(deadline - kWaitedOut);
   while (Clock::now() < deadline) std::this_thread::yield();
 }
@@ -31,11 +32,10 @@ void RealWaitUntil(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 ArrayEmulator::ArrayEmulator(std::unique_ptr<EmulatorStore> store)
-    : ArrayEmulator(std::move(store), WallClockMs, RealWaitUntil) {}
+    : ArrayEmulator(std::move(store), WallClockMs, RealWait) {}
 
-ArrayEmulator::ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock,
-                             WaitUntil wait_until)
-    : store_(std::move(store)), clock_(std::move(clock)), wait_until_(std::move(wait_until)) {}
+ArrayEmulator::ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock, Wait wait)
+    : store_(std::move(store)), clock_(std::move(clock)), wait_(std::move(wait)) {}
 
 DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput& input,
                                    std::uint32_t timeout_seconds) {
@@ -80,7 +80,7 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
     reply.data = std::move(output.data);
     return replications_finished || effects.counted || output.changed_state;
   });
-  if (wait_ms > 0) wait_until_(reached + std::chrono::milliseconds(wait_ms));
+  if (wait_ms > 0) wait_(reached, std::chrono::milliseconds(wait_ms));
   return reply;
 }
 

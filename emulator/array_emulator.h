@@ -27,10 +27,12 @@ struct DeviceReply {
 class ArrayEmulator {
  public:
   using Clock = std::function<std::int64_t()>;  // wall-clock milliseconds
-  using WaitUntil = std::function<void(std::chrono::steady_clock::time_point)>;
+  // Waits until `latency` after the command `reached` the array.
+  using Wait = std::function<void(std::chrono::steady_clock::time_point reached,
+                                  std::chrono::milliseconds latency)>;
 
   explicit ArrayEmulator(std::unique_ptr<EmulatorStore> store);
-  ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock, WaitUntil wait_until);
+  ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock, Wait wait);
 
   // Sends one command to disk `disk_number` with the host's timeout. A
   // command that changes nothing (a read, an INQUIRY, a finished task's
@@ -52,7 +54,7 @@ class ArrayEmulator {
  private:
   std::unique_ptr<EmulatorStore> store_;
   Clock clock_;
-  WaitUntil wait_until_;
+  Wait wait_;
 };
 
 // The emulator of the current state root (its file store), one per root.

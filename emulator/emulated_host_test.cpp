@@ -130,15 +130,13 @@ class EmulatedHostTest : public ::testing::Test {
   }
 
   ScopedStateRoot root_;
-  std::vector<std::int64_t> waits_ms_;  // from the call to the deadline, rounded up
+  std::vector<std::int64_t> waits_ms_;
   std::int64_t now_ms_ = 1'000'000;
   emulator::ArrayEmulator emulator_{emulator::MakeFileStore(root_.path()),
                                     [this] { return now_ms_; },
-                                    [this](std::chrono::steady_clock::time_point deadline) {
-                                      waits_ms_.push_back(
-                                          std::chrono::ceil<std::chrono::milliseconds>(
-                                              deadline - std::chrono::steady_clock::now())
-                                              .count());
+                                    [this](std::chrono::steady_clock::time_point,
+                                           std::chrono::milliseconds latency) {
+                                      waits_ms_.push_back(latency.count());
                                     }};
   EmulatedScsiHost host_{emulator_};
 };
