@@ -11,9 +11,41 @@ std::string HexOrDash(const std::vector<std::uint8_t>& bytes) {
 }
 
 template <typename Number>
-bool ParseNumber(const std::string& text, Number& value, int base = 10) {
+bool ParseNumber(std::string_view text, Number& value, int base = 10) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   return error == std::errc() && end == text.data() + text.size();
+}
+
+// The value of "<key>=<value>", or nothing when `field` is another key's.
+std::optional<std::string_view> ValueOf(std::string_view field, std::string_view key) {
+  if (field.size() <= key.size() || !field.starts_with(key) || field[key.size()] != '=') {
+    return std::nullopt;
+  }
+  return field.substr(key.size() + 1);
+}
+
+// The fields after "copy"; nothing unless they are exactly these four.
+std::optional<CopyStats> ParseCopy(std::istringstream& line) {
+  std::string files, bytes, method, elapsed;
+  std::string extra;
+  if (!(line >> files >> bytes >> method >> elapsed) || (line >> extra)) return std::nullopt;
+  const auto files_value = ValueOf(files, "files");
+  const auto bytes_value = ValueOf(bytes, "bytes");
+  const auto method_value = ValueOf(method, "method");
+  const auto elapsed_value = ValueOf(elapsed, "us");
+  CopyStats copy;
+  std::int64_t microseconds = 0;
+  if (!files_value || !bytes_value || !method_value || !elapsed_value ||
+      !ParseNumber(*files_value, copy.files) || !ParseNumber(*bytes_value, copy.bytes) ||
+      !ParseNumber(*elapsed_value, microseconds)) {
+    return std::nullopt;
+  }
+  if (*method_value != "-") {
+    copy.method = CopyMethodFromName(*method_value);
+    if (!copy.method) return std::nullopt;
+  }
+  copy.elapsed = std::chrono::microseconds(microseconds);
+  return copy;
 }
 
 }  // namespace
@@ -46,7 +78,13 @@ std::string FormatLogLine(const LoggedCommand& command) {
   line << command.sequence << ' ' << command.disk << ' ' << ToHex(command.cdb) << ' '
        << (command.data_in ? "in" : "out") << ' ' << HexOrDash(command.data_out) << ' '
        << command.allocation << ' ' << ToHex({command.status}) << ' ' << HexOrDash(command.sense)
-       << ' ' << command.transferred << '\n';
+       << ' ' << command.transferred;
+  if (const auto& copy = command.copy) {
+    line << " copy files=" << copy->files << " bytes=" << copy->bytes
+         << " method=" << (copy->method ? CopyMethodName(*copy->method) : "-")
+         << " us=" << copy->elapsed.count();
+  }
+  line << '\n';
   return line.str();
 }
 
@@ -70,6 +108,11 @@ std::optional<LoggedCommand> ParseLogLine(std::string_view text) {
       !ParseNumber(allocation, command.allocation) || !ParseNumber(status, command.status, 16) ||
       !ParseNumber(transferred, command.transferred)) {
     return std::nullopt;
+  }
+  if (std::string word; line >> word) {
+    if (word != "copy") return std::nullopt;
+    command.copy = ParseCopy(line);
+    if (!command.copy) return std::nullopt;
   }
   command.cdb = std::move(*cdb_bytes);
   command.data_in = direction == "in";

@@ -2,6 +2,10 @@
 // it received and how it answered, one text line per command:
 //   <sequence> <disk> <cdb hex> in|out <data-out hex or -> <allocation>
 //   <status hex> <sense hex or -> <bytes transferred>
+// and, for a command that copied a LUN's data (taking a snapshot):
+//   copy files=<n> bytes=<n> method=<reflink|copy_file_range|read-write|->
+//   us=<microseconds>
+// Readers that know only the first nine fields read such a line as well.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "emulator/tree_copy.h"
 
 namespace vosk::emulator {
 
@@ -22,6 +28,7 @@ struct LoggedCommand {
   std::uint8_t status = 0;
   std::vector<std::uint8_t> sense;
   std::uint32_t transferred = 0;
+  std::optional<CopyStats> copy;
 };
 
 std::string FormatLogLine(const LoggedCommand& command);
