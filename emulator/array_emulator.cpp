@@ -7,6 +7,7 @@
 
 #include "base/state_root.h"
 #include "emulator/faults.h"
+#include "emulator/lun_data.h"
 #include "scsi/scsi_host.h"
 
 namespace vosk::emulator {
@@ -35,7 +36,14 @@ ArrayEmulator::ArrayEmulator(std::unique_ptr<EmulatorStore> store)
     : ArrayEmulator(std::move(store), WallClockMs, RealWait) {}
 
 ArrayEmulator::ArrayEmulator(std::unique_ptr<EmulatorStore> store, Clock clock, Wait wait)
-    : store_(std::move(store)), clock_(std::move(clock)), wait_(std::move(wait)) {}
+    : store_(std::move(store)),
+      data_root_(store_->Directory()),
+      clock_(std::move(clock)),
+      wait_(std::move(wait)) {}
+
+CommandContext ArrayEmulator::Context(std::int64_t now_ms) const {
+  return {now_ms, data_root_ ? &*data_root_ : nullptr};
+}
 
 DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput& input,
                                    std::uint32_t timeout_seconds) {
@@ -46,7 +54,8 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
   std::uint32_t wait_ms = 0;
   const std::uint32_t timeout_ms = timeout_seconds * 1000;
   store_->Apply([&](EmulatorState& state) {
-    const bool replications_finished = FinishReplications(state, clock_());
+    const CommandContext context = Context(clock_());
+    const bool replications_finished = FinishReplications(state, context);
     const HostPath* found = state.FindPathByDisk(disk_number);
     if (found == nullptr) {
       reply.host_error = scsi::kHostErrorFileNotFound;
@@ -59,8 +68,8 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
       reply.host_error = effects.host_error.value_or(scsi::kHostErrorTimeout);
       return replications_finished || effects.counted;  // the command never reached the array
     }
-    CommandOutput output = effects.answer ? std::move(*effects.answer)
-                                          : ExecuteCommand(state, device, input, clock_());
+    CommandOutput output =
+        effects.answer ? std::move(*effects.answer) : ExecuteCommand(state, device, input, context);
     if (effects.reply_length && input.data_in) {
       output.data.resize(std::min(*effects.reply_length, input.allocation), 0xEE);
     }
@@ -74,6 +83,7 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
     logged.sense = output.sense;
     logged.transferred =
         static_cast<std::uint32_t>(input.data_in ? output.data.size() : input.data_out.size());
+    logged.copy = output.copy;
     store_->Log(logged);
     reply.status = output.status;
     reply.sense = std::move(output.sense);
@@ -82,6 +92,16 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
   });
   if (wait_ms > 0) wait_(reached, std::chrono::milliseconds(wait_ms));
   return reply;
+}
+
+void ArrayEmulator::Transact(const std::function<bool(EmulatorState&)>& body) {
+  store_->Transact([&](EmulatorState& state) {
+    if (!body(state)) return false;
+    // Under the lock, before the state is kept: should keeping it fail, what
+    // is left is an empty directory, as a new LUN of that id would get anyway.
+    if (data_root_) MakeDataDirectories(*data_root_, state);
+    return true;
+  });
 }
 
 void ArrayEmulator::Read(const std::function<void(const EmulatorState&)>& body) {
@@ -95,7 +115,7 @@ void ArrayEmulator::Read(const std::function<void(const EmulatorState&)>& body) 
   });
   if (!ended) return;
   store_->Transact([&](EmulatorState& state) {
-    const bool changed = FinishReplications(state, now_ms);
+    const bool changed = FinishReplications(state, Context(now_ms));
     body(state);
     return changed;
   });

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "emulator/command_set.h"
@@ -36,14 +38,18 @@ class ArrayEmulator {
 
   // Sends one command to disk `disk_number` with the host's timeout. A
   // command that changes nothing (a read, an INQUIRY, a finished task's
-  // check) writes only its log line and its number, never the state.
+  // check) writes only its log line and its number, never the state. A
+  // command the emulator cannot carry out on the disks' data (a snapshot's
+  // copy that fails) throws, as a state that cannot be read does, and
+  // leaves the state as it was.
   DeviceReply Execute(std::uint32_t disk_number, const CommandInput& input,
                       std::uint32_t timeout_seconds);
 
   // Reads or changes the emulated world (see EmulatorStore::Transact). A
+  // change makes the data directories of the LUNs and disks it adds. A
   // read sees the world as of now: snapshots whose replication has ended
   // are deleted first.
-  void Transact(const std::function<bool(EmulatorState&)>& body) { store_->Transact(body); }
+  void Transact(const std::function<bool(EmulatorState&)>& body);
   void Read(const std::function<void(const EmulatorState&)>& body);
   EmulatorState Snapshot();
 
@@ -52,7 +58,10 @@ class ArrayEmulator {
   void ClearCommandLog() { store_->ClearLog(); }
 
  private:
+  CommandContext Context(std::int64_t now_ms) const;
+
   std::unique_ptr<EmulatorStore> store_;
+  const std::optional<std::filesystem::path> data_root_;
   Clock clock_;
   Wait wait_;
 };

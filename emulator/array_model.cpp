@@ -17,6 +17,10 @@ Lun* Array::FindLun(std::uint32_t id) {
   return FindIn(luns, [&](const Lun& lun) { return lun.id == id; });
 }
 
+const Lun* Array::FindLun(std::uint32_t id) const {
+  return FindIn(luns, [&](const Lun& lun) { return lun.id == id; });
+}
+
 VolumeGroup* Array::FindVolumeGroup(std::uint32_t id) {
   return FindIn(volume_groups, [&](const VolumeGroup& group) { return group.id == id; });
 }

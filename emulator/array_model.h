@@ -93,6 +93,7 @@ struct Array {
   std::uint32_t next_task = 1;
 
   Lun* FindLun(std::uint32_t id);
+  const Lun* FindLun(std::uint32_t id) const;
   VolumeGroup* FindVolumeGroup(std::uint32_t id);
   Snapshot* FindSnapshot(std::uint32_t source_lun, std::uint32_t tag);
   Task* FindTask(std::uint32_t id);

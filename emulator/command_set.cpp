@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/byte_order.h"
+#include "emulator/lun_data.h"
 #include "provider/array/rscc.h"
 
 namespace vosk::emulator {
@@ -68,7 +69,11 @@ void RemovePathsOf(EmulatorState& state, std::uint64_t system_id, std::uint32_t 
   });
 }
 
-void DeleteSnapshot(EmulatorState& state, Array& array, const Snapshot& snapshot) {
+void DeleteSnapshot(EmulatorState& state, Array& array, const Snapshot& snapshot,
+                    const CommandContext& context) {
+  if (context.data_root) {
+    DeleteSnapshotData(*context.data_root, array.system_id, snapshot.source_lun, snapshot.tag);
+  }
   if (snapshot.exported_lun) {
     RemovePathsOf(state, array.system_id, *snapshot.exported_lun);
     std::erase_if(array.luns, [&](const Lun& lun) { return lun.id == *snapshot.exported_lun; });
@@ -82,11 +87,12 @@ void DeleteSnapshot(EmulatorState& state, Array& array, const Snapshot& snapshot
 // The vendor commands, once the CDB's common fields have been checked.
 class VendorCommand {
  public:
-  VendorCommand(EmulatorState& state, Array& array, const CommandInput& input, std::int64_t now_ms)
+  VendorCommand(EmulatorState& state, Array& array, const CommandInput& input,
+                const CommandContext& context)
       : state_(state),
         array_(array),
         input_(input),
-        now_ms_(now_ms),
+        context_(context),
         parameter1_(ReadBe32(input.cdb.data() + 2)),
         parameter2_(ReadBe32(input.cdb.data() + 6)),
         length_(ReadBe32(input.cdb.data() + 10)) {}
@@ -203,16 +209,23 @@ class VendorCommand {
     const auto nul = std::find(name_field.begin(), name_field.end(), 0);
     if (lun == nullptr || lun->snapshot_of || nul == name_field.end()) return BadParameterField();
     if (lun->snap_space == 0 || lun->avail_snaps == 0) return NoResources();
+    CommandOutput output = Good();
+    // The snapshot holds the data as the command finds it: under the
+    // store's lock no other command changes the array meanwhile.
+    if (context_.data_root) {
+      output.copy =
+          TakeSnapshotData(*context_.data_root, array_.system_id, lun->id, array_.next_tag);
+    }
     --lun->avail_snaps;
     Snapshot snapshot;
     snapshot.source_lun = lun->id;
     snapshot.tag = array_.next_tag++;
     snapshot.name.assign(name_field.begin(), nul);
-    snapshot.task = StartTask(array_, Task::Kind::kSnapshot, now_ms_);
+    snapshot.task = StartTask(array_, Task::Kind::kSnapshot, context_.now_ms);
     snapshot.replication_checks_left = array_.timing.replication_checks;
     array_.pending_takes[parameter1_] = {snapshot.tag, snapshot.task};
     array_.snapshots.push_back(std::move(snapshot));
-    return Good();
+    return output;
   }
 
   CommandOutput TakeSnapshotReply() {
@@ -231,7 +244,7 @@ class VendorCommand {
     Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
     if (snapshot == nullptr) return BadCdbField();
     if (const Task* task = array_.FindTask(snapshot->task);
-        task && TaskStillRunning(*task, now_ms_)) {
+        task && TaskStillRunning(*task, context_.now_ms)) {
       return NotReady();
     }
     if (!snapshot->exported_lun) {
@@ -289,7 +302,7 @@ class VendorCommand {
     if (!ExpectIn(4) || parameter2_ != kSyncCacheParameter) return BadCdbField();
     if (array_.FindLun(parameter1_) == nullptr) return BadCdbField();
     std::vector<std::uint8_t> reply(4);
-    WriteLe32(reply.data(), StartTask(array_, Task::Kind::kCacheSync, now_ms_));
+    WriteLe32(reply.data(), StartTask(array_, Task::Kind::kCacheSync, context_.now_ms));
     return Reply(std::move(reply));
   }
 
@@ -300,7 +313,7 @@ class VendorCommand {
     std::vector<std::uint8_t> reply(4);
     bool changed = false;
     if (Task* task = array_.FindTask(parameter1_)) {
-      if (TaskStillRunning(*task, now_ms_)) {
+      if (TaskStillRunning(*task, context_.now_ms)) {
         if (task->polls_left > 0) {
           --task->polls_left;
           changed = true;
@@ -320,7 +333,7 @@ class VendorCommand {
     if (!ExpectOut(0)) return BadCdbField();
     const Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
     if (snapshot == nullptr) return BadCdbField();
-    DeleteSnapshot(state_, array_, *snapshot);
+    DeleteSnapshot(state_, array_, *snapshot, context_);
     return Good();
   }
 
@@ -344,9 +357,9 @@ class VendorCommand {
     Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
     if (snapshot == nullptr) return BadCdbField();
     if (array_.timing.replication_ms == 0) {
-      DeleteSnapshot(state_, array_, *snapshot);
+      DeleteSnapshot(state_, array_, *snapshot, context_);
     } else if (!snapshot->replicated_at_ms) {
-      snapshot->replicated_at_ms = now_ms_ + array_.timing.replication_ms;
+      snapshot->replicated_at_ms = context_.now_ms + array_.timing.replication_ms;
     }
     return Good();
   }
@@ -378,7 +391,7 @@ class VendorCommand {
   EmulatorState& state_;
   Array& array_;
   const CommandInput& input_;
-  const std::int64_t now_ms_;
+  const CommandContext& context_;
   const std::uint32_t parameter1_;
   const std::uint32_t parameter2_;
   const std::uint32_t length_;
@@ -432,9 +445,7 @@ class Inquiry {
     return page;
   }
 
-  std::uint64_t Wwn() const {
-    return lun_ ? lun_->wwn : 0x5000C50000000000ull | device_.disk_number;
-  }
+  std::uint64_t Wwn() const { return lun_ ? lun_->wwn : ForeignDiskWwn(device_.disk_number); }
 
   // An NAA designator with the world wide name, and for the array's LUNs a
   // 12-byte vendor-specific binary one: system id, then LUN id, big-endian.
@@ -491,6 +502,10 @@ std::uint64_t DefaultWwn(std::uint64_t system_id, std::uint32_t lun_id) {
   return 0x5001C00000000000ull | (system_id & 0xFFFFFF) << 20 | (lun_id & 0xFFFFF);
 }
 
+std::uint64_t ForeignDiskWwn(std::uint32_t disk_number) {
+  return 0x5000C50000000000ull | disk_number;
+}
+
 namespace {
 
 bool ReplicationEnded(const Snapshot& snapshot, std::int64_t now_ms) {
@@ -507,20 +522,21 @@ bool ReplicationsEnded(const EmulatorState& state, std::int64_t now_ms) {
   });
 }
 
-bool FinishReplications(EmulatorState& state, std::int64_t now_ms) {
+bool FinishReplications(EmulatorState& state, const CommandContext& context) {
   bool finished = false;
   for (Array& array : state.arrays) {
     std::vector<Snapshot> ended;
-    std::copy_if(array.snapshots.begin(), array.snapshots.end(), std::back_inserter(ended),
-                 [&](const Snapshot& snapshot) { return ReplicationEnded(snapshot, now_ms); });
-    for (const Snapshot& snapshot : ended) DeleteSnapshot(state, array, snapshot);
+    std::copy_if(
+        array.snapshots.begin(), array.snapshots.end(), std::back_inserter(ended),
+        [&](const Snapshot& snapshot) { return ReplicationEnded(snapshot, context.now_ms); });
+    for (const Snapshot& snapshot : ended) DeleteSnapshot(state, array, snapshot, context);
     finished = finished || !ended.empty();
   }
   return finished;
 }
 
 CommandOutput ExecuteCommand(EmulatorState& state, const HostPath& device,
-                             const CommandInput& input, std::int64_t now_ms) {
+                             const CommandInput& input, const CommandContext& context) {
   if (input.cdb.empty()) return UnknownCommand();
   Array* array = device.foreign ? nullptr : state.FindArray(device.system_id);
   const Lun* lun = array ? array->FindLun(device.lun_id) : nullptr;
@@ -537,7 +553,7 @@ CommandOutput ExecuteCommand(EmulatorState& state, const HostPath& device,
     output = BadCdbField();
     output.changed_state = false;
   } else {
-    output = VendorCommand(state, *array, input, now_ms).Run();
+    output = VendorCommand(state, *array, input, context).Run();
   }
   if (output.data.size() > input.allocation) output.data.resize(input.allocation);
   return output;

@@ -9,10 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "emulator/array_model.h"
+#include "emulator/tree_copy.h"
 
 namespace vosk::emulator {
 
@@ -51,6 +54,16 @@ struct CommandOutput {
   // Whether executing the command changed the state; only then is the
   // state written again.
   bool changed_state = true;
+  // What copying a LUN's data took, for a command that copied it.
+  std::optional<CopyStats> copy = std::nullopt;
+};
+
+// What a command works with besides the state.
+struct CommandContext {
+  std::int64_t now_ms = 0;  // wall-clock time in milliseconds, for tasks that take time
+  // The state root whose "lun-data" holds the disks' data (see lun_data.h);
+  // null for a world kept in memory, which has no data.
+  const std::filesystem::path* data_root = nullptr;
 };
 
 // Fixed-format sense data (18 bytes) with the given key and ASC/ASCQ.
@@ -58,21 +71,27 @@ std::vector<std::uint8_t> FixedSense(std::uint8_t key, std::uint8_t asc, std::ui
 
 CommandOutput CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
 
-// Executes one command that reached `device`. `now_ms` is wall-clock time in
-// milliseconds, for tasks that take time.
+// Executes one command that reached `device`. Taking a snapshot copies the
+// LUN's data and deleting one removes the snapshot's; when that fails the
+// command throws (std::system_error or std::filesystem::filesystem_error)
+// and must not be kept: the state is then half changed.
 CommandOutput ExecuteCommand(EmulatorState& state, const HostPath& device,
-                             const CommandInput& input, std::int64_t now_ms);
+                             const CommandInput& input, const CommandContext& context);
 
 // Whether a snapshot's replication has ended by `now_ms`, and the deletion,
-// with their exported LUNs and paths, of the snapshots whose replication
-// has ended (answering whether there were any).
+// with their exported LUNs, paths and data, of the snapshots whose
+// replication has ended by the context's time (answering whether there were
+// any; throws as ExecuteCommand).
 bool ReplicationsEnded(const EmulatorState& state, std::int64_t now_ms);
-bool FinishReplications(EmulatorState& state, std::int64_t now_ms);
+bool FinishReplications(EmulatorState& state, const CommandContext& context);
 
 // The standard INQUIRY data (36 bytes) of a disk, as its adapter caches it.
 std::vector<std::uint8_t> StandardInquiryData(const HostPath& device);
 
 // The world wide name the emulator gives a LUN that was created without one.
 std::uint64_t DefaultWwn(std::uint64_t system_id, std::uint32_t lun_id);
+
+// The world wide name of host disk `disk_number` when it is not the array's.
+std::uint64_t ForeignDiskWwn(std::uint32_t disk_number);
 
 }  // namespace vosk::emulator

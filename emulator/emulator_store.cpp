@@ -22,7 +22,8 @@ namespace {
 class FileStore final : public EmulatorStore {
  public:
   explicit FileStore(const std::filesystem::path& directory)
-      : state_file_(directory / "array.json"),
+      : directory_(directory),
+        state_file_(directory / "array.json"),
         lock_file_(directory / "array.json.lock"),
         log_file_(directory / "array-commands.log"),
         count_file_(directory / "array-commands.count") {}
@@ -98,6 +99,8 @@ class FileStore final : public EmulatorStore {
     (void)OpenOrThrow(log_file_, O_WRONLY | O_CREAT | O_TRUNC);
   }
 
+  std::optional<std::filesystem::path> Directory() const override { return directory_; }
+
  private:
   // REQUIRES: mutex_ and the exclusive file lock held.
   void Write() {
@@ -166,6 +169,7 @@ class FileStore final : public EmulatorStore {
     }
   }
 
+  const std::filesystem::path directory_;
   TrackedFile state_file_;
   const std::filesystem::path lock_file_;
   const std::filesystem::path log_file_;
@@ -209,6 +213,7 @@ class MemoryStore final : public EmulatorStore {
     std::lock_guard guard(mutex_);
     log_.clear();
   }
+  std::optional<std::filesystem::path> Directory() const override { return std::nullopt; }
 
  private:
   std::mutex mutex_;

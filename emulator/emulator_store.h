@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -50,6 +51,11 @@ class EmulatorStore {
 
   virtual std::vector<LoggedCommand> ReadLog() = 0;
   virtual void ClearLog() = 0;
+
+  // The directory the store keeps its files in, which is also the state
+  // root of the disks' data (see lun_data.h); nothing for a store in
+  // memory, whose world has no data.
+  virtual std::optional<std::filesystem::path> Directory() const = 0;
 };
 
 // The store in `directory`: "array.json" (state), "array.json.lock",
