@@ -1,6 +1,6 @@
 // vosk-array: sets up and inspects the emulated storage world under the
 // state root: arrays, volume groups, LUNs, the host's adapters and disks,
-// snapshots, the command log and injected faults.
+// snapshots and where their data lives, the command log and injected faults.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/state_root.h"
 #include "emulator/array_emulator.h"
 #include "emulator/command_log.h"
+#include "emulator/lun_data.h"
 #include "emulator/world_setup.h"
 
 namespace vosk::emulator {
@@ -56,8 +58,8 @@ const Command kCommands[] = {
      "create-lun --array ID --vg ID [--lun ID] [--size-mib N] [--type N] [--vd-name NAME]\n"
      "           [--wwn N] [--snap-space BYTES] [--avail-snaps N]\n"
      "           [--adapter N] [--bus N] [--target N] [--host-lun N] [--hidden]\n"
-     "  Adds a LUN and shows it to the host at adapter/bus/target (default 0/0/0) on the\n"
-     "  lowest free host LUN, unless --hidden.",
+     "  Adds a LUN and its data directory, and shows it to the host at adapter/bus/target\n"
+     "  (default 0/0/0) on the lowest free host LUN, unless --hidden.",
      {"--array", "--vg", "--lun", "--size-mib", "--type", "--vd-name", "--wwn", "--snap-space",
       "--avail-snaps", "--adapter", "--bus", "--target", "--host-lun"},
      {"--hidden"}},
@@ -73,11 +75,15 @@ const Command kCommands[] = {
     {"add-foreign-disk",
      "add-foreign-disk --adapter N [--bus N] [--target N] [--host-lun N] [--vendor TEXT]\n"
      "                 [--product TEXT]\n"
-     "  Adds a disk of another make: it answers INQUIRY and refuses the vendor commands.",
+     "  Adds a disk of another make and its data directory: it answers INQUIRY and refuses\n"
+     "  the vendor commands.",
      {"--adapter", "--bus", "--target", "--host-lun", "--vendor", "--product"},
      {}},
     {"list",
-     "list\n  Shows the arrays, their LUNs and snapshots, the host's disks and the faults.",
+     "list\n"
+     "  Shows the arrays, their LUNs and snapshots, the host's disks and the faults, with the\n"
+     "  data directory of each LUN, snapshot and disk of another make (the files the disk\n"
+     "  holds; a LUN that exports a snapshot shows the snapshot's).",
      {},
      {}},
     {"log",
@@ -203,6 +209,7 @@ void PrintFault(const Fault& fault) {
 
 void List() {
   const EmulatorState state = CurrentArrayEmulator().Snapshot();
+  const std::filesystem::path root = StateRoot();
   if (state.arrays.empty()) std::printf("no arrays\n");
   for (const Array& array : state.arrays) {
     std::printf("array 0x%016" PRIX64
@@ -221,7 +228,7 @@ void List() {
                   lun.wwn, lun.snap_space, lun.avail_snaps);
       if (lun.snapshot_of)
         std::printf(", presents snapshot %u of LUN %u", lun.snapshot_tag, *lun.snapshot_of);
-      std::printf("\n");
+      std::printf(", data %s\n", PresentedDataDirectory(root, array.system_id, lun).c_str());
     }
     for (const Snapshot& snapshot : array.snapshots) {
       std::printf("  snapshot %u of LUN %u \"%s\": task %u", snapshot.tag, snapshot.source_lun,
@@ -231,7 +238,9 @@ void List() {
       if (snapshot.replicated_at_ms) {
         std::printf(", replicating until %" PRId64 " ms", *snapshot.replicated_at_ms);
       }
-      std::printf("\n");
+      std::printf(
+          ", data %s\n",
+          SnapshotDataDirectory(root, array.system_id, snapshot.source_lun, snapshot.tag).c_str());
     }
   }
   std::printf("host\n");
@@ -242,7 +251,8 @@ void List() {
       std::printf("    bus %u target %u lun %u: \\\\.\\physicaldrive%u, ", path.bus, path.target,
                   path.lun, path.disk_number);
       if (path.foreign) {
-        std::printf("%s %s (not the array's)\n", path.vendor.c_str(), path.product.c_str());
+        std::printf("%s %s (not the array's), data %s\n", path.vendor.c_str(), path.product.c_str(),
+                    ForeignDiskDataDirectory(root, path.disk_number).c_str());
       } else {
         std::printf("array 0x%016" PRIX64 " LUN %u\n", path.system_id, path.lun_id);
       }

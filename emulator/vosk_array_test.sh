@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# vosk-array from the shell: a world is built, listed and faulted, and bad
-# input is refused with a message and a non-zero exit.
+# vosk-array from the shell: a world is built, listed with the disks' data
+# directories and faulted, and bad input is refused with a message and a
+# non-zero exit.
 set -u
 tool=$1
 export VOSK_ROOT=$(mktemp -d)
@@ -30,6 +31,11 @@ expect 0 "replication checks 0, replication ms 60000)" list
 expect 0 "" set-timing --array 0x1122 --replication-ms 250
 expect 0 "replication checks 0, replication ms 250)" list
 expect 0 "physicaldrive1, ATA" list
+expect 0 "8 more snapshots, data $VOSK_ROOT/lun-data/0000000000001122-1" list
+expect 0 "(not the array's), data $VOSK_ROOT/lun-data/disk-5000C50000000001" list
+for data in 0000000000001122-1 disk-5000C50000000001; do
+  [ -d "$VOSK_ROOT/lun-data/$data" ] || { echo "FAILED: no data directory $data"; failures=$((failures + 1)); }
+done
 expect 0 "unit-attention on 9A:0B, skip 0, 2 more time(s)" fault list
 expect 0 "" fault clear
 expect 0 "usage: vosk-array create-lun" create-lun --help
