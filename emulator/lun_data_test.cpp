@@ -95,6 +95,13 @@ class LunDataTest : public ::testing::Test {
     EXPECT_EQ(Send(Vendor(op, sub, tag, kLun, 0), DataDirection::kOut, none), 0u);
   }
 
+  void SetReplicationTime(std::uint32_t ms) {
+    emulator_.Transact([&](EmulatorState& state) {
+      state.FindArray(kSystemId)->timing.replication_ms = ms;
+      return true;
+    });
+  }
+
   // Exports and attaches the snapshot; returns the disk the host sees it as.
   HostPath ExportAndAttach(std::uint32_t tag) {
     std::vector<std::uint8_t> exported(4);
@@ -165,18 +172,12 @@ TEST_F(LunDataTest, EveryEndOfASnapshotRemovesItsData) {
       {"deleted", [&](std::uint32_t tag) { Command(0x9B, 0x06, tag); }},
       {"replicated at once",
        [&](std::uint32_t tag) {
-         emulator_.Transact([](EmulatorState& state) {
-           state.FindArray(kSystemId)->timing.replication_ms = 0;
-           return true;
-         });
+         SetReplicationTime(0);
          Command(0x9B, 0x8B, tag);
        }},
       {"replication ended with time",
        [&](std::uint32_t tag) {
-         emulator_.Transact([](EmulatorState& state) {
-           state.FindArray(kSystemId)->timing.replication_ms = 500;
-           return true;
-         });
+         SetReplicationTime(500);
          Command(0x9B, 0x8B, tag);
          EXPECT_TRUE(fs::exists(SnapshotData(tag) / "file"));
          now_ms_ += 500;
