@@ -13,20 +13,32 @@
 namespace vosk::emulator {
 namespace {
 
-std::unique_ptr<scsi::ScsiHost> MakeConfiguredHost() {
+struct Configuration {
+  std::string backend = "emulated";
+  std::string sysfs_root = "/sys";
+};
+
+Configuration ReadConfiguration() {
+  Configuration configuration;
   std::ifstream config(StateRoot() / "scsi-host");
-  std::string backend = "emulated", sysfs_root = "/sys";
   if (config) {
     std::string line;
     std::getline(config, line);
     std::istringstream words(line);
-    words >> backend >> sysfs_root;
+    words >> configuration.backend >> configuration.sysfs_root;
   }
-  if (backend == "emulated") return std::make_unique<EmulatedScsiHost>();
-  if (backend == "linux") return std::make_unique<scsi::LinuxScsiHost>(sysfs_root);
-  throw std::runtime_error("unknown SCSI host '" + backend + "' in " +
-                           (StateRoot() / "scsi-host").string() +
-                           ": use \"emulated\" or \"linux [sysfs root]\"");
+  if (configuration.backend != "emulated" && configuration.backend != "linux") {
+    throw std::runtime_error("unknown SCSI host '" + configuration.backend + "' in " +
+                             (StateRoot() / "scsi-host").string() +
+                             ": use \"emulated\" or \"linux [sysfs root]\"");
+  }
+  return configuration;
+}
+
+std::unique_ptr<scsi::ScsiHost> MakeConfiguredHost() {
+  const Configuration configuration = ReadConfiguration();
+  if (configuration.backend == "emulated") return std::make_unique<EmulatedScsiHost>();
+  return std::make_unique<scsi::LinuxScsiHost>(configuration.sysfs_root);
 }
 
 }  // namespace
@@ -39,5 +51,7 @@ scsi::ScsiHost& ConfiguredScsiHost() {
 }
 
 void UseConfiguredScsiHost() { scsi::SetProcessScsiHost(ConfiguredScsiHost()); }
+
+bool ConfiguredHostIsEmulated() { return ReadConfiguration().backend == "emulated"; }
 
 }  // namespace vosk::emulator

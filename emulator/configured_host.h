@@ -16,4 +16,8 @@ scsi::ScsiHost& ConfiguredScsiHost();
 // REQUIRES: called at start-up, before any thread uses the host.
 void UseConfiguredScsiHost();
 
+// Whether the configuration names the emulated host. Throws as
+// ConfiguredScsiHost.
+bool ConfiguredHostIsEmulated();
+
 }  // namespace vosk::emulator

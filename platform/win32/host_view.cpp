@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "base/utf16.h"
@@ -43,6 +44,12 @@ HostView HostView::Now() {
   HostView view;
   view.state_ = ReadHostState();
   for (HostDisk& disk : HostDisks()) {
+    // A LUN seen over several paths is several disks with one identity;
+    // its volume is the first one's.
+    if (std::any_of(view.volumes_.begin(), view.volumes_.end(),
+                    [&](const Volume& known) { return known.disk.wwn == disk.wwn; })) {
+      continue;
+    }
     Volume volume;
     volume.name = VolumeNameForDisk(disk.wwn);
     volume.disk = std::move(disk);
