@@ -13,11 +13,14 @@
 #include "base/file_lock.h"
 #include "emulator/array_emulator.h"
 #include "emulator/emulated_host.h"
+#include "emulator/host_disk_source.h"
 #include "emulator/world_setup.h"
 #include "testing/scoped_state_root.h"
 #include "unique_hkey.h"
 #include "vss/vss_coordinator.h"
 #include "vss/vss_service.h"
+#include "win32/host_admin.h"
+#include "win32/host_view.h"
 
 namespace vosk::vss {
 namespace {
@@ -119,6 +122,63 @@ TEST_F(SnapshotSetTest, WholeSetThroughTheLoadedProvider) {
   EXPECT_TRUE(ArrayState().snapshots.empty());
   EXPECT_TRUE(ReadCatalogue().empty());
   EXPECT_EQ(service_->DeleteShadowCopy(catalogue[0].id, message), VSS_E_OBJECT_NOT_FOUND);
+}
+
+// What a program on the host writes through the Win32 file calls.
+void WriteThroughWin32(const wchar_t* path, const std::string& text) {
+  const HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+  EXPECT_TRUE(CloseHandle(file));
+}
+
+std::string ReadThroughHost(const std::wstring& path) {
+  const win32::HostView host = win32::HostView::Now();
+  win32::WindowsPath parsed;
+  win32::Location location;
+  if (win32::ParseWindowsPath(path, parsed) != ERROR_SUCCESS ||
+      host.Resolve(parsed, location) != ERROR_SUCCESS || !location.exists) {
+    return "(unreadable)";
+  }
+  std::ifstream in(location.host_path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(SnapshotSetTest, AShadowCopyHoldsTheVolumeAsItWasWhenTheSetWasMade) {
+  win32::SetHostDiskSource(emulator::EmulatedHostDisks);
+  const auto volume_of_disk = [](std::uint32_t disk) {
+    return win32::HostView::Now().FindVolumeOfDisk(disk)->name;
+  };
+  win32::MountVolume(volume_of_disk(0), L"C:");
+  ASSERT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\reports", nullptr), ERROR_SUCCESS);
+  WriteThroughWin32(L"C:\\reports\\q4.txt", "before the set");
+
+  const SetResult result = service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK);
+  ASSERT_EQ(result.result, S_OK) << result.message;
+  WriteThroughWin32(L"C:\\reports\\q4.txt", "after the set");
+
+  const std::string snapshot_disk = result.shadow_copies[0].snapshot_disk;
+  const auto number = static_cast<std::uint32_t>(
+      std::stoul(snapshot_disk.substr(snapshot_disk.find_first_of("0123456789"))));
+  const std::wstring snapshot_volume = volume_of_disk(number);
+  EXPECT_EQ(ReadThroughHost(snapshot_volume + L"reports\\q4.txt"), "before the set");
+  EXPECT_EQ(ReadThroughHost(L"C:\\reports\\q4.txt"), "after the set");
+
+  // The shadow copy's volume is a volume like any other: mounted, it is
+  // written apart from the original.
+  std::filesystem::create_directories(
+      win32::HostView::Now().VolumeAtDrive(L'C')->disk.data_directory / "snap");
+  win32::MountVolume(snapshot_volume, L"C:\\snap");
+  WriteThroughWin32(L"C:\\snap\\reports\\q4.txt", "changed in the shadow copy");
+  EXPECT_EQ(ReadThroughHost(L"C:\\reports\\q4.txt"), "after the set");
+  win32::UnmountVolume(L"C:\\snap");
+
+  std::string message;
+  ASSERT_EQ(service_->DeleteShadowCopy(result.shadow_copies[0].id, message), S_OK);
+  EXPECT_EQ(win32::HostView::Now().FindVolume(snapshot_volume), nullptr);
+  win32::SetHostDiskSource(nullptr);
 }
 
 TEST_F(SnapshotSetTest, AVReplicaSetArrivesBeforeTheArrayDeletesItsSnapshot) {

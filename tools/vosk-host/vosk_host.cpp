@@ -41,6 +41,10 @@ const Command kCommands[] = {
     {"set-version", 1,
      "set-version MAJOR.MINOR[.BUILD]\n"
      "  Sets the Windows version the host reports (default 6.1.7601, Service Pack 1)."},
+    {"path", 1,
+     "path WINDOWS-PATH\n"
+     "  Shows where a Windows path (C:\\dir\\file, \\\\?\\Volume{...}\\dir) leads on this machine; the\n"
+     "  last name need not exist."},
     {"env", 1,
      "env NAME=VALUE | env\n"
      "  Sets a variable that environment expansion sees (an empty VALUE removes it), or\n"
@@ -111,6 +115,18 @@ void Run(const Command& command, const std::vector<std::string>& args) {
     SetDriveType(VolumeArgument(HostView::Now(), args[0], true), type);
   } else if (name == "set-version") {
     SetWindowsVersion(ParseVersion(args[0]));
+  } else if (name == "path") {
+    WindowsPath path;
+    Location location;
+    const HostView host = HostView::Now();
+    if (const DWORD error = ParseWindowsPath(FromUtf8(args[0]), path); error != ERROR_SUCCESS) {
+      throw UsageError("'" + args[0] + "' is not a full Windows path (error " +
+                       std::to_string(error) + ")");
+    }
+    if (const DWORD error = host.Resolve(path, location); error != ERROR_SUCCESS) {
+      throw std::runtime_error(args[0] + " leads nowhere (error " + std::to_string(error) + ")");
+    }
+    std::printf("%s\n", location.host_path.c_str());
   } else if (name == "env") {
     if (args.empty()) {
       for (const auto& [variable, value] : ReadHostState().environment) {

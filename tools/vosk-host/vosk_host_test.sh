@@ -37,6 +37,11 @@ mkdir -p "$c_data/mnt/second"
 expect 0 "" mount 1 'c:\mnt\second'
 expect 0 "disk 1  fixed  C:\\mnt\\second\\" volumes
 [ -L "$c_data/mnt/second" ] || { echo "FAILED: the folder mount point is no link"; failures=$((failures + 1)); }
+expect 0 "$c_data/mnt" path 'C:\MNT'
+expect 0 "lun-data/0000000000001122-2/x" path 'C:\mnt\second\x'
+expect 0 "$c_data/new.txt" path 'C:\new.txt'
+expect 1 "leads nowhere (error 3)" path 'C:\no\such\folder'
+expect 2 "is not a full Windows path" path 'relative\file'
 expect 0 "" set-type C: removable
 expect 0 "disk 0  removable  C:\\" volumes
 expect 1 "already has the drive letter C:" mount "$c_volume" D:
