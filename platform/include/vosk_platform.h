@@ -29,5 +29,6 @@
 #include "compat/registry.h"
 #include "compat/vds.h"
 #include "compat/vss.h"
+#include "compat/vss_requestor.h"
 #include "compat/win32.h"
 #endif

@@ -110,8 +110,7 @@ struct IVssHardwareSnapshotProvider : public IUnknown {
                                                VDS_LUN_INFORMATION* pInformation) = 0;
 };
 
-// Requestor-side enumeration of VSS objects; its methods come with the
-// requestor interfaces.
+// Requestor-side enumeration of VSS objects: compat/vss_requestor.h.
 struct IVssEnumObject;
 
 struct IVssAdmin : public IUnknown {
