@@ -1,6 +1,11 @@
 #include "vss/catalogue.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "base/atomic_file.h"
 #include "base/file_lock.h"
@@ -22,7 +27,16 @@ nlohmann::json ToJson(const ShadowCopy& copy) {
           {"created", copy.created},
           {"attributes", copy.attributes},
           {"exposed_name", copy.exposed_name},
-          {"exposed_path", copy.exposed_path}};
+          {"exposed_path", copy.exposed_path},
+          {"original_volume", copy.original_volume}};
+}
+
+nlohmann::json WithOwner(nlohmann::json entry, const ShadowCopy& copy) {
+  if (copy.owner) {
+    entry["owner_pid"] = copy.owner->pid;
+    entry["owner_start_ticks"] = copy.owner->start_ticks;
+  }
+  return entry;
 }
 
 GUID GuidField(const nlohmann::json& entry, const char* name) {
@@ -31,6 +45,23 @@ GUID GuidField(const nlohmann::json& entry, const char* name) {
     throw CatalogueError(std::string("the field ") + name + " is not a GUID");
   }
   return guid;
+}
+
+// Field 22 of /proc/PID/stat: when the process started. The name field
+// before it may hold spaces and parentheses, so counting starts after its
+// last parenthesis.
+std::optional<std::uint64_t> StartTicks(std::int64_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(name_end + 1));
+  std::string field;
+  for (int index = 3; index <= 22 && fields >> field; ++index) {
+    if (index == 22) return std::strtoull(field.c_str(), nullptr, 10);
+  }
+  return std::nullopt;
 }
 
 // REQUIRES: the catalogue's lock held.
@@ -51,6 +82,11 @@ std::vector<ShadowCopy> Load() {
       copy.attributes = entry.at("attributes").get<std::uint32_t>();
       copy.exposed_name = entry.value("exposed_name", "");
       copy.exposed_path = entry.value("exposed_path", "");
+      copy.original_volume = entry.value("original_volume", "");
+      if (entry.contains("owner_pid")) {
+        copy.owner = ProcessIdentity{entry.at("owner_pid").get<std::int64_t>(),
+                                     entry.at("owner_start_ticks").get<std::uint64_t>()};
+      }
       copies.push_back(std::move(copy));
     }
   } catch (const std::exception& error) {
@@ -61,6 +97,17 @@ std::vector<ShadowCopy> Load() {
 }
 
 }  // namespace
+
+// Read each time: a forked child is another process.
+ProcessIdentity CurrentProcess() {
+  const std::int64_t pid = ::getpid();
+  return {pid, StartTicks(pid).value_or(0)};
+}
+
+bool IsRunning(const ProcessIdentity& process) {
+  const auto ticks = StartTicks(process.pid);
+  return ticks && *ticks == process.start_ticks;
+}
 
 std::string GuidToText(const GUID& guid) {
   wchar_t text[39];
@@ -82,7 +129,7 @@ void ChangeCatalogue(const std::function<bool(std::vector<ShadowCopy>&)>& change
   std::vector<ShadowCopy> copies = Load();
   if (!change(copies)) return;
   nlohmann::json entries = nlohmann::json::array();
-  for (const ShadowCopy& copy : copies) entries.push_back(ToJson(copy));
+  for (const ShadowCopy& copy : copies) entries.push_back(WithOwner(ToJson(copy), copy));
   const std::string text = nlohmann::json{{"shadow_copies", entries}}.dump(1) + "\n";
   WriteFileAtomically(CatalogueFile(),
                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,16 @@
 #include "vosk_platform.h"
 
 namespace vosk::vss {
+
+// A process, told apart from a later one that got the same id.
+struct ProcessIdentity {
+  std::int64_t pid = 0;
+  std::uint64_t start_ticks = 0;  // when it started, in clock ticks since boot
+  bool operator==(const ProcessIdentity&) const = default;
+};
+
+ProcessIdentity CurrentProcess();
+bool IsRunning(const ProcessIdentity& process);
 
 struct ShadowCopy {
   VSS_ID id;
@@ -27,6 +38,10 @@ struct ShadowCopy {
   std::uint32_t attributes = 0;
   std::string exposed_name;
   std::string exposed_path;
+  std::string original_volume;  // the unique volume name, for a requestor's sets
+  // For a shadow copy that goes when its maker does (auto-release): the
+  // process that made it.
+  std::optional<ProcessIdentity> owner;
 };
 
 class CatalogueError : public std::runtime_error {

@@ -19,6 +19,13 @@ struct PhaseTiming {
 // how a benchmark counts what each phase cost beyond its time.
 using PhaseObserver = std::function<void(const std::string& phase)>;
 
+// The ids a requestor gave the set and its shadow copies before it was
+// made (one per disk, in order); none: the service makes them.
+struct SetIds {
+  VSS_ID set_id{};
+  std::vector<VSS_ID> snapshot_ids;
+};
+
 struct SetResult {
   // S_OK for a whole set; VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED for one that
   // kept only some of its shadow copies (complete() is false); a failure

@@ -42,10 +42,11 @@ SnapshotSetBuilder::SnapshotSetBuilder(scsi::ScsiHost& host, LoadedProviders& pr
       context_(context),
       observer_(std::move(observer)) {}
 
-SetResult SnapshotSetBuilder::Build(const std::vector<std::string>& disk_paths) {
+SetResult SnapshotSetBuilder::Build(const std::vector<std::string>& disk_paths, const SetIds& ids) {
   phase_start_ = Clock::now();
+  outcome_.set_id = ids.snapshot_ids.empty() ? NewId() : ids.set_id;
   try {
-    if (CheckRequest(disk_paths) && AddVolumes(disk_paths) && PrepareSnapshots() &&
+    if (CheckRequest(disk_paths) && AddVolumes(disk_paths, ids) && PrepareSnapshots() &&
         CommitSnapshots() && ExportSnapshots() && ImportSnapshots()) {
       RecordShadowCopies();
     }
@@ -81,13 +82,15 @@ bool SnapshotSetBuilder::CheckRequest(const std::vector<std::string>& disk_paths
   return true;
 }
 
-bool SnapshotSetBuilder::AddVolumes(const std::vector<std::string>& disk_paths) {
+bool SnapshotSetBuilder::AddVolumes(const std::vector<std::string>& disk_paths,
+                                    const SetIds& ids) {
   std::vector<RegisteredProvider> registered;
   if (HRESULT hr = ListProviders(registered); FAILED(hr)) {
     return Fail(hr, "", "the registered providers cannot be read");
   }
   volumes_.reserve(disk_paths.size());
-  for (const std::string& path : disk_paths) {
+  for (std::size_t i = 0; i < disk_paths.size(); ++i) {
+    const std::string& path = disk_paths[i];
     auto disk = std::find_if(disks_.begin(), disks_.end(),
                              [&](const HostDisk& d) { return d.path == path; });
     if (disk == disks_.end())
@@ -95,7 +98,8 @@ bool SnapshotSetBuilder::AddVolumes(const std::vector<std::string>& disk_paths) 
     if (!disk->described) {
       return Fail(VSS_E_VOLUME_NOT_SUPPORTED, "", path + " cannot be described: " + disk->reason);
     }
-    Volume volume{&*disk, nullptr, NewId(), FromUtf8(path), {}};
+    const VSS_ID snapshot_id = i < ids.snapshot_ids.size() ? ids.snapshot_ids[i] : NewId();
+    Volume volume{&*disk, nullptr, snapshot_id, FromUtf8(path), {}};
     for (const RegisteredProvider& registration : registered) {
       if (registration.type != VSS_PROV_HARDWARE) continue;
       LoadedProvider* provider = nullptr;
@@ -123,7 +127,6 @@ bool SnapshotSetBuilder::AddVolumes(const std::vector<std::string>& disk_paths) 
 }
 
 bool SnapshotSetBuilder::PrepareSnapshots() {
-  outcome_.set_id = NewId();
   for (Volume& volume : volumes_) {
     VSS_PWSZ name = volume.device_name.data();
     VDS_LUN_INFORMATION& info = volume.disk->info.get();

@@ -26,7 +26,8 @@ class SnapshotSetBuilder {
                      std::chrono::milliseconds hold_writes_limit, LONG context,
                      PhaseObserver observer);
 
-  SetResult Build(const std::vector<std::string>& disk_paths);
+  // With `ids` empty, the set and its shadow copies get new ids.
+  SetResult Build(const std::vector<std::string>& disk_paths, const SetIds& ids = {});
 
  private:
   // One volume of the set: its disk, the provider that took it, its ids,
@@ -42,7 +43,7 @@ class SnapshotSetBuilder {
   };
 
   [[nodiscard]] bool CheckRequest(const std::vector<std::string>& disk_paths);
-  [[nodiscard]] bool AddVolumes(const std::vector<std::string>& disk_paths);
+  [[nodiscard]] bool AddVolumes(const std::vector<std::string>& disk_paths, const SetIds& ids);
   [[nodiscard]] bool PrepareSnapshots();
   [[nodiscard]] bool CommitSnapshots();
   [[nodiscard]] bool ExportSnapshots();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "vss/object_enumerator.h"
 #include "vss/provider_registry.h"
 
 namespace vosk::vss {
@@ -44,8 +45,11 @@ class Coordinator final : public IVssAdmin {
   }
   // The enumeration objects come with the requestor side of the stand-in.
   HRESULT STDMETHODCALLTYPE QueryProviders(IVssEnumObject** ppEnum) override {
-    if (ppEnum != nullptr) *ppEnum = nullptr;
-    return E_NOTIMPL;
+    if (ppEnum == nullptr) return E_INVALIDARG;
+    *ppEnum = nullptr;
+    std::vector<ProviderRecord> records;
+    if (const HRESULT hr = ListProviderRecords(records); FAILED(hr)) return hr;
+    return MakeProviderEnumerator(std::move(records), ppEnum);
   }
   HRESULT STDMETHODCALLTYPE AbortAllSnapshotsInProgress() override { return S_OK; }
 

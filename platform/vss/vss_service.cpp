@@ -44,7 +44,8 @@ VssService::VssService(scsi::ScsiHost& host, ServiceSettings settings, PhaseObse
 
 VssService::~VssService() = default;
 
-SetResult VssService::CreateSnapshotSet(const std::vector<std::string>& disk_paths, LONG context) {
+SetResult VssService::CreateSnapshotSet(const std::vector<std::string>& disk_paths, LONG context,
+                                        const SetIds& ids) {
   auto lock = FileLock::TryExclusive(SnapshotSetLockFile());
   if (!lock) {
     SetResult busy;
@@ -53,7 +54,32 @@ SetResult VssService::CreateSnapshotSet(const std::vector<std::string>& disk_pat
     return busy;
   }
   return SnapshotSetBuilder(host_, loaded_, settings_.hold_writes_limit, context, observer_)
-      .Build(disk_paths);
+      .Build(disk_paths, ids);
+}
+
+HRESULT VssService::FindProvider(const std::string& path, LONG context, VSS_ID& provider_id) {
+  std::vector<HostDisk> disks = DescribeHostDisks(host_);
+  auto disk = std::find_if(disks.begin(), disks.end(), [&](const HostDisk& d) { return d.path == path; });
+  if (disk == disks.end()) return VSS_E_OBJECT_NOT_FOUND;
+  if (!disk->described) return VSS_E_VOLUME_NOT_SUPPORTED;
+  std::vector<RegisteredProvider> registered;
+  if (HRESULT hr = ListProviders(registered); FAILED(hr)) return hr;
+  std::wstring name = FromUtf8(path);
+  for (const RegisteredProvider& registration : registered) {
+    if (registration.type != VSS_PROV_HARDWARE) continue;
+    LoadedProvider* provider = nullptr;
+    if (FAILED(loaded_.Load(registration, provider))) continue;
+    VSS_PWSZ names = name.data();
+    BOOL supported = FALSE;
+    const HRESULT hr =
+        provider->hardware->AreLunsSupported(1, context, &names, &disk->info.get(), &supported);
+    if (FAILED(hr)) return hr;
+    if (supported) {
+      provider_id = registration.id;
+      return S_OK;
+    }
+  }
+  return VSS_E_VOLUME_NOT_SUPPORTED;
 }
 
 HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {

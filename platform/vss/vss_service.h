@@ -52,8 +52,17 @@ class VssService {
   // Throws HostError when the host cannot be read.
   std::vector<HostDisk> Disks() { return DescribeHostDisks(host_); }
 
-  // Makes one shadow copy set of the disks at `disk_paths` with `context`.
-  SetResult CreateSnapshotSet(const std::vector<std::string>& disk_paths, LONG context);
+  // Makes one shadow copy set of the disks at `disk_paths` with `context`,
+  // with the ids a requestor chose, if it did.
+  SetResult CreateSnapshotSet(const std::vector<std::string>& disk_paths, LONG context,
+                              const SetIds& ids = {});
+
+  // Whether a registered hardware provider supports the disk at `path` in
+  // `context` (AreLunsSupported, the first that does wins):
+  // S_OK with its id, VSS_E_VOLUME_NOT_SUPPORTED when none does,
+  // VSS_E_OBJECT_NOT_FOUND for a disk the host does not have, or the
+  // failure of a provider that could not answer. Throws HostError.
+  [[nodiscard]] HRESULT FindProvider(const std::string& path, LONG context, VSS_ID& provider_id);
 
   // Deletes a shadow copy. When it is the last one of its snapshot disk,
   // the provider is told first with OnLunEmpty and the record goes after,

@@ -1,0 +1,104 @@
+#include "vss/async_operation.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace vosk::vss {
+namespace {
+
+class AsyncOperation final : public IVssAsync {
+ public:
+  explicit AsyncOperation(std::function<HRESULT()> work) : work_(std::move(work)) {}
+  AsyncOperation(const AsyncOperation&) = delete;
+  AsyncOperation& operator=(const AsyncOperation&) = delete;
+
+  void Start() {
+    thread_ = std::thread([this] {
+      const bool initialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+      const HRESULT result = work_();
+      work_ = nullptr;  // what the work holds goes on its own thread
+      if (initialised) CoUninitialize();
+      std::lock_guard guard(mutex_);
+      result_ = result;
+      done_ = true;
+      finished_.notify_all();
+    });
+  }
+
+  ~AsyncOperation() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IVssAsync)) {
+      *object = static_cast<IVssAsync*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE Cancel() override {
+    std::lock_guard guard(mutex_);
+    return done_ ? VSS_S_ASYNC_FINISHED : S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE Wait(DWORD milliseconds) override {
+    std::unique_lock lock(mutex_);
+    if (milliseconds == INFINITE) {
+      finished_.wait(lock, [this] { return done_; });
+    } else if (!finished_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                   [this] { return done_; })) {
+      return E_ACCESSDENIED;  // what Windows answers when the time runs out
+    }
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryStatus(HRESULT* status, INT* /*reserved*/) override {
+    if (status == nullptr) return E_INVALIDARG;
+    std::lock_guard guard(mutex_);
+    *status = !done_ ? VSS_S_ASYNC_PENDING : SUCCEEDED(result_) ? VSS_S_ASYNC_FINISHED : result_;
+    return S_OK;
+  }
+
+ private:
+  std::function<HRESULT()> work_;  // used by the thread only
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;        // GUARDED_BY(mutex_)
+  HRESULT result_ = S_OK;    // GUARDED_BY(mutex_)
+  std::atomic<ULONG> references_{1};
+};
+
+}  // namespace
+
+HRESULT StartAsyncOperation(std::function<HRESULT()> work, IVssAsync** async) {
+  if (async == nullptr) return E_POINTER;
+  *async = nullptr;
+  auto* operation = new (std::nothrow) AsyncOperation(std::move(work));
+  if (operation == nullptr) return E_OUTOFMEMORY;
+  try {
+    operation->Start();
+  } catch (const std::system_error&) {
+    operation->Release();
+    return E_OUTOFMEMORY;
+  }
+  *async = operation;
+  return S_OK;
+}
+
+}  // namespace vosk::vss

@@ -1,0 +1,22 @@
+// An asynchronous VSS operation: the work runs on a thread of its own from
+// the moment the operation is made, so that Wait and QueryStatus mean what
+// they do on Windows. QueryStatus answers VSS_S_ASYNC_PENDING while the
+// work runs, then VSS_S_ASYNC_FINISHED for work that succeeded, or its
+// failure. Cancel cannot stop work that has begun: it answers
+// VSS_S_ASYNC_FINISHED once the work is done, else S_OK and the work's
+// result stands. Releasing the last reference waits for the work.
+// Thread-safe.
+#pragma once
+
+#include <functional>
+
+#include "vosk_platform.h"
+
+namespace vosk::vss {
+
+// Starts `work` on a new thread, with COM initialised there (multithreaded
+// apartment), and stores a new operation with one reference in `async`.
+// E_OUTOFMEMORY when no thread can be started.
+[[nodiscard]] HRESULT StartAsyncOperation(std::function<HRESULT()> work, IVssAsync** async);
+
+}  // namespace vosk::vss

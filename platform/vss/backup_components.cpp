@@ -1,0 +1,634 @@
+#include "vss/backup_components.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/file_lock.h"
+#include "base/utf16.h"
+#include "scsi/scsi_host.h"
+#include "vss/async_operation.h"
+#include "vss/catalogue.h"
+#include "vss/object_enumerator.h"
+#include "vss/vss_service.h"
+#include "win32/host_admin.h"
+#include "win32/host_view.h"
+
+namespace vosk::vss {
+namespace {
+
+// The most volumes one set may hold, as on Windows.
+constexpr std::size_t kMaxVolumesInSet = 64;
+constexpr std::wstring_view kDiskPrefix = L"\\\\.\\physicaldrive";
+
+VSS_ID NewId() {
+  static std::mutex mutex;
+  static std::mt19937_64 random{std::random_device{}()};
+  std::lock_guard guard(mutex);
+  VSS_ID id;
+  const std::uint64_t high = random(), low = random();
+  std::memcpy(&id, &high, 8);
+  std::memcpy(reinterpret_cast<std::uint8_t*>(&id) + 8, &low, 8);
+  return id;
+}
+
+bool IsCreationContext(LONG context) {
+  const LONG base = context & ~LONG{VSS_VOLSNAP_ATTR_PLEX};
+  return base == VSS_CTX_BACKUP || base == VSS_CTX_APP_ROLLBACK ||
+         base == VSS_CTX_FILE_SHARE_BACKUP || base == VSS_CTX_NAS_ROLLBACK;
+}
+
+bool IsAutoRelease(LONG context) { return (context & VSS_VOLSNAP_ATTR_NO_AUTO_RELEASE) == 0; }
+
+std::wstring MachineName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return L"localhost";
+  return FromUtf8(name);
+}
+
+std::optional<std::uint32_t> DiskNumberOf(const std::string& path) {
+  const std::wstring wide = FromUtf8(path);
+  if (!wide.starts_with(kDiskPrefix) || wide.size() == kDiskPrefix.size()) return std::nullopt;
+  std::uint32_t number = 0;
+  for (const wchar_t c : wide.substr(kDiskPrefix.size())) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    number = number * 10 + static_cast<std::uint32_t>(c - L'0');
+  }
+  return number;
+}
+
+// 100-nanosecond intervals since 1601, from seconds since 1970.
+VSS_TIMESTAMP FileTimeOf(std::int64_t seconds) {
+  return 116444736000000000 + seconds * 10000000;
+}
+
+SnapshotRecord RecordOf(const ShadowCopy& copy, const std::vector<ShadowCopy>& all) {
+  SnapshotRecord record;
+  record.id = copy.id;
+  record.set_id = copy.set_id;
+  record.set_count = static_cast<LONG>(std::count_if(
+      all.begin(), all.end(), [&](const ShadowCopy& c) { return IsEqualGUID(c.set_id, copy.set_id); }));
+  const auto disk = DiskNumberOf(copy.snapshot_disk);
+  record.device_object = L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy" +
+                         std::to_wstring(disk ? *disk + 1 : 0);
+  record.original_volume = FromUtf8(copy.original_volume);
+  record.originating_machine = record.service_machine = MachineName();
+  record.exposed_name = FromUtf8(copy.exposed_name);
+  record.exposed_path = FromUtf8(copy.exposed_path);
+  record.provider_id = copy.provider_id;
+  record.attributes = static_cast<LONG>(copy.attributes);
+  record.created = FileTimeOf(copy.created);
+  record.state = VSS_SS_CREATED;
+  return record;
+}
+
+// The catalogue, or the HRESULT a damaged one is reported with.
+HRESULT ReadShadowCopies(std::vector<ShadowCopy>& copies) {
+  try {
+    copies = ReadCatalogue();
+    return S_OK;
+  } catch (const CatalogueError&) {
+    return VSS_E_UNEXPECTED;
+  }
+}
+
+std::optional<ShadowCopy> FindShadowCopy(const std::vector<ShadowCopy>& copies, const VSS_ID& id) {
+  const auto found = std::find_if(copies.begin(), copies.end(),
+                                  [&](const ShadowCopy& c) { return IsEqualGUID(c.id, id); });
+  if (found == copies.end()) return std::nullopt;
+  return *found;
+}
+
+// The volume a requestor names by its unique name or a mount point, and
+// the disk behind it.
+struct NamedVolume {
+  std::wstring name;
+  std::string disk_path;
+};
+
+HRESULT FindVolume(LPCWSTR text, NamedVolume& volume) {
+  if (text == nullptr) return E_INVALIDARG;
+  win32::WindowsPath path;
+  if (win32::ParseWindowsPath(text, path) != ERROR_SUCCESS) return E_INVALIDARG;
+  try {
+    const win32::HostView host = win32::HostView::Now();
+    win32::Location location;
+    if (host.Resolve(path, location) != ERROR_SUCCESS || !location.exists ||
+        !location.mount_point) {
+      return VSS_E_OBJECT_NOT_FOUND;
+    }
+    volume.name = location.volume->name;
+    volume.disk_path = ToUtf8(kDiskPrefix) + std::to_string(location.volume->disk.number);
+    return S_OK;
+  } catch (const std::exception&) {
+    return VSS_E_UNEXPECTED;
+  }
+}
+
+// Where a shadow copy may be exposed: a free drive letter, or an empty
+// folder on a fixed volume.
+HRESULT CheckExposureTarget(const std::wstring& target) {
+  const bool letter = (target.size() == 2 || (target.size() == 3 && target[2] == L'\\')) &&
+                      target[1] == L':';
+  const win32::HostView host = win32::HostView::Now();
+  if (letter) {
+    return host.state().drive_letters.contains(win32::UpperCase(target[0]))
+               ? VSS_E_OBJECT_ALREADY_EXISTS
+               : S_OK;
+  }
+  win32::WindowsPath path;
+  win32::Location location;
+  if (win32::ParseWindowsPath(target, path) != ERROR_SUCCESS) return E_INVALIDARG;
+  if (host.Resolve(path, location) != ERROR_SUCCESS || !location.exists) {
+    return VSS_E_OBJECT_NOT_FOUND;
+  }
+  std::error_code error;
+  if (location.mount_point || location.volume->type != win32::DriveType::kFixed ||
+      !std::filesystem::is_directory(location.host_path, error) ||
+      !std::filesystem::is_empty(location.host_path, error)) {
+    return E_INVALIDARG;
+  }
+  return S_OK;
+}
+
+class BackupComponents final : public IVssBackupComponents {
+ public:
+  BackupComponents() = default;
+  BackupComponents(const BackupComponents&) = delete;
+  BackupComponents& operator=(const BackupComponents&) = delete;
+
+  // The auto-release shadow copies this object made go with it.
+  ~BackupComponents() {
+    std::lock_guard guard(mutex_);
+    for (const VSS_ID& id : auto_release_) (void)DeleteOne(id);
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IVssBackupComponents)) {
+      *object = static_cast<IVssBackupComponents*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE InitializeForBackup(BSTR /*document*/) override {
+    std::lock_guard guard(mutex_);
+    if (initialized_) return VSS_E_BAD_STATE;
+    initialized_ = true;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE SetBackupState(bool /*select_components*/, bool /*bootable_state*/,
+                                           VSS_BACKUP_TYPE type, bool /*partial_files*/) override {
+    std::lock_guard guard(mutex_);
+    if (!initialized_ || set_started_) return VSS_E_BAD_STATE;
+    if (type < VSS_BT_FULL || type > VSS_BT_OTHER) return E_INVALIDARG;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE SetContext(LONG context) override {
+    std::lock_guard guard(mutex_);
+    if (!initialized_ || set_started_) return VSS_E_BAD_STATE;
+    if (context != VSS_CTX_ALL && !IsCreationContext(context)) return E_INVALIDARG;
+    context_ = context;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GatherWriterMetadata(IVssAsync** async) override {
+    std::lock_guard guard(mutex_);
+    if (!initialized_ || busy_) return VSS_E_BAD_STATE;
+    return Start(async, [this] {
+      metadata_gathered_ = true;
+      return S_OK;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE GetWriterMetadataCount(UINT* count) override {
+    if (count == nullptr) return E_POINTER;
+    std::lock_guard guard(mutex_);
+    if (!metadata_gathered_) return VSS_E_BAD_STATE;
+    *count = 0;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetWriterMetadata(UINT /*index*/, VSS_ID* instance,
+                                              IVssExamineWriterMetadata** metadata) override {
+    if (instance == nullptr || metadata == nullptr) return E_POINTER;
+    *metadata = nullptr;
+    std::lock_guard guard(mutex_);
+    return metadata_gathered_ ? E_INVALIDARG : VSS_E_BAD_STATE;
+  }
+
+  HRESULT STDMETHODCALLTYPE FreeWriterMetadata() override {
+    std::lock_guard guard(mutex_);
+    return metadata_gathered_ ? S_OK : VSS_E_BAD_STATE;
+  }
+
+  HRESULT STDMETHODCALLTYPE AddComponent(VSS_ID, VSS_ID, VSS_COMPONENT_TYPE, LPCWSTR,
+                                         LPCWSTR) override {
+    std::lock_guard guard(mutex_);
+    if (!metadata_gathered_ || set_done_) return VSS_E_BAD_STATE;
+    return VSS_E_OBJECT_NOT_FOUND;
+  }
+
+  HRESULT STDMETHODCALLTYPE PrepareForBackup(IVssAsync** async) override {
+    std::lock_guard guard(mutex_);
+    if (!set_started_ || set_done_ || busy_) return VSS_E_BAD_STATE;
+    return Start(async, [] { return S_OK; });
+  }
+
+  HRESULT STDMETHODCALLTYPE GatherWriterStatus(IVssAsync** async) override {
+    std::lock_guard guard(mutex_);
+    if (!initialized_ || busy_) return VSS_E_BAD_STATE;
+    return Start(async, [this] {
+      status_gathered_ = true;
+      return S_OK;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE GetWriterStatusCount(UINT* count) override {
+    if (count == nullptr) return E_POINTER;
+    std::lock_guard guard(mutex_);
+    if (!status_gathered_) return VSS_E_BAD_STATE;
+    *count = 0;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE FreeWriterStatus() override {
+    std::lock_guard guard(mutex_);
+    status_gathered_ = false;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetWriterStatus(UINT, VSS_ID* instance, VSS_ID* writer, BSTR* name,
+                                            VSS_WRITER_STATE* state, HRESULT* failure) override {
+    if (instance == nullptr || writer == nullptr || name == nullptr || state == nullptr ||
+        failure == nullptr) {
+      return E_POINTER;
+    }
+    std::lock_guard guard(mutex_);
+    return status_gathered_ ? E_INVALIDARG : VSS_E_BAD_STATE;
+  }
+
+  HRESULT STDMETHODCALLTYPE SetBackupSucceeded(VSS_ID, VSS_ID, VSS_COMPONENT_TYPE, LPCWSTR,
+                                               LPCWSTR, bool) override {
+    std::lock_guard guard(mutex_);
+    if (!set_done_) return VSS_E_BAD_STATE;
+    return VSS_E_OBJECT_NOT_FOUND;
+  }
+
+  HRESULT STDMETHODCALLTYPE SaveAsXML(BSTR* document) override {
+    if (document == nullptr) return E_POINTER;
+    std::lock_guard guard(mutex_);
+    if (!initialized_) return VSS_E_BAD_STATE;
+    std::wstring xml = L"<BACKUP_COMPONENTS xmlns=\"x-schema:#VssComponentMetadata\" "
+                       L"version=\"1.2\" bootableSystemStateBackup=\"yes\" selectComponents=\"yes\" "
+                       L"backupType=\"full\" snapshotSetId=\"";
+    wchar_t set_id[39];
+    StringFromGUID2(set_id_, set_id, 39);
+    xml += std::wstring(set_id) + L"\">";
+    for (const VSS_ID& id : snapshot_ids_) {
+      wchar_t text[39];
+      StringFromGUID2(id, text, 39);
+      xml += L"<SNAPSHOT snapshotId=\"" + std::wstring(text) + L"\"/>";
+    }
+    xml += L"</BACKUP_COMPONENTS>";
+    *document = SysAllocString(xml.c_str());
+    return *document == nullptr ? E_OUTOFMEMORY : S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE BackupComplete(IVssAsync** async) override {
+    std::lock_guard guard(mutex_);
+    if (!set_done_ || busy_) return VSS_E_BAD_STATE;
+    return Start(async, [] { return S_OK; });
+  }
+
+  HRESULT STDMETHODCALLTYPE StartSnapshotSet(VSS_ID* set_id) override {
+    if (set_id == nullptr) return E_POINTER;
+    std::lock_guard guard(mutex_);
+    if (!initialized_ || !IsCreationContext(context_)) return VSS_E_BAD_STATE;
+    if (set_started_) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;
+    if (!FileLock::TryExclusive(SnapshotSetLockFile())) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;
+    set_id_ = NewId();
+    set_started_ = true;
+    *set_id = set_id_;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE AddToSnapshotSet(VSS_PWSZ volume_name, VSS_ID provider_id,
+                                             VSS_ID* snapshot_id) override {
+    if (snapshot_id == nullptr) return E_POINTER;
+    std::lock_guard guard(mutex_);
+    if (!set_started_ || set_done_ || busy_) return VSS_E_BAD_STATE;
+    NamedVolume volume;
+    if (const HRESULT hr = FindVolume(volume_name, volume); FAILED(hr)) return hr;
+    if (std::find(disk_paths_.begin(), disk_paths_.end(), volume.disk_path) != disk_paths_.end()) {
+      return VSS_E_OBJECT_ALREADY_EXISTS;
+    }
+    if (disk_paths_.size() >= kMaxVolumesInSet) return VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED;
+    VSS_ID supporting{};
+    if (const HRESULT hr = WithService([&](VssService& service) {
+          return service.FindProvider(volume.disk_path, context_, supporting);
+        });
+        FAILED(hr)) {
+      return hr;
+    }
+    if (!IsEqualGUID(provider_id, GUID_NULL) && !IsEqualGUID(provider_id, supporting)) {
+      return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
+    }
+    disk_paths_.push_back(volume.disk_path);
+    volume_names_.push_back(volume.name);
+    snapshot_ids_.push_back(NewId());
+    *snapshot_id = snapshot_ids_.back();
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE DoSnapshotSet(IVssAsync** async) override {
+    std::lock_guard guard(mutex_);
+    if (!set_started_ || set_done_ || busy_ || disk_paths_.empty()) return VSS_E_BAD_STATE;
+    return Start(async, [this] { return MakeSet(); });
+  }
+
+  HRESULT STDMETHODCALLTYPE DeleteSnapshots(VSS_ID source, VSS_OBJECT_TYPE type, BOOL /*force*/,
+                                            LONG* deleted, VSS_ID* not_deleted) override {
+    if (deleted == nullptr || not_deleted == nullptr) return E_POINTER;
+    *deleted = 0;
+    *not_deleted = GUID_NULL;
+    if (type != VSS_OBJECT_SNAPSHOT && type != VSS_OBJECT_SNAPSHOT_SET) return E_INVALIDARG;
+    std::lock_guard guard(mutex_);
+    if (!initialized_ || busy_) return VSS_E_BAD_STATE;
+    std::vector<ShadowCopy> copies;
+    if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
+    std::vector<VSS_ID> ids;
+    for (const ShadowCopy& copy : copies) {
+      if (IsEqualGUID(type == VSS_OBJECT_SNAPSHOT ? copy.id : copy.set_id, source)) {
+        ids.push_back(copy.id);
+      }
+    }
+    if (ids.empty()) {
+      *not_deleted = source;
+      return VSS_E_OBJECT_NOT_FOUND;
+    }
+    for (const VSS_ID& id : ids) {
+      if (const HRESULT hr = DeleteOne(id); FAILED(hr)) {
+        *not_deleted = id;
+        return hr;
+      }
+      ++*deleted;
+    }
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetSnapshotProperties(VSS_ID id, VSS_SNAPSHOT_PROP* prop) override {
+    if (prop == nullptr) return E_POINTER;
+    std::lock_guard guard(mutex_);
+    if (!initialized_) return VSS_E_BAD_STATE;
+    std::vector<ShadowCopy> copies;
+    if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
+    const auto copy = FindShadowCopy(copies, id);
+    if (!copy) return VSS_E_OBJECT_NOT_FOUND;
+    return CopySnapshotRecord(RecordOf(*copy, copies), *prop);
+  }
+
+  // Shadow copies or providers of the whole system; S_FALSE with an empty
+  // enumerator when there are none.
+  HRESULT STDMETHODCALLTYPE Query(VSS_ID queried, VSS_OBJECT_TYPE queried_type,
+                                  VSS_OBJECT_TYPE returned_type, IVssEnumObject** enumerator) override {
+    if (enumerator == nullptr) return E_POINTER;
+    *enumerator = nullptr;
+    if (!IsEqualGUID(queried, GUID_NULL) || queried_type != VSS_OBJECT_NONE) return E_INVALIDARG;
+    std::lock_guard guard(mutex_);
+    if (!initialized_) return VSS_E_BAD_STATE;
+    if (returned_type == VSS_OBJECT_SNAPSHOT) {
+      std::vector<ShadowCopy> copies;
+      if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
+      std::vector<SnapshotRecord> records;
+      for (const ShadowCopy& copy : copies) records.push_back(RecordOf(copy, copies));
+      const bool none = records.empty();
+      const HRESULT hr = MakeSnapshotEnumerator(std::move(records), enumerator);
+      return FAILED(hr) ? hr : none ? S_FALSE : S_OK;
+    }
+    if (returned_type == VSS_OBJECT_PROVIDER) {
+      std::vector<ProviderRecord> records;
+      if (const HRESULT hr = ListProviderRecords(records); FAILED(hr)) return hr;
+      const bool none = records.empty();
+      const HRESULT hr = MakeProviderEnumerator(std::move(records), enumerator);
+      return FAILED(hr) ? hr : none ? S_FALSE : S_OK;
+    }
+    return E_INVALIDARG;
+  }
+
+  HRESULT STDMETHODCALLTYPE ExposeSnapshot(VSS_ID id, VSS_PWSZ path_from_root, LONG attributes,
+                                           VSS_PWSZ target, VSS_PWSZ* exposed) override {
+    if (exposed == nullptr) return E_POINTER;
+    *exposed = nullptr;
+    if (attributes != VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY || path_from_root != nullptr ||
+        target == nullptr) {
+      return E_INVALIDARG;
+    }
+    std::lock_guard guard(mutex_);
+    if (!initialized_ || busy_) return VSS_E_BAD_STATE;
+    std::vector<ShadowCopy> copies;
+    if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
+    const auto copy = FindShadowCopy(copies, id);
+    if (!copy) return VSS_E_OBJECT_NOT_FOUND;
+    if (!copy->exposed_name.empty()) return VSS_E_OBJECT_ALREADY_EXISTS;
+    try {
+      const std::wstring name = target;
+      if (const HRESULT hr = CheckExposureTarget(name); FAILED(hr)) return hr;
+      const auto disk = DiskNumberOf(copy->snapshot_disk);
+      const win32::Volume* volume =
+          disk ? win32::HostView::Now().FindVolumeOfDisk(*disk) : nullptr;
+      if (volume == nullptr) return VSS_E_OBJECT_NOT_FOUND;
+      win32::MountVolume(volume->name, name);
+      ChangeCatalogue([&](std::vector<ShadowCopy>& stored) {
+        for (ShadowCopy& c : stored) {
+          if (!IsEqualGUID(c.id, id)) continue;
+          c.exposed_name = ToUtf8(name);
+          c.attributes |= VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY;
+        }
+        return true;
+      });
+      *exposed = static_cast<VSS_PWSZ>(CoTaskMemAlloc((name.size() + 1) * sizeof(wchar_t)));
+      if (*exposed == nullptr) return E_OUTOFMEMORY;
+      name.copy(*exposed, name.size());
+      (*exposed)[name.size()] = L'\0';
+      return S_OK;
+    } catch (const win32::HostAdminError&) {
+      return E_INVALIDARG;
+    } catch (const std::exception&) {
+      return VSS_E_UNEXPECTED;
+    }
+  }
+
+ private:
+  // REQUIRES: mutex_ held.
+  HRESULT Start(IVssAsync** async, std::function<HRESULT()> work) {
+    if (async == nullptr) return E_POINTER;
+    busy_ = true;
+    // The operation holds the object until its work is done, so that a
+    // requestor may release the object without waiting.
+    AddRef();
+    const HRESULT hr = StartAsyncOperation(
+        [this, work = std::move(work)] {
+          HRESULT result = S_OK;
+          {
+            std::lock_guard guard(mutex_);
+            result = work();
+            busy_ = false;
+          }
+          Release();
+          return result;
+        },
+        async);
+    if (FAILED(hr)) {
+      busy_ = false;
+      references_--;  // the operation never started; the caller still holds one
+    }
+    return hr;
+  }
+
+  // The provider side, made on first use. REQUIRES: mutex_ held.
+  HRESULT WithService(const std::function<HRESULT(VssService&)>& use) {
+    try {
+      if (!service_) {
+        service_ = std::make_unique<VssService>(scsi::CurrentScsiHost(), ReadServiceSettings());
+      }
+      return use(*service_);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (const std::exception&) {
+      return VSS_E_UNEXPECTED;
+    }
+  }
+
+  // On the operation's thread. REQUIRES: mutex_ held.
+  HRESULT MakeSet() {
+    SetResult result;
+    const HRESULT started = WithService([&](VssService& service) {
+      result = service.CreateSnapshotSet(disk_paths_, context_, {set_id_, snapshot_ids_});
+      return S_OK;
+    });
+    if (FAILED(started)) return started;
+    if (FAILED(result.result)) return result.result;
+    const bool auto_release = IsAutoRelease(context_);
+    try {
+      ChangeCatalogue([&](std::vector<ShadowCopy>& stored) {
+        for (ShadowCopy& copy : stored) {
+          for (std::size_t i = 0; i < snapshot_ids_.size(); ++i) {
+            if (!IsEqualGUID(copy.id, snapshot_ids_[i])) continue;
+            copy.original_volume = ToUtf8(volume_names_[i]);
+            if (auto_release) copy.owner = CurrentProcess();
+          }
+        }
+        return true;
+      });
+    } catch (const std::exception&) {
+      return VSS_E_UNEXPECTED;
+    }
+    if (auto_release) {
+      for (const ShadowCopy& copy : result.shadow_copies) auto_release_.push_back(copy.id);
+    }
+    set_done_ = true;
+    // A set that kept only some of its shadow copies is not the set asked
+    // for: those that arrived stay listed.
+    return result.complete() ? S_OK : VSS_E_UNEXPECTED_PROVIDER_ERROR;
+  }
+
+  // REQUIRES: mutex_ held.
+  HRESULT DeleteOne(const VSS_ID& id) {
+    std::vector<ShadowCopy> copies;
+    if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
+    const auto copy = FindShadowCopy(copies, id);
+    if (!copy) return VSS_E_OBJECT_NOT_FOUND;
+    if (!copy->exposed_name.empty()) {
+      try {
+        win32::UnmountVolume(FromUtf8(copy->exposed_name));
+      } catch (const win32::HostAdminError&) {
+        // Unmounted by hand already: nothing is left to take away.
+      } catch (const std::exception&) {
+        return VSS_E_UNEXPECTED;
+      }
+    }
+    return WithService([&](VssService& service) {
+      std::string message;
+      return service.DeleteShadowCopy(id, message);
+    });
+  }
+
+  std::atomic<ULONG> references_{1};
+  std::mutex mutex_;
+  bool initialized_ = false;         // GUARDED_BY(mutex_)
+  bool busy_ = false;                // an operation runs; GUARDED_BY(mutex_)
+  bool metadata_gathered_ = false;   // GUARDED_BY(mutex_)
+  bool status_gathered_ = false;     // GUARDED_BY(mutex_)
+  bool set_started_ = false;         // GUARDED_BY(mutex_)
+  bool set_done_ = false;            // GUARDED_BY(mutex_)
+  LONG context_ = VSS_CTX_BACKUP;    // GUARDED_BY(mutex_)
+  VSS_ID set_id_{};                  // GUARDED_BY(mutex_)
+  std::vector<std::string> disk_paths_;    // GUARDED_BY(mutex_)
+  std::vector<std::wstring> volume_names_;  // GUARDED_BY(mutex_)
+  std::vector<VSS_ID> snapshot_ids_;        // GUARDED_BY(mutex_)
+  std::vector<VSS_ID> auto_release_;        // GUARDED_BY(mutex_)
+  std::unique_ptr<VssService> service_;     // GUARDED_BY(mutex_)
+};
+
+}  // namespace
+
+int ReleaseOrphanedShadowCopies() {
+  std::vector<ShadowCopy> copies;
+  if (FAILED(ReadShadowCopies(copies))) return 0;
+  std::vector<VSS_ID> orphans;
+  for (const ShadowCopy& copy : copies) {
+    if (copy.owner && !IsRunning(*copy.owner)) orphans.push_back(copy.id);
+  }
+  if (orphans.empty()) return 0;
+  int released = 0;
+  try {
+    VssService service(scsi::CurrentScsiHost(), ReadServiceSettings());
+    for (const VSS_ID& id : orphans) {
+      std::string message;
+      if (SUCCEEDED(service.DeleteShadowCopy(id, message))) ++released;
+    }
+  } catch (const std::exception&) {
+    // The next object made tries again.
+  }
+  return released;
+}
+
+}  // namespace vosk::vss
+
+HRESULT CreateVssBackupComponents(IVssBackupComponents** backup) {
+  if (backup == nullptr) return E_INVALIDARG;
+  (void)vosk::vss::ReleaseOrphanedShadowCopies();
+  *backup = new (std::nothrow) vosk::vss::BackupComponents();
+  return *backup == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+void VssFreeSnapshotProperties(VSS_SNAPSHOT_PROP* prop) {
+  if (prop == nullptr) return;
+  for (VSS_PWSZ* text :
+       {&prop->m_pwszSnapshotDeviceObject, &prop->m_pwszOriginalVolumeName,
+        &prop->m_pwszOriginatingMachine, &prop->m_pwszServiceMachine, &prop->m_pwszExposedName,
+        &prop->m_pwszExposedPath}) {
+    CoTaskMemFree(*text);
+    *text = nullptr;
+  }
+}

@@ -1,0 +1,27 @@
+// The requestor side of the stand-in VSS service: CreateVssBackupComponents
+// and the backup-components object, over the provider side (VssService),
+// the catalogue and the host's volumes.
+//
+// The object follows the order a backup takes and refuses a call made out
+// of it with VSS_E_BAD_STATE: InitializeForBackup first; SetContext and
+// SetBackupState before the set is started; GatherWriterMetadata before the
+// metadata or AddComponent; StartSnapshotSet, then AddToSnapshotSet for
+// each volume, then (with writers) PrepareForBackup, then DoSnapshotSet;
+// SetBackupSucceeded and BackupComplete only after the set is made.
+// Listing, properties, deletion and exposure need only the initialisation.
+//
+// Shadow copies made with a context lacking VSS_VOLSNAP_ATTR_NO_AUTO_RELEASE
+// are auto-release: they are deleted when the object that made them is
+// released, or, when their process ended first, by the next object made
+// anywhere on the host.
+#pragma once
+
+#include "vosk_platform.h"
+
+namespace vosk::vss {
+
+// Deletes the auto-release shadow copies whose maker is no longer running.
+// Answers how many went.
+int ReleaseOrphanedShadowCopies();
+
+}  // namespace vosk::vss

@@ -1,0 +1,181 @@
+#include "vss/object_enumerator.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <variant>
+
+#include "base/scope_guard.h"
+#include "vss/provider_registry.h"
+
+namespace vosk::vss {
+namespace {
+
+using Record = std::variant<SnapshotRecord, ProviderRecord>;
+
+// A copy of `text` in task memory, or nullptr for no room.
+VSS_PWSZ TaskText(const std::wstring& text) {
+  auto* copy = static_cast<VSS_PWSZ>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  if (copy == nullptr) return nullptr;
+  text.copy(copy, text.size());
+  copy[text.size()] = L'\0';
+  return copy;
+}
+
+HRESULT CopyProviderRecord(const ProviderRecord& record, VSS_PROVIDER_PROP& prop) {
+  prop = VSS_PROVIDER_PROP{};
+  prop.m_ProviderId = record.id;
+  prop.m_eProviderType = record.type;
+  prop.m_ProviderVersionId = record.version_id;
+  prop.m_ClassId = record.class_id;
+  prop.m_pwszProviderName = TaskText(record.name);
+  prop.m_pwszProviderVersion = TaskText(record.version);
+  if (prop.m_pwszProviderName == nullptr || prop.m_pwszProviderVersion == nullptr) {
+    CoTaskMemFree(prop.m_pwszProviderName);
+    CoTaskMemFree(prop.m_pwszProviderVersion);
+    prop = VSS_PROVIDER_PROP{};
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+// The records are shared by clones, each with its own position.
+class ObjectEnumerator final : public IVssEnumObject {
+ public:
+  ObjectEnumerator(std::shared_ptr<const std::vector<Record>> records, std::size_t position)
+      : records_(std::move(records)), position_(position) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IVssEnumObject)) {
+      *object = static_cast<IVssEnumObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  // S_OK when `count` records were fetched, S_FALSE when fewer were left.
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, VSS_OBJECT_PROP* records, ULONG* fetched) override {
+    if (records == nullptr || fetched == nullptr) return E_POINTER;
+    *fetched = 0;
+    std::lock_guard guard(mutex_);
+    while (*fetched < count && position_ < records_->size()) {
+      VSS_OBJECT_PROP& out = records[*fetched];
+      out = VSS_OBJECT_PROP{};
+      const Record& record = (*records_)[position_];
+      HRESULT hr = S_OK;
+      if (const auto* snapshot = std::get_if<SnapshotRecord>(&record)) {
+        out.Type = VSS_OBJECT_SNAPSHOT;
+        hr = CopySnapshotRecord(*snapshot, out.Obj.Snap);
+      } else {
+        out.Type = VSS_OBJECT_PROVIDER;
+        hr = CopyProviderRecord(std::get<ProviderRecord>(record), out.Obj.Prov);
+      }
+      if (FAILED(hr)) return hr;
+      ++position_;
+      ++*fetched;
+    }
+    return *fetched == count ? S_OK : S_FALSE;
+  }
+
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+    std::lock_guard guard(mutex_);
+    const std::size_t left = records_->size() - position_;
+    position_ += std::min<std::size_t>(count, left);
+    return count <= left ? S_OK : S_FALSE;
+  }
+
+  HRESULT STDMETHODCALLTYPE Reset() override {
+    std::lock_guard guard(mutex_);
+    position_ = 0;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE Clone(IVssEnumObject** clone) override {
+    if (clone == nullptr) return E_POINTER;
+    std::lock_guard guard(mutex_);
+    *clone = new (std::nothrow) ObjectEnumerator(records_, position_);
+    return *clone == nullptr ? E_OUTOFMEMORY : S_OK;
+  }
+
+ private:
+  const std::shared_ptr<const std::vector<Record>> records_;
+  std::mutex mutex_;
+  std::size_t position_;  // GUARDED_BY(mutex_)
+  std::atomic<ULONG> references_{1};
+};
+
+template <typename Source>
+HRESULT MakeEnumerator(std::vector<Source> source, IVssEnumObject** enumerator) {
+  if (enumerator == nullptr) return E_POINTER;
+  *enumerator = nullptr;
+  try {
+    auto records = std::make_shared<std::vector<Record>>();
+    for (Source& record : source) records->push_back(std::move(record));
+    *enumerator = new ObjectEnumerator(std::move(records), 0);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace
+
+HRESULT CopySnapshotRecord(const SnapshotRecord& record, VSS_SNAPSHOT_PROP& prop) {
+  prop = VSS_SNAPSHOT_PROP{};
+  prop.m_SnapshotId = record.id;
+  prop.m_SnapshotSetId = record.set_id;
+  prop.m_lSnapshotsCount = record.set_count;
+  prop.m_ProviderId = record.provider_id;
+  prop.m_lSnapshotAttributes = record.attributes;
+  prop.m_tsCreationTimestamp = record.created;
+  prop.m_eStatus = record.state;
+  ScopeGuard undo([&] { VssFreeSnapshotProperties(&prop); });
+  const struct {
+    VSS_PWSZ& field;
+    const std::wstring& text;
+  } texts[] = {{prop.m_pwszSnapshotDeviceObject, record.device_object},
+               {prop.m_pwszOriginalVolumeName, record.original_volume},
+               {prop.m_pwszOriginatingMachine, record.originating_machine},
+               {prop.m_pwszServiceMachine, record.service_machine},
+               {prop.m_pwszExposedName, record.exposed_name},
+               {prop.m_pwszExposedPath, record.exposed_path}};
+  for (const auto& text : texts) {
+    // Windows leaves a text that is not there null: an unexposed shadow
+    // copy has no exposed name.
+    if (text.text.empty()) continue;
+    text.field = TaskText(text.text);
+    if (text.field == nullptr) return E_OUTOFMEMORY;
+  }
+  undo.Cancel();
+  return S_OK;
+}
+
+HRESULT ListProviderRecords(std::vector<ProviderRecord>& records) {
+  std::vector<RegisteredProvider> registered;
+  if (const HRESULT hr = ListProviders(registered); FAILED(hr)) return hr;
+  for (const RegisteredProvider& provider : registered) {
+    records.push_back({provider.id, provider.name, provider.type, provider.version,
+                       provider.version_id, provider.class_id});
+  }
+  return S_OK;
+}
+
+HRESULT MakeSnapshotEnumerator(std::vector<SnapshotRecord> records, IVssEnumObject** enumerator) {
+  return MakeEnumerator(std::move(records), enumerator);
+}
+
+HRESULT MakeProviderEnumerator(std::vector<ProviderRecord> records, IVssEnumObject** enumerator) {
+  return MakeEnumerator(std::move(records), enumerator);
+}
+
+}  // namespace vosk::vss

@@ -1,0 +1,384 @@
+// The requestor side of the stand-in VSS service, through the interfaces
+// exactly as a requestor calls them: CreateVssBackupComponents, the backup
+// components, IVssAsync and IVssEnumObject, over the VoskVss provider loaded
+// through COM, the emulated array and the host's volumes.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "base/com_ptr.h"
+#include "base/file_lock.h"
+#include "base/utf16.h"
+#include "emulator/array_emulator.h"
+#include "emulator/emulated_host.h"
+#include "emulator/host_disk_source.h"
+#include "emulator/world_setup.h"
+#include "testing/scoped_state_root.h"
+#include "vss/catalogue.h"
+#include "vss/vss_coordinator.h"
+#include "vss/vss_service.h"
+#include "win32/host_admin.h"
+#include "win32/host_view.h"
+
+namespace vosk::vss {
+namespace {
+
+constexpr std::uint64_t kArray = 0x1122334455667788;
+
+class RequestorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SystemDrive", (root_.path() / "system-drive").c_str(), 1);
+    std::filesystem::create_directories(root_.path() / "system-drive");
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    coordinator_ = std::make_unique<CoordinatorRegistration>();
+    emulator::CurrentArrayEmulator().Transact([](emulator::EmulatorState& state) {
+      emulator::AddArray(state, {kArray, "Vosk-A", true, {}});
+      emulator::AddVolumeGroup(state, kArray, 1, 4096);
+      for (int i = 0; i < 2; ++i) {
+        emulator::LunDefinition lun;
+        lun.system_id = kArray;
+        lun.volume_group = 1;
+        lun.position = emulator::HostPosition{0, 0, 0, std::nullopt};
+        emulator::AddLun(state, lun);
+      }
+      emulator::AddForeignDisk(state, {1, 0, 0, std::nullopt}, "ATA", "LOCAL DISK");
+      return true;
+    });
+    void* library = ::dlopen(VOSKVSS_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    auto registration = reinterpret_cast<HRESULT (*)()>(::dlsym(library, "DllRegisterServer"));
+    ASSERT_EQ(registration(), S_OK);
+    ::dlclose(library);
+    win32::SetHostDiskSource(emulator::EmulatedHostDisks);
+    win32::MountVolume(VolumeOfDisk(0), L"C:");
+    win32::MountVolume(VolumeOfDisk(1), L"D:");
+  }
+
+  void TearDown() override {
+    win32::SetHostDiskSource(nullptr);
+    coordinator_.reset();
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    ::unsetenv("SystemDrive");
+  }
+
+  static std::wstring VolumeOfDisk(std::uint32_t disk) {
+    return win32::HostView::Now().FindVolumeOfDisk(disk)->name;
+  }
+
+  static ComPtr<IVssBackupComponents> Initialized(LONG context) {
+    ComPtr<IVssBackupComponents> backup;
+    EXPECT_EQ(CreateVssBackupComponents(reinterpret_cast<IVssBackupComponents**>(backup.put_void())),
+              S_OK);
+    EXPECT_EQ(backup->InitializeForBackup(), S_OK);
+    if (context != VSS_CTX_BACKUP) {
+      EXPECT_EQ(backup->SetContext(context), S_OK);
+    }
+    EXPECT_EQ(backup->SetBackupState(true, true, VSS_BT_FULL, false), S_OK);
+    return backup;
+  }
+
+  // Waits for an operation as a requestor does and answers its status.
+  // `async` is read after `started` was made, whatever order the caller's
+  // arguments were evaluated in.
+  static HRESULT Finish(HRESULT started, IVssAsync** started_async) {
+    if (FAILED(started)) return started;
+    IVssAsync* async = *started_async;
+    ComPtr<IVssAsync> owned;
+    *reinterpret_cast<IVssAsync**>(owned.put_void()) = async;
+    EXPECT_EQ(async->Wait(INFINITE), S_OK);
+    HRESULT status = E_FAIL;
+    EXPECT_EQ(async->QueryStatus(&status, nullptr), S_OK);
+    return status;
+  }
+
+  // A whole set of `volumes` on `backup`; the shadow copy ids.
+  static std::vector<VSS_ID> MakeSet(IVssBackupComponents* backup,
+                                     const std::vector<std::wstring>& volumes) {
+    VSS_ID set_id{};
+    EXPECT_EQ(backup->StartSnapshotSet(&set_id), S_OK);
+    std::vector<VSS_ID> ids;
+    for (std::wstring volume : volumes) {
+      VSS_ID id{};
+      EXPECT_EQ(backup->AddToSnapshotSet(volume.data(), GUID_NULL, &id), S_OK);
+      ids.push_back(id);
+    }
+    IVssAsync* async = nullptr;
+    EXPECT_EQ(Finish(backup->DoSnapshotSet(&async), &async), VSS_S_ASYNC_FINISHED);
+    return ids;
+  }
+
+  static void WriteFile(const std::wstring& path, const std::string& text) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    EXPECT_TRUE(CloseHandle(file));
+  }
+
+  static std::string ReadFile(const std::wstring& path) {
+    win32::WindowsPath parsed;
+    win32::Location location;
+    if (win32::ParseWindowsPath(path, parsed) != ERROR_SUCCESS ||
+        win32::HostView::Now().Resolve(parsed, location) != ERROR_SUCCESS || !location.exists) {
+      return "(missing)";
+    }
+    std::ifstream in(location.host_path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  ScopedStateRoot root_;
+  emulator::EmulatedScsiHost host_;
+  scsi::ScopedScsiHostOverride host_override_{host_};
+  std::unique_ptr<CoordinatorRegistration> coordinator_;
+};
+
+TEST_F(RequestorTest, ABackupMakesAShadowCopyWithTruthfulProperties) {
+  auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
+  IVssAsync* async = nullptr;
+  ASSERT_EQ(Finish(backup->GatherWriterMetadata(&async), &async), VSS_S_ASYNC_FINISHED);
+  UINT writers = 99;
+  EXPECT_EQ(backup->GetWriterMetadataCount(&writers), S_OK);
+  EXPECT_EQ(writers, 0u);
+  const std::vector<VSS_ID> ids = MakeSet(backup.get(), {L"C:\\"});
+  ASSERT_EQ(ids.size(), 1u);
+
+  VSS_SNAPSHOT_PROP prop{};
+  ASSERT_EQ(backup->GetSnapshotProperties(ids[0], &prop), S_OK);
+  EXPECT_TRUE(IsEqualGUID(prop.m_SnapshotId, ids[0]));
+  EXPECT_EQ(prop.m_lSnapshotsCount, 1);
+  EXPECT_EQ(std::wstring(prop.m_pwszOriginalVolumeName), VolumeOfDisk(0));
+  EXPECT_TRUE(std::wstring(prop.m_pwszSnapshotDeviceObject)
+                  .starts_with(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy"));
+  EXPECT_NE(prop.m_pwszOriginatingMachine, nullptr);
+  EXPECT_EQ(prop.m_pwszExposedName, nullptr);
+  EXPECT_EQ(prop.m_lSnapshotAttributes,
+            LONG{VSS_CTX_APP_ROLLBACK} | LONG{VSS_VOLSNAP_ATTR_HARDWARE_ASSISTED});
+  EXPECT_EQ(prop.m_eStatus, VSS_SS_CREATED);
+  EXPECT_GT(prop.m_tsCreationTimestamp, 0);
+  VssFreeSnapshotProperties(&prop);
+
+  ComPtr<IVssEnumObject> listing;
+  ASSERT_EQ(backup->Query(GUID_NULL, VSS_OBJECT_NONE, VSS_OBJECT_SNAPSHOT,
+                          reinterpret_cast<IVssEnumObject**>(listing.put_void())),
+            S_OK);
+  VSS_OBJECT_PROP object{};
+  ULONG fetched = 0;
+  ASSERT_EQ(listing->Next(1, &object, &fetched), S_OK);
+  ASSERT_EQ(fetched, 1u);
+  EXPECT_EQ(object.Type, VSS_OBJECT_SNAPSHOT);
+  EXPECT_TRUE(IsEqualGUID(object.Obj.Snap.m_SnapshotId, ids[0]));
+  VssFreeSnapshotProperties(&object.Obj.Snap);
+  EXPECT_EQ(listing->Next(1, &object, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+
+  ASSERT_EQ(Finish(backup->BackupComplete(&async), &async), VSS_S_ASYNC_FINISHED);
+  backup.reset();  // a persistent shadow copy outlives its maker
+  EXPECT_EQ(ReadCatalogue().size(), 1u);
+}
+
+TEST_F(RequestorTest, VolumesThatCannotJoinASetAreRefused) {
+  auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
+  VSS_ID set_id{}, id{};
+  ASSERT_EQ(backup->StartSnapshotSet(&set_id), S_OK);
+  std::wstring c_volume = VolumeOfDisk(0);
+  ASSERT_EQ(backup->AddToSnapshotSet(c_volume.data(), GUID_NULL, &id), S_OK);
+  const std::wstring foreign = VolumeOfDisk(2);
+  const struct {
+    std::wstring volume;
+    HRESULT result;
+  } cases[] = {
+      {L"C:\\", VSS_E_OBJECT_ALREADY_EXISTS},
+      {L"Q:\\", VSS_E_OBJECT_NOT_FOUND},
+      {L"C:\\not-a-mount-point\\", VSS_E_OBJECT_NOT_FOUND},
+      {L"\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\", VSS_E_OBJECT_NOT_FOUND},
+      {foreign, VSS_E_VOLUME_NOT_SUPPORTED},
+      {L"not a path", E_INVALIDARG},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(ToUtf8(c.volume));
+    EXPECT_EQ(backup->AddToSnapshotSet(c.volume.data(), GUID_NULL, &id), c.result);
+  }
+}
+
+TEST_F(RequestorTest, CallsOutOfOrderAreRefused) {
+  ComPtr<IVssBackupComponents> backup;
+  ASSERT_EQ(CreateVssBackupComponents(reinterpret_cast<IVssBackupComponents**>(backup.put_void())),
+            S_OK);
+  VSS_ID id{};
+  IVssAsync* async = nullptr;
+  ComPtr<IVssEnumObject> listing;
+  std::wstring volume = L"C:\\";
+  EXPECT_EQ(backup->SetContext(VSS_CTX_APP_ROLLBACK), VSS_E_BAD_STATE);
+  EXPECT_EQ(backup->StartSnapshotSet(&id), VSS_E_BAD_STATE);
+  EXPECT_EQ(backup->Query(GUID_NULL, VSS_OBJECT_NONE, VSS_OBJECT_SNAPSHOT,
+                          reinterpret_cast<IVssEnumObject**>(listing.put_void())),
+            VSS_E_BAD_STATE);
+  ASSERT_EQ(backup->InitializeForBackup(), S_OK);
+  EXPECT_EQ(backup->InitializeForBackup(), VSS_E_BAD_STATE);
+  EXPECT_EQ(backup->SetContext(0x12345), E_INVALIDARG);
+  UINT count = 0;
+  EXPECT_EQ(backup->GetWriterMetadataCount(&count), VSS_E_BAD_STATE);
+  EXPECT_EQ(backup->AddToSnapshotSet(volume.data(), GUID_NULL, &id), VSS_E_BAD_STATE);
+  EXPECT_EQ(backup->DoSnapshotSet(&async), VSS_E_BAD_STATE);
+  EXPECT_EQ(backup->BackupComplete(&async), VSS_E_BAD_STATE);
+  ASSERT_EQ(backup->SetContext(VSS_CTX_ALL), S_OK);
+  EXPECT_EQ(backup->StartSnapshotSet(&id), VSS_E_BAD_STATE);  // listing context
+  ASSERT_EQ(backup->SetContext(VSS_CTX_APP_ROLLBACK), S_OK);
+  ASSERT_EQ(backup->StartSnapshotSet(&id), S_OK);
+  EXPECT_EQ(backup->StartSnapshotSet(&id), VSS_E_SNAPSHOT_SET_IN_PROGRESS);
+  EXPECT_EQ(backup->SetContext(VSS_CTX_BACKUP), VSS_E_BAD_STATE);
+  EXPECT_EQ(backup->DoSnapshotSet(&async), VSS_E_BAD_STATE);  // no volume yet
+}
+
+TEST_F(RequestorTest, NothingToListIsSFalseWithAnEmptyEnumerator) {
+  auto backup = Initialized(VSS_CTX_ALL);
+  ComPtr<IVssEnumObject> listing;
+  ASSERT_EQ(backup->Query(GUID_NULL, VSS_OBJECT_NONE, VSS_OBJECT_SNAPSHOT,
+                          reinterpret_cast<IVssEnumObject**>(listing.put_void())),
+            S_FALSE);
+  VSS_OBJECT_PROP object{};
+  ULONG fetched = 7;
+  EXPECT_EQ(listing->Next(1, &object, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  LONG deleted = 5;
+  VSS_ID missing = {1, 2, 3, {4}}, not_deleted{};
+  EXPECT_EQ(backup->DeleteSnapshots(missing, VSS_OBJECT_SNAPSHOT, FALSE, &deleted, &not_deleted),
+            VSS_E_OBJECT_NOT_FOUND);
+  EXPECT_EQ(deleted, 0);
+  EXPECT_TRUE(IsEqualGUID(not_deleted, missing));
+
+  ComPtr<IVssEnumObject> providers;
+  ASSERT_EQ(backup->Query(GUID_NULL, VSS_OBJECT_NONE, VSS_OBJECT_PROVIDER,
+                          reinterpret_cast<IVssEnumObject**>(providers.put_void())),
+            S_OK);
+  ASSERT_EQ(providers->Next(1, &object, &fetched), S_OK);
+  EXPECT_EQ(object.Type, VSS_OBJECT_PROVIDER);
+  EXPECT_EQ(object.Obj.Prov.m_eProviderType, VSS_PROV_HARDWARE);
+  CoTaskMemFree(object.Obj.Prov.m_pwszProviderName);
+  CoTaskMemFree(object.Obj.Prov.m_pwszProviderVersion);
+}
+
+TEST_F(RequestorTest, AutoReleaseShadowCopiesGoWithTheirMaker) {
+  auto backup = Initialized(VSS_CTX_BACKUP);
+  MakeSet(backup.get(), {L"C:\\"});
+  ASSERT_EQ(ReadCatalogue().size(), 1u);
+  backup.reset();
+  EXPECT_TRUE(ReadCatalogue().empty());
+  EXPECT_TRUE(emulator::CurrentArrayEmulator().Snapshot().FindArray(kArray)->snapshots.empty());
+
+  // A maker that dies first leaves them to the next object made.
+  const pid_t maker = ::fork();
+  if (maker == 0) {
+    auto doomed = Initialized(VSS_CTX_FILE_SHARE_BACKUP);
+    MakeSet(doomed.get(), {L"D:\\"});
+    ::_exit(ReadCatalogue().size() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(maker, &status, 0), maker);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(ReadCatalogue().size(), 1u);
+  auto next = Initialized(VSS_CTX_ALL);
+  EXPECT_TRUE(ReadCatalogue().empty());
+}
+
+TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
+  WriteFile(L"C:\\report.txt", "before");
+  auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
+  const std::vector<VSS_ID> ids = MakeSet(backup.get(), {L"C:\\"});
+  WriteFile(L"C:\\report.txt", "after");
+  ASSERT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\mnt\\copy", nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\full", nullptr), ERROR_SUCCESS);
+  WriteFile(L"C:\\full\\x", "");
+
+  auto admin = Initialized(VSS_CTX_ALL);
+  const VSS_ID missing = {9, 9, 9, {9}};
+  const struct {
+    VSS_ID id;
+    const wchar_t* target;
+    HRESULT result;
+  } refused[] = {
+      {missing, L"C:\\mnt\\copy\\", VSS_E_OBJECT_NOT_FOUND},
+      {ids[0], L"C:", VSS_E_OBJECT_ALREADY_EXISTS},
+      {ids[0], L"C:\\nowhere\\", VSS_E_OBJECT_NOT_FOUND},
+      {ids[0], L"C:\\full\\", E_INVALIDARG},
+  };
+  VSS_PWSZ exposed = nullptr;
+  for (const auto& r : refused) {
+    SCOPED_TRACE(ToUtf8(r.target));
+    std::wstring target = r.target;
+    EXPECT_EQ(admin->ExposeSnapshot(r.id, nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY, target.data(),
+                                    &exposed),
+              r.result);
+  }
+  std::wstring folder = L"C:\\mnt\\copy\\";
+  ASSERT_EQ(admin->ExposeSnapshot(ids[0], nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY,
+                                  folder.data(), &exposed),
+            S_OK);
+  EXPECT_EQ(std::wstring(exposed), folder);
+  CoTaskMemFree(exposed);
+  EXPECT_EQ(ReadFile(L"C:\\mnt\\copy\\report.txt"), "before");
+  EXPECT_EQ(ReadFile(L"C:\\report.txt"), "after");
+  EXPECT_EQ(admin->ExposeSnapshot(ids[0], nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY,
+                                  folder.data(), &exposed),
+            VSS_E_OBJECT_ALREADY_EXISTS);
+
+  VSS_SNAPSHOT_PROP prop{};
+  ASSERT_EQ(admin->GetSnapshotProperties(ids[0], &prop), S_OK);
+  EXPECT_EQ(std::wstring(prop.m_pwszExposedName), folder);
+  EXPECT_NE(prop.m_lSnapshotAttributes & VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY, 0);
+  VssFreeSnapshotProperties(&prop);
+
+  LONG deleted = 0;
+  VSS_ID not_deleted{};
+  ASSERT_EQ(admin->DeleteSnapshots(ids[0], VSS_OBJECT_SNAPSHOT, FALSE, &deleted, &not_deleted),
+            S_OK);
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(GetFileAttributesW(L"C:\\mnt\\copy"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_TRUE(ReadCatalogue().empty());
+}
+
+TEST_F(RequestorTest, AVReplicaSetOnAnArrayWithoutReplicationIsRefused) {
+  emulator::CurrentArrayEmulator().Transact([](emulator::EmulatorState& state) {
+    state.FindArray(kArray)->flags &= ~emulator::kReplicationFlag;
+    return true;
+  });
+  auto backup = Initialized(LONG{VSS_CTX_APP_ROLLBACK} | LONG{VSS_VOLSNAP_ATTR_PLEX});
+  VSS_ID set_id{}, id{};
+  ASSERT_EQ(backup->StartSnapshotSet(&set_id), S_OK);
+  std::wstring volume = L"C:\\";
+  EXPECT_EQ(backup->AddToSnapshotSet(volume.data(), GUID_NULL, &id), E_OUTOFMEMORY);
+}
+
+TEST_F(RequestorTest, ASetWhileAnotherIsMadeElsewhereWaitsItsTurn) {
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    auto lock = FileLock::TryExclusive(SnapshotSetLockFile());
+    char byte = lock ? 1 : 0;
+    (void)!::write(ready[1], &byte, 1);
+    (void)!::read(release[0], &byte, 1);
+    ::_exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, 1);
+  auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
+  VSS_ID set_id{};
+  EXPECT_EQ(backup->StartSnapshotSet(&set_id), VSS_E_SNAPSHOT_SET_IN_PROGRESS);
+  const char go = 1;
+  ASSERT_EQ(::write(release[1], &go, 1), 1);
+  ::waitpid(other, nullptr, 0);
+  EXPECT_EQ(MakeSet(backup.get(), {L"C:\\"}).size(), 1u);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace vosk::vss
