@@ -354,7 +354,6 @@ class BackupComponents final : public IVssBackupComponents {
       return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
     }
     disk_paths_.push_back(volume.disk_path);
-    volume_names_.push_back(volume.name);
     snapshot_ids_.push_back(NewId());
     *snapshot_id = snapshot_ids_.back();
     return S_OK;
@@ -454,8 +453,8 @@ class BackupComponents final : public IVssBackupComponents {
       const std::wstring name = target;
       if (const HRESULT hr = CheckExposureTarget(name); FAILED(hr)) return hr;
       const auto disk = DiskNumberOf(copy->snapshot_disk);
-      const win32::Volume* volume =
-          disk ? win32::HostView::Now().FindVolumeOfDisk(*disk) : nullptr;
+      const win32::HostView host = win32::HostView::Now();
+      const win32::Volume* volume = disk ? host.FindVolumeOfDisk(*disk) : nullptr;
       if (volume == nullptr) return VSS_E_OBJECT_NOT_FOUND;
       win32::MountVolume(volume->name, name);
       ChangeCatalogue([&](std::vector<ShadowCopy>& stored) {
@@ -529,21 +528,19 @@ class BackupComponents final : public IVssBackupComponents {
     if (FAILED(started)) return started;
     if (FAILED(result.result)) return result.result;
     const bool auto_release = IsAutoRelease(context_);
-    try {
-      ChangeCatalogue([&](std::vector<ShadowCopy>& stored) {
-        for (ShadowCopy& copy : stored) {
-          for (std::size_t i = 0; i < snapshot_ids_.size(); ++i) {
-            if (!IsEqualGUID(copy.id, snapshot_ids_[i])) continue;
-            copy.original_volume = ToUtf8(volume_names_[i]);
-            if (auto_release) copy.owner = CurrentProcess();
-          }
-        }
-        return true;
-      });
-    } catch (const std::exception&) {
-      return VSS_E_UNEXPECTED;
-    }
     if (auto_release) {
+      try {
+        ChangeCatalogue([&](std::vector<ShadowCopy>& stored) {
+          for (ShadowCopy& copy : stored) {
+            for (const ShadowCopy& made : result.shadow_copies) {
+              if (IsEqualGUID(copy.id, made.id)) copy.owner = CurrentProcess();
+            }
+          }
+          return true;
+        });
+      } catch (const std::exception&) {
+        return VSS_E_UNEXPECTED;
+      }
       for (const ShadowCopy& copy : result.shadow_copies) auto_release_.push_back(copy.id);
     }
     set_done_ = true;
@@ -558,15 +555,6 @@ class BackupComponents final : public IVssBackupComponents {
     if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
     const auto copy = FindShadowCopy(copies, id);
     if (!copy) return VSS_E_OBJECT_NOT_FOUND;
-    if (!copy->exposed_name.empty()) {
-      try {
-        win32::UnmountVolume(FromUtf8(copy->exposed_name));
-      } catch (const win32::HostAdminError&) {
-        // Unmounted by hand already: nothing is left to take away.
-      } catch (const std::exception&) {
-        return VSS_E_UNEXPECTED;
-      }
-    }
     return WithService([&](VssService& service) {
       std::string message;
       return service.DeleteShadowCopy(id, message);
@@ -584,7 +572,6 @@ class BackupComponents final : public IVssBackupComponents {
   LONG context_ = VSS_CTX_BACKUP;    // GUARDED_BY(mutex_)
   VSS_ID set_id_{};                  // GUARDED_BY(mutex_)
   std::vector<std::string> disk_paths_;    // GUARDED_BY(mutex_)
-  std::vector<std::wstring> volume_names_;  // GUARDED_BY(mutex_)
   std::vector<VSS_ID> snapshot_ids_;        // GUARDED_BY(mutex_)
   std::vector<VSS_ID> auto_release_;        // GUARDED_BY(mutex_)
   std::unique_ptr<VssService> service_;     // GUARDED_BY(mutex_)

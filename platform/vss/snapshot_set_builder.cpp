@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/utf16.h"
+#include "win32/host_view.h"
 
 namespace vosk::vss {
 namespace {
@@ -24,6 +25,18 @@ VSS_ID NewId() {
 
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The unique name of the volume the disk carries, or nothing when the host
+// model has no volume for it.
+std::string VolumeNameOfDisk(std::uint32_t disk_number) {
+  try {
+    const win32::HostView host = win32::HostView::Now();
+    const win32::Volume* volume = host.FindVolumeOfDisk(disk_number);
+    return volume ? ToUtf8(volume->name) : std::string();
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 bool HoldsDescription(const VDS_LUN_INFORMATION& info) {
@@ -244,6 +257,7 @@ bool SnapshotSetBuilder::ImportSnapshots() {
         copy.set_id = outcome_.set_id;
         copy.provider_id = provider->registration.id;
         copy.original = volume->disk->path;
+        copy.original_volume = VolumeNameOfDisk(volume->disk->disk_number);
         copy.snapshot_disk = arrived.path;
         copy.created = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch())

@@ -8,6 +8,7 @@
 #include "base/utf16.h"
 #include "unique_hkey.h"
 #include "vss/snapshot_set_builder.h"
+#include "win32/host_admin.h"
 
 namespace vosk::vss {
 namespace {
@@ -96,6 +97,17 @@ HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {
         return c.snapshot_disk == copy->snapshot_disk;
       }) == 1;
   message = "deleted";
+  if (!copy->exposed_name.empty()) {
+    try {
+      win32::UnmountVolume(FromUtf8(copy->exposed_name));
+    } catch (const win32::HostAdminError&) {
+      // Unmounted by hand already: nothing is left to take away.
+    } catch (const std::exception& error) {
+      message = std::string("its exposure cannot be removed (") + error.what() +
+                "); the shadow copy is kept";
+      return VSS_E_UNEXPECTED;
+    }
+  }
   if (last_of_its_disk) {
     if (HRESULT hr = ReleaseSnapshotDisk(*copy, message); FAILED(hr)) return hr;
   }

@@ -64,10 +64,10 @@ class VssService {
   // failure of a provider that could not answer. Throws HostError.
   [[nodiscard]] HRESULT FindProvider(const std::string& path, LONG context, VSS_ID& provider_id);
 
-  // Deletes a shadow copy. When it is the last one of its snapshot disk,
-  // the provider is told first with OnLunEmpty and the record goes after,
-  // so a deletion cut short leaves the record, never a snapshot nobody
-  // knows of. A store that cannot be read (registry, host, catalogue)
+  // Deletes a shadow copy, taking its exposure away first. When it is the
+  // last one of its snapshot disk, the provider is told first with
+  // OnLunEmpty and the record goes after, so a deletion cut short leaves
+  // the record, never a snapshot nobody knows of. A store that cannot be read (registry, host, catalogue)
   // fails the deletion and keeps the record. `message` says what happened.
   [[nodiscard]] HRESULT DeleteShadowCopy(const VSS_ID& id, std::string& message);
 

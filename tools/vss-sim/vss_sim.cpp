@@ -13,14 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "base/com_ptr.h"
 #include "base/file_lock.h"
 #include "base/utf16.h"
 #include "emulator/array_emulator.h"
 #include "emulator/configured_host.h"
+#include "emulator/host_disk_source.h"
 #include "provider/array/rscc.h"
 #include "tools/vss-sim/orphans.h"
 #include "vss/vss_coordinator.h"
 #include "vss/vss_service.h"
+#include "win32/host_view.h"
 
 namespace {
 
@@ -29,12 +32,14 @@ using vosk::vss::VssService;
 constexpr const char* kUsage =
     "usage: vss-sim providers\n"
     "       vss-sim disks\n"
-    "       vss-sim create [--context N] [--vreplica] DISK...\n"
+    "       vss-sim create [--context N] [--vreplica] DISK|VOLUME...\n"
+    "       vss-sim expose ID X:|FOLDER\n"
     "       vss-sim list\n"
     "       vss-sim delete ID|all\n"
     "       vss-sim orphans [--delete]\n"
     "       vss-sim session          (the commands above, one per line, from standard input)\n"
-    "DISK is a disk's path (\\\\.\\physicaldrive0) or number (0). The context defaults to 0x9\n"
+    "DISK is a disk's path (\\\\.\\physicaldrive0) or number (0); VOLUME a unique volume name\n"
+    "(\\\\?\\Volume{...}\\) or a mount point (C:\\). The context defaults to 0x9\n"
     "(VSS_CTX_APP_ROLLBACK); --vreplica adds 0x00040000. orphans lists the emulated array's\n"
     "snapshots that no shadow copy owns; --delete deletes them. Exit status: 0 done, 1 failed\n"
     "(a set that kept only some of its shadow copies too), 2 bad use. The state lives under\n"
@@ -71,9 +76,18 @@ const char* ResultName(HRESULT hr) {
   }
 }
 
+// A disk named by its number or path, or the disk behind a volume named
+// by its unique name or a mount point.
 std::string DiskPath(const std::string& word) {
   if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos) {
     return "\\\\.\\physicaldrive" + word;
+  }
+  vosk::win32::WindowsPath path;
+  vosk::win32::Location location;
+  if (vosk::win32::ParseWindowsPath(vosk::FromUtf8(word), path) == ERROR_SUCCESS &&
+      vosk::win32::HostView::Now().Resolve(path, location) == ERROR_SUCCESS &&
+      location.mount_point) {
+    return "\\\\.\\physicaldrive" + std::to_string(location.volume->disk.number);
   }
   return word;
 }
@@ -178,6 +192,8 @@ int List() {
                 vosk::vss::GuidToText(copy.id).c_str(), vosk::vss::GuidToText(copy.set_id).c_str(),
                 vosk::vss::GuidToText(copy.provider_id).c_str(), copy.original.c_str(),
                 copy.snapshot_disk.c_str(), Time(copy.created).c_str(), copy.attributes);
+    if (!copy.original_volume.empty()) std::printf("    volume %s\n", copy.original_volume.c_str());
+    if (!copy.exposed_name.empty()) std::printf("    exposed as %s\n", copy.exposed_name.c_str());
   }
   return 0;
 }
@@ -254,6 +270,33 @@ bool NoArguments(const std::string& command, const std::vector<std::string>& arg
   return false;
 }
 
+// Through the requestor interfaces, as a requestor exposes one.
+int Expose(const std::vector<std::string>& args) {
+  VSS_ID id{};
+  if (args.size() != 2 || !vosk::vss::GuidFromText(args[0], id)) {
+    std::fprintf(stderr, "vss-sim expose: name a shadow copy id and a drive letter or folder\n");
+    return 2;
+  }
+  vosk::ComPtr<IVssBackupComponents> backup;
+  HRESULT hr = CreateVssBackupComponents(
+      reinterpret_cast<IVssBackupComponents**>(backup.put_void()));
+  if (SUCCEEDED(hr)) hr = backup->InitializeForBackup();
+  if (SUCCEEDED(hr)) hr = backup->SetContext(VSS_CTX_ALL);
+  std::wstring target = vosk::FromUtf8(args[1]);
+  VSS_PWSZ exposed = nullptr;
+  if (SUCCEEDED(hr)) {
+    hr = backup->ExposeSnapshot(id, nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY, target.data(),
+                                &exposed);
+  }
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "vss-sim expose: 0x%08X %s\n", static_cast<unsigned>(hr), ResultName(hr));
+    return 1;
+  }
+  std::printf("exposed as %s\n", vosk::ToUtf8(exposed).c_str());
+  CoTaskMemFree(exposed);
+  return 0;
+}
+
 int Run(VssService& service, const std::vector<std::string>& words);
 
 int Session(VssService& service) {
@@ -281,6 +324,7 @@ int Run(VssService& service, const std::vector<std::string>& words) {
     if (command == "create") return Create(service, args);
     if (command == "list") return NoArguments(command, args) ? List() : 2;
     if (command == "delete") return Delete(service, args);
+    if (command == "expose") return Expose(args);
     if (command == "orphans") return Orphans(args);
     if (command == "session") return NoArguments(command, args) ? Session(service) : 2;
   } catch (const std::exception& error) {
@@ -300,6 +344,7 @@ int main(int argc, char** argv) {
   }
   try {
     vosk::emulator::UseConfiguredScsiHost();
+    vosk::emulator::UseConfiguredHostDisks();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vss-sim: %s\n", error.what());
     return 1;
