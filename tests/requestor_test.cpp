@@ -323,6 +323,10 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
   EXPECT_EQ(std::wstring(exposed), folder);
   CoTaskMemFree(exposed);
   EXPECT_EQ(ReadFile(L"C:\\mnt\\copy\\report.txt"), "before");
+  EXPECT_EQ(CreateFileW(L"C:\\mnt\\copy\\report.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_PROTECT));
   EXPECT_EQ(ReadFile(L"C:\\report.txt"), "after");
   EXPECT_EQ(admin->ExposeSnapshot(ids[0], nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY,
                                   folder.data(), &exposed),

@@ -457,6 +457,7 @@ class BackupComponents final : public IVssBackupComponents {
       const win32::Volume* volume = disk ? host.FindVolumeOfDisk(*disk) : nullptr;
       if (volume == nullptr) return VSS_E_OBJECT_NOT_FOUND;
       win32::MountVolume(volume->name, name);
+      win32::SetVolumeReadOnly(volume->name, true);
       ChangeCatalogue([&](std::vector<ShadowCopy>& stored) {
         for (ShadowCopy& c : stored) {
           if (!IsEqualGUID(c.id, id)) continue;

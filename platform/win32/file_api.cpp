@@ -254,6 +254,9 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD access, DWORD /*share_mode*/,
   if (!resolved) return INVALID_HANDLE_VALUE;
   const Location& location = resolved->location;
   if (location.mount_point) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  if (location.volume->read_only && (writes || disposition != OPEN_EXISTING)) {
+    return Fail(ERROR_WRITE_PROTECT, INVALID_HANDLE_VALUE);
+  }
   const bool existed = location.exists;
   if (!existed && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)) {
     return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
@@ -334,6 +337,7 @@ int SHCreateDirectoryExW(HWND /*window*/, LPCWSTR path_text, const SECURITY_ATTR
       const int code = directory ? ERROR_ALREADY_EXISTS : ERROR_FILE_EXISTS;
       return Fail(static_cast<DWORD>(code), code);
     }
+    if (location.volume->read_only) return Fail(ERROR_WRITE_PROTECT, ERROR_WRITE_PROTECT);
     if (::mkdir(location.host_path.c_str(), 0755) != 0) {
       const auto code = static_cast<int>(Win32ErrorOf(errno));
       return Fail(static_cast<DWORD>(code), code);
@@ -353,7 +357,8 @@ extern "C" int _waccess(const wchar_t* path, int mode) {
     errno = ENOENT;
     return -1;
   }
-  if ((mode & 2) != 0 && ::access(resolved->location.host_path.c_str(), W_OK) != 0) {
+  if ((mode & 2) != 0 && (resolved->location.volume->read_only ||
+                          ::access(resolved->location.host_path.c_str(), W_OK) != 0)) {
     errno = EACCES;
     return -1;
   }

@@ -140,6 +140,27 @@ TEST_F(FileApiTest, CreateAlwaysWritesTheFileAnewThroughMountPoints) {
   EXPECT_FALSE(std::filesystem::exists("/tmp/outside"));
 }
 
+TEST_F(FileApiTest, AReadOnlyVolumeIsReadAndNeverWritten) {
+  WriteText(Data(1) / "kept.txt", "kept");
+  SetVolumeReadOnly(Volume(1), true);
+  const HANDLE reader = CreateFileW(L"C:\\mnt\\data\\kept.txt", GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(reader));
+  for (const DWORD disposition : {CREATE_ALWAYS, OPEN_ALWAYS, CREATE_NEW}) {
+    EXPECT_EQ(CreateFileW(L"C:\\mnt\\data\\new.txt", GENERIC_WRITE, 0, nullptr, disposition, 0,
+                          nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_PROTECT));
+  }
+  EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\mnt\\data\\folder", nullptr), ERROR_WRITE_PROTECT);
+  EXPECT_EQ(_waccess(L"C:\\mnt\\data\\kept.txt", 4), 0);
+  EXPECT_EQ(_waccess(L"C:\\mnt\\data\\kept.txt", 2), -1);
+  EXPECT_EQ(ReadText(Data(1) / "kept.txt"), "kept");
+  SetVolumeReadOnly(Volume(1), false);
+  EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\mnt\\data\\folder", nullptr), ERROR_SUCCESS);
+}
+
 TEST_F(FileApiTest, FoldersAreCreatedWithTheirParents) {
   EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\new\\deeper\\deepest", nullptr), ERROR_SUCCESS);
   EXPECT_TRUE(std::filesystem::is_directory(Data(0) / "new" / "deeper" / "deepest"));

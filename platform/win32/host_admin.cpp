@@ -140,6 +140,15 @@ void SetDriveType(const std::wstring& volume_name, DriveType type) {
   });
 }
 
+void SetVolumeReadOnly(const std::wstring& volume_name, bool read_only) {
+  ChangeHostState([&](HostState& state) {
+    std::erase_if(state.read_only_volumes,
+                  [&](const std::wstring& name) { return SameName(name, volume_name); });
+    if (read_only) state.read_only_volumes.insert(volume_name);
+    return true;
+  });
+}
+
 void SetWindowsVersion(const WindowsVersion& version) {
   ChangeHostState([&](HostState& state) {
     state.version = version;

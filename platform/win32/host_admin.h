@@ -28,6 +28,9 @@ void MountVolume(const std::wstring& volume, const std::wstring& mount_point);
 void UnmountVolume(const std::wstring& mount_point);
 
 void SetDriveType(const std::wstring& volume, DriveType type);
+
+// A read-only volume's files can be read, not written or created.
+void SetVolumeReadOnly(const std::wstring& volume, bool read_only);
 void SetWindowsVersion(const WindowsVersion& version);
 
 // Sets a variable (names ignore case); an empty value removes it.

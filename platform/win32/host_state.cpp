@@ -38,9 +38,12 @@ nlohmann::json ToJson(const HostState& state) {
   }
   nlohmann::json environment = nlohmann::json::object();
   for (const auto& [name, value] : state.environment) environment[ToUtf8(name)] = ToUtf8(value);
+  nlohmann::json read_only = nlohmann::json::array();
+  for (const std::wstring& volume : state.read_only_volumes) read_only.push_back(ToUtf8(volume));
   return {{"drive_letters", letters},
           {"folder_mounts", folders},
           {"drive_types", types},
+          {"read_only_volumes", read_only},
           {"version",
            {{"major", state.version.major},
             {"minor", state.version.minor},
@@ -70,6 +73,9 @@ HostState FromJson(const nlohmann::json& document) {
       throw HostStateError(type_name.dump() + " is not a drive type");
     }
     state.drive_types[FromUtf8(volume)] = type;
+  }
+  for (const auto& volume : document.value("read_only_volumes", nlohmann::json::array())) {
+    state.read_only_volumes.insert(Text(volume));
   }
   const auto& version = document.at("version");
   state.version = {version.at("major").get<DWORD>(), version.at("minor").get<DWORD>(),

@@ -1,5 +1,6 @@
 // What the host keeps about its volumes besides the disks themselves: drive
-// letters and folder mount points, drive types, the Windows version it
+// letters and folder mount points, drive types, read-only volumes, the
+// Windows version it
 // reports and the environment that expansion sees. Stored as "host.json"
 // under the state root and shared by every process: each change takes the
 // file lock, rereads the file and replaces it atomically; a damaged file is
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@ struct HostState {
   std::map<wchar_t, std::wstring> drive_letters;  // 'C' -> unique volume name
   std::vector<FolderMount> folder_mounts;
   std::map<std::wstring, DriveType> drive_types;  // volumes not listed are fixed
+  std::set<std::wstring> read_only_volumes;       // a shadow copy's, while exposed
   WindowsVersion version;
   // Names keep the case they were set with and are looked up ignoring it.
   std::map<std::wstring, std::wstring> environment = {{L"SystemDrive", L"C:"},

@@ -57,6 +57,7 @@ HostView HostView::Now() {
         type != view.state_.drive_types.end()) {
       volume.type = type->second;
     }
+    volume.read_only = view.state_.read_only_volumes.contains(volume.name);
     view.volumes_.push_back(std::move(volume));
   }
   return view;

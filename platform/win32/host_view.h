@@ -19,6 +19,7 @@ struct Volume {
   std::wstring name;  // "\\?\Volume{GUID}\"
   HostDisk disk;
   DriveType type = DriveType::kFixed;
+  bool read_only = false;
 };
 
 // Where a path leads.

@@ -19,6 +19,7 @@ constexpr Message kWin32Messages[] = {
     {13, L"The data is invalid.\r\n"},
     {14, L"Not enough memory resources are available to complete this operation.\r\n"},
     {18, L"There are no more files.\r\n"},
+    {19, L"The media is write protected.\r\n"},
     {21, L"The device is not ready.\r\n"},
     {29, L"The system cannot write to the specified device.\r\n"},
     {32, L"The process cannot access the file because it is being used by another process.\r\n"},
