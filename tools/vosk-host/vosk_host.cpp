@@ -1,6 +1,7 @@
 // vosk-host: shows and changes the host the Win32 services see: its
 // volumes (one on each disk), drive letters and folder mount points, drive
-// types, the Windows version it reports and its environment.
+// types, the Windows version it reports and its environment; and the
+// writers a backup finds on it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,47 +9,48 @@
 
 #include "base/utf16.h"
 #include "emulator/host_disk_source.h"
+#include "usage_error.h"
 #include "win32/host_admin.h"
 #include "win32/host_view.h"
+#include "writers_command.h"
 
 namespace vosk::win32 {
 namespace {
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using vosk_host::UsageError;
 
 struct Command {
   const char* name;
-  std::size_t arguments;
+  std::size_t min_arguments;
+  std::size_t max_arguments;
   const char* usage;
 };
 
 const Command kCommands[] = {
-    {"volumes", 0,
+    {"volumes", 0, 0,
      "volumes\n"
      "  Lists the volumes: unique name, disk number, drive type, mount points and the\n"
      "  directory on this machine that holds the volume's data."},
-    {"mount", 2,
+    {"mount", 2, 2,
      "mount VOLUME|DISK X:|FOLDER\n"
      "  Gives the volume (its \\\\?\\Volume{...}\\ name or its disk's number) a free drive\n"
      "  letter, or mounts it at an existing empty folder of a mounted volume (C:\\mnt\\snap)."},
-    {"unmount", 1, "unmount X:|FOLDER\n  Removes a drive letter or a folder mount point."},
-    {"set-type", 2,
+    {"unmount", 1, 1, "unmount X:|FOLDER\n  Removes a drive letter or a folder mount point."},
+    {"set-type", 2, 2,
      "set-type VOLUME|DISK|X: fixed|removable|cdrom|remote\n"
      "  Sets the drive type the volume reports (new volumes are fixed)."},
-    {"set-version", 1,
+    {"set-version", 1, 1,
      "set-version MAJOR.MINOR[.BUILD]\n"
      "  Sets the Windows version the host reports (default 6.1.7601, Service Pack 1)."},
-    {"path", 1,
+    {"path", 1, 1,
      "path WINDOWS-PATH\n"
      "  Shows where a Windows path (C:\\dir\\file, \\\\?\\Volume{...}\\dir) leads on this machine; the\n"
      "  last name need not exist."},
-    {"env", 1,
+    {"env", 0, 1,
      "env NAME=VALUE | env\n"
      "  Sets a variable that environment expansion sees (an empty VALUE removes it), or\n"
      "  lists them. Defaults: SystemDrive=C:, SystemRoot=C:\\Windows."},
+    {"writers", 0, 4, vosk_host::kWritersUsage},
 };
 
 // A volume named by its unique name, its disk's number, or (where a drive
@@ -138,6 +140,8 @@ void Run(const Command& command, const std::vector<std::string>& args) {
     if (equals == std::string::npos) throw UsageError("env takes NAME=VALUE");
     SetEnvironmentVariable(FromUtf8(args[0].substr(0, equals)),
                            FromUtf8(args[0].substr(equals + 1)));
+  } else if (name == "writers") {
+    vosk_host::RunWritersCommand(args);
   }
 }
 
@@ -173,10 +177,13 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  const bool optional_argument = std::string(command->name) == "env" && args.empty();
-  if (args.size() != command->arguments && !optional_argument) {
-    std::fprintf(stderr, "vosk-host: %s takes %zu argument(s)\nusage: vosk-host %s\n",
-                 command->name, command->arguments, command->usage);
+  if (args.size() < command->min_arguments || args.size() > command->max_arguments) {
+    const std::string count = command->min_arguments == command->max_arguments
+                                  ? std::to_string(command->min_arguments)
+                                  : std::to_string(command->min_arguments) + " to " +
+                                        std::to_string(command->max_arguments);
+    std::fprintf(stderr, "vosk-host: %s takes %s argument(s)\nusage: vosk-host %s\n", command->name,
+                 count.c_str(), command->usage);
     return 2;
   }
   try {

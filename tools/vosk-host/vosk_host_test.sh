@@ -61,6 +61,56 @@ expect 2 "the host has no disk 9" mount 9 D:
 expect 2 "'floppy' is not fixed, removable, cdrom or remote" set-type 0 floppy
 expect 2 "'six' is not a version" set-version six
 expect 1 "Q: is not a mount point" unmount Q:
+expect 0 "the host has no writers" writers
+cat > "$VOSK_ROOT/writers-in.json" <<'END'
+{"writers": [
+  {"name": "Sales Writer", "class_id": "{a65faa63-5ea8-4ebc-9dbd-a0c4db26912a}",
+   "instance_id": "{00000000-0000-0000-0000-000000000001}",
+   "components": [
+     {"logical_path": "Sales", "name": "Orders", "type": "database", "selectable": true,
+      "notify_on_backup_complete": true,
+      "database_files": [{"path": "%SystemDrive%\\Data", "filespec": "*.mdf"}],
+      "database_log_files": [{"path": "C:\\Logs", "filespec": "*.ldf"}]},
+     {"name": "Configuration", "files": [{"path": "C:\\Sales", "filespec": "*.ini"}]}]},
+  {"name": "Mail Writer", "class_id": "{b65faa63-5ea8-4ebc-9dbd-a0c4db26912a}",
+   "instance_id": "{00000000-0000-0000-0000-000000000002}"}]}
+END
+expect 0 "" writers add "$VOSK_ROOT/writers-in.json"
+expect 0 "Sales Writer  instance {00000000-0000-0000-0000-000000000001}  class {A65FAA63-5EA8-4EBC-9DBD-A0C4DB26912A}  components 2
+    \\Sales\\Orders  database  selectable  notify  files 2
+    \\Configuration  filegroup  files 1
+Mail Writer  instance {00000000-0000-0000-0000-000000000002}" writers
+expect 1 "two writers have the instance id {00000000-0000-0000-0000-000000000001}" \
+  writers add "$VOSK_ROOT/writers-in.json"
+expect 0 "" writers fail 'Sales Writer' freeze VSS_E_WRITERERROR_TIMEOUT
+expect 0 "components 2  fails at freeze 0x800423F2" writers
+expect 0 "" writers fail '{00000000-0000-0000-0000-000000000002}' thaw
+expect 0 "{B65FAA63-5EA8-4EBC-9DBD-A0C4DB26912A}  components 0  fails at thaw 0x800423F4" writers
+expect 0 "" writers fail 'Sales Writer' none
+[[ "$("$tool" writers)" != *"fails at freeze"* ]] ||
+  { echo "FAILED: the failure stayed"; failures=$((failures + 1)); }
+expect 2 "'defrost' is not identify, prepare-backup" writers fail 'Sales Writer' defrost
+expect 2 "'0x1' is not a failure code" writers fail 'Sales Writer' freeze 0x1
+expect 2 "none takes no HRESULT" writers fail 'Sales Writer' none 0x800423F4
+expect 2 "'frob' is not add, remove, clear or fail" writers frob
+expect 2 "the form is: writers add FILE" writers add
+expect 2 "usage: vosk-host writers" writers fail a b c d
+expect 1 'the host has no writer "Nobody"' writers remove Nobody
+expect 1 'the host has no writer "Nobody"' writers fail Nobody freeze
+echo '{"writers": [{"class_id": "{a65faa63-5ea8-4ebc-9dbd-a0c4db26912a}"}]}' > "$VOSK_ROOT/bad.json"
+expect 1 "the writers of $VOSK_ROOT/bad.json do not parse: writers[0]: no \"name\"" \
+  writers add "$VOSK_ROOT/bad.json"
+expect 1 "/no/such.json does not exist" writers add /no/such.json
+expect 0 "" writers remove 'Sales Writer'
+[[ "$("$tool" writers)" == "Mail Writer  instance"* ]] ||
+  { echo "FAILED: remove left $("$tool" writers)"; failures=$((failures + 1)); }
+expect 0 "" writers clear
+expect 0 "the host has no writers" writers
+echo '{"writers": [' > "$VOSK_ROOT/writers.json"
+expect 1 "$VOSK_ROOT/writers.json do not parse" writers add "$VOSK_ROOT/writers-in.json"
+[ "$(cat "$VOSK_ROOT/writers.json")" = '{"writers": [' ] ||
+  { echo "FAILED: damaged writers were rewritten"; failures=$((failures + 1)); }
+
 echo '{ damaged' > "$VOSK_ROOT/host.json"
 expect 1 "$VOSK_ROOT/host.json does not parse" volumes
 [ "$(cat "$VOSK_ROOT/host.json")" = "{ damaged" ] ||
