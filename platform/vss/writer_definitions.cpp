@@ -87,8 +87,9 @@ const json* Member(const json& object, const char* key, const std::string& where
     if (required) throw LayoutError(where, std::string("no \"") + key + "\"");
     return nullptr;
   }
-  if (!((*found).*is_kind)())
+  if (!((*found).*is_kind)()) {
     throw LayoutError(where, std::string("\"") + key + "\" is not " + kind);
+  }
   return &*found;
 }
 

@@ -22,9 +22,8 @@
 //       "type": "database",       database | filegroup (default)
 //       "selectable": true, "notify_on_backup_complete": true,   default false
 //       "files": [FILE...], "database_files": [FILE...],
-//       "database_log_files": [FILE...],                  default []
-//       "dependencies": [{"writer_id": "{…}",             required
-//                         "logical_path": "", "component_name": "Customers"}]
+//       "database_log_files": [FILE...], "dependencies": [DEPENDENCY...]
+//                                                         default []
 //     }],
 //     "excluded_files": [FILE...],                        default []
 //     "fail": {"phase": "freeze", "hresult": "0x800423F3"}   optional
@@ -33,6 +32,10 @@
 //   FILE: {"path": "%SystemDrive%\\Data",                 required
 //          "filespec": "*.mdf",                           required
 //          "recursive": false, "alternate_location": ""}  defaults
+//
+//   DEPENDENCY: {"writer_id": "{…}",                      required
+//                "logical_path": "",                      default ""
+//                "component_name": "Customers"}           required, not empty
 //
 // A key the layout does not name is refused, so a misspelt one is noticed.
 // The phase of "fail" is one of the names of WriterPhaseName; its hresult,
