@@ -20,6 +20,7 @@
 #include "vss/catalogue.h"
 #include "vss/vss_coordinator.h"
 #include "vss/vss_service.h"
+#include "vss/writer_definitions.h"
 #include "win32/host_admin.h"
 #include "win32/host_view.h"
 
@@ -97,8 +98,11 @@ class RequestorTest : public ::testing::Test {
   }
 
   // A whole set of `volumes` on `backup`; the shadow copy ids.
+  // With `prepare`, PrepareForBackup comes before DoSnapshotSet, as it
+  // must once the writers' metadata was gathered.
   static std::vector<VSS_ID> MakeSet(IVssBackupComponents* backup,
-                                     const std::vector<std::wstring>& volumes) {
+                                     const std::vector<std::wstring>& volumes,
+                                     bool prepare = false) {
     VSS_ID set_id{};
     EXPECT_EQ(backup->StartSnapshotSet(&set_id), S_OK);
     std::vector<VSS_ID> ids;
@@ -108,6 +112,10 @@ class RequestorTest : public ::testing::Test {
       ids.push_back(id);
     }
     IVssAsync* async = nullptr;
+    if (prepare) {
+      EXPECT_EQ(backup->DoSnapshotSet(&async), VSS_E_BAD_STATE);
+      EXPECT_EQ(Finish(backup->PrepareForBackup(&async), &async), VSS_S_ASYNC_FINISHED);
+    }
     EXPECT_EQ(Finish(backup->DoSnapshotSet(&async), &async), VSS_S_ASYNC_FINISHED);
     return ids;
   }
@@ -145,7 +153,7 @@ TEST_F(RequestorTest, ABackupMakesAShadowCopyWithTruthfulProperties) {
   UINT writers = 99;
   EXPECT_EQ(backup->GetWriterMetadataCount(&writers), S_OK);
   EXPECT_EQ(writers, 0u);
-  const std::vector<VSS_ID> ids = MakeSet(backup.get(), {L"C:\\"});
+  const std::vector<VSS_ID> ids = MakeSet(backup.get(), {L"C:\\"}, true);
   ASSERT_EQ(ids.size(), 1u);
 
   VSS_SNAPSHOT_PROP prop{};
@@ -180,6 +188,96 @@ TEST_F(RequestorTest, ABackupMakesAShadowCopyWithTruthfulProperties) {
   ASSERT_EQ(Finish(backup->BackupComplete(&async), &async), VSS_S_ASYNC_FINISHED);
   backup.reset();  // a persistent shadow copy outlives its maker
   EXPECT_EQ(ReadCatalogue().size(), 1u);
+}
+
+// A writer with one component whose files lie on C:.
+WriterDefinition ReportsWriter() {
+  WriterDefinition writer;
+  writer.name = L"Reports Writer";
+  writer.class_id = {0xA1, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
+  writer.instance_id = {0xB2, 2, 2, {8, 7, 6, 5, 4, 3, 2, 1}};
+  WriterComponent component;
+  component.logical_path = L"Finance";
+  component.name = L"Reports";
+  component.caption = L"Quarterly reports";
+  component.selectable = true;
+  component.files.push_back({L"%SystemDrive%\\reports", L"*.txt", true, L""});
+  writer.components.push_back(component);
+  return writer;
+}
+
+// The writer's state and failure as GetWriterStatus reports them.
+std::pair<VSS_WRITER_STATE, HRESULT> WriterState(IVssBackupComponents* backup) {
+  IVssAsync* async = nullptr;
+  EXPECT_EQ(backup->GatherWriterStatus(&async), S_OK);
+  EXPECT_EQ(async->Wait(INFINITE), S_OK);
+  async->Release();
+  UINT count = 0;
+  EXPECT_EQ(backup->GetWriterStatusCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  VSS_ID instance{}, writer{};
+  BSTR name = nullptr;
+  VSS_WRITER_STATE state = VSS_WS_UNKNOWN;
+  HRESULT failure = E_FAIL;
+  EXPECT_EQ(backup->GetWriterStatus(0, &instance, &writer, &name, &state, &failure), S_OK);
+  EXPECT_EQ(std::wstring(name), L"Reports Writer");
+  SysFreeString(name);
+  EXPECT_EQ(backup->FreeWriterStatus(), S_OK);
+  return {state, failure};
+}
+
+TEST_F(RequestorTest, WritersTakePartInABackupAndOneFailingAtFreezeFailsTheSet) {
+  AddWriters({ReportsWriter()});
+  const WriterDefinition defined = ReportsWriter();
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing at freeze" : "well");
+    if (fails) {
+      SetWriterFailure(defined.name, WriterFailure{WriterPhase::kFreeze,
+                                                   VSS_E_WRITERERROR_RETRYABLE});
+    }
+    auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
+    IVssAsync* async = nullptr;
+    ASSERT_EQ(Finish(backup->GatherWriterMetadata(&async), &async), VSS_S_ASYNC_FINISHED);
+    UINT count = 0;
+    ASSERT_EQ(backup->GetWriterMetadataCount(&count), S_OK);
+    ASSERT_EQ(count, 1u);
+    VSS_ID instance{};
+    ComPtr<IVssExamineWriterMetadata> metadata;
+    ASSERT_EQ(backup->GetWriterMetadata(
+                  0, &instance, reinterpret_cast<IVssExamineWriterMetadata**>(metadata.put_void())),
+              S_OK);
+    EXPECT_TRUE(IsEqualGUID(instance, defined.instance_id));
+    EXPECT_EQ(backup->AddComponent(defined.instance_id, defined.class_id, VSS_CT_FILEGROUP,
+                                   L"Finance", L"Nothing"),
+              VSS_E_OBJECT_NOT_FOUND);
+    ASSERT_EQ(backup->AddComponent(defined.instance_id, defined.class_id, VSS_CT_FILEGROUP,
+                                   L"Finance", L"Reports"),
+              S_OK);
+    VSS_ID set_id{}, id{};
+    ASSERT_EQ(backup->StartSnapshotSet(&set_id), S_OK);
+    std::wstring volume = L"C:\\";
+    ASSERT_EQ(backup->AddToSnapshotSet(volume.data(), GUID_NULL, &id), S_OK);
+    ASSERT_EQ(Finish(backup->PrepareForBackup(&async), &async), VSS_S_ASYNC_FINISHED);
+    const HRESULT made = Finish(backup->DoSnapshotSet(&async), &async);
+    if (fails) {
+      EXPECT_EQ(made, VSS_E_WRITERERROR_RETRYABLE);
+      EXPECT_EQ(WriterState(backup.get()),
+                std::make_pair(VSS_WS_FAILED_AT_FREEZE, VSS_E_WRITERERROR_RETRYABLE));
+      EXPECT_TRUE(ReadCatalogue().empty());
+      continue;
+    }
+    ASSERT_EQ(made, VSS_S_ASYNC_FINISHED);
+    EXPECT_EQ(WriterState(backup.get()), std::make_pair(VSS_WS_WAITING_FOR_BACKUP_COMPLETE, S_OK));
+    EXPECT_EQ(backup->SetBackupSucceeded(defined.instance_id, defined.class_id, VSS_CT_FILEGROUP,
+                                         L"Finance", L"Reports", true),
+              S_OK);
+    ASSERT_EQ(Finish(backup->BackupComplete(&async), &async), VSS_S_ASYNC_FINISHED);
+    EXPECT_EQ(WriterState(backup.get()), std::make_pair(VSS_WS_STABLE, S_OK));
+    LONG deleted = 0;
+    VSS_ID not_deleted{};
+    ASSERT_EQ(backup->DeleteSnapshots(id, VSS_OBJECT_SNAPSHOT, FALSE, &deleted, &not_deleted),
+              S_OK);
+  }
 }
 
 TEST_F(RequestorTest, VolumesThatCannotJoinASetAreRefused) {

@@ -19,6 +19,8 @@
 #include "vss/catalogue.h"
 #include "vss/object_enumerator.h"
 #include "vss/vss_service.h"
+#include "vss/writer_metadata.h"
+#include "vss/writer_session.h"
 #include "win32/host_admin.h"
 #include "win32/host_view.h"
 
@@ -47,6 +49,23 @@ bool IsCreationContext(LONG context) {
 }
 
 bool IsAutoRelease(LONG context) { return (context & VSS_VOLSNAP_ATTR_NO_AUTO_RELEASE) == 0; }
+
+bool WithWriters(LONG context) { return (context & VSS_VOLSNAP_ATTR_NO_WRITERS) == 0; }
+
+// A component a requestor added, by the ids and names it gave.
+struct SelectedComponent {
+  VSS_ID instance_id;
+  VSS_ID writer_id;
+  VSS_COMPONENT_TYPE type;
+  std::wstring logical_path;
+  std::wstring name;
+  bool Is(const SelectedComponent& other) const {
+    return IsEqualGUID(instance_id, other.instance_id) && IsEqualGUID(writer_id, other.writer_id) &&
+           type == other.type && logical_path == other.logical_path && name == other.name;
+  }
+};
+
+std::wstring Text(LPCWSTR text) { return text ? std::wstring(text) : std::wstring(); }
 
 std::wstring MachineName() {
   char name[256] = {};
@@ -214,7 +233,15 @@ class BackupComponents final : public IVssBackupComponents {
   HRESULT STDMETHODCALLTYPE GatherWriterMetadata(IVssAsync** async) override {
     std::lock_guard guard(mutex_);
     if (!initialized_ || busy_) return VSS_E_BAD_STATE;
+    if (writers_) return VSS_E_BAD_STATE;  // the writers identify once per backup
     return Start(async, [this] {
+      try {
+        writers_.emplace(ReadWriterDefinitions());
+      } catch (const std::exception&) {
+        return VSS_E_WRITER_INFRASTRUCTURE;
+      }
+      if (const HRESULT hr = writers_->Run(WriterPhase::kIdentify); FAILED(hr)) return hr;
+      identified_ = writers_->IdentifiedWriters();
       metadata_gathered_ = true;
       return S_OK;
     });
@@ -224,16 +251,19 @@ class BackupComponents final : public IVssBackupComponents {
     if (count == nullptr) return E_POINTER;
     std::lock_guard guard(mutex_);
     if (!metadata_gathered_) return VSS_E_BAD_STATE;
-    *count = 0;
+    *count = static_cast<UINT>(identified_.size());
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE GetWriterMetadata(UINT /*index*/, VSS_ID* instance,
+  HRESULT STDMETHODCALLTYPE GetWriterMetadata(UINT index, VSS_ID* instance,
                                               IVssExamineWriterMetadata** metadata) override {
     if (instance == nullptr || metadata == nullptr) return E_POINTER;
     *metadata = nullptr;
     std::lock_guard guard(mutex_);
-    return metadata_gathered_ ? E_INVALIDARG : VSS_E_BAD_STATE;
+    if (!metadata_gathered_) return VSS_E_BAD_STATE;
+    if (index >= identified_.size()) return E_INVALIDARG;
+    *instance = identified_[index].instance_id;
+    return MakeWriterMetadata(identified_[index], metadata);
   }
 
   HRESULT STDMETHODCALLTYPE FreeWriterMetadata() override {
@@ -241,23 +271,39 @@ class BackupComponents final : public IVssBackupComponents {
     return metadata_gathered_ ? S_OK : VSS_E_BAD_STATE;
   }
 
-  HRESULT STDMETHODCALLTYPE AddComponent(VSS_ID, VSS_ID, VSS_COMPONENT_TYPE, LPCWSTR,
-                                         LPCWSTR) override {
+  HRESULT STDMETHODCALLTYPE AddComponent(VSS_ID instance, VSS_ID writer, VSS_COMPONENT_TYPE type,
+                                         LPCWSTR logical_path, LPCWSTR name) override {
     std::lock_guard guard(mutex_);
-    if (!metadata_gathered_ || set_done_) return VSS_E_BAD_STATE;
-    return VSS_E_OBJECT_NOT_FOUND;
+    if (!metadata_gathered_ || set_done_ || busy_) return VSS_E_BAD_STATE;
+    const SelectedComponent wanted{instance, writer, type, Text(logical_path), Text(name)};
+    const bool known = std::any_of(identified_.begin(), identified_.end(), [&](const auto& w) {
+      return IsEqualGUID(w.instance_id, instance) && IsEqualGUID(w.class_id, writer) &&
+             std::any_of(w.components.begin(), w.components.end(), [&](const auto& c) {
+               return c.type == type && c.logical_path == wanted.logical_path &&
+                      c.name == wanted.name;
+             });
+    });
+    if (!known) return VSS_E_OBJECT_NOT_FOUND;
+    if (FindSelected(wanted) != nullptr) return VSS_E_OBJECT_ALREADY_EXISTS;
+    selected_.push_back(wanted);
+    return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE PrepareForBackup(IVssAsync** async) override {
     std::lock_guard guard(mutex_);
     if (!set_started_ || set_done_ || busy_) return VSS_E_BAD_STATE;
-    return Start(async, [] { return S_OK; });
+    return Start(async, [this] {
+      const HRESULT hr = RunWriters(WriterPhase::kPrepareBackup);
+      prepared_ = SUCCEEDED(hr);
+      return hr;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE GatherWriterStatus(IVssAsync** async) override {
     std::lock_guard guard(mutex_);
     if (!initialized_ || busy_) return VSS_E_BAD_STATE;
     return Start(async, [this] {
+      statuses_ = writers_ ? writers_->Statuses() : std::vector<WriterStatus>{};
       status_gathered_ = true;
       return S_OK;
     });
@@ -267,31 +313,45 @@ class BackupComponents final : public IVssBackupComponents {
     if (count == nullptr) return E_POINTER;
     std::lock_guard guard(mutex_);
     if (!status_gathered_) return VSS_E_BAD_STATE;
-    *count = 0;
+    *count = static_cast<UINT>(statuses_.size());
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE FreeWriterStatus() override {
     std::lock_guard guard(mutex_);
+    statuses_.clear();
     status_gathered_ = false;
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE GetWriterStatus(UINT, VSS_ID* instance, VSS_ID* writer, BSTR* name,
-                                            VSS_WRITER_STATE* state, HRESULT* failure) override {
+  HRESULT STDMETHODCALLTYPE GetWriterStatus(UINT index, VSS_ID* instance, VSS_ID* writer,
+                                            BSTR* name, VSS_WRITER_STATE* state,
+                                            HRESULT* failure) override {
     if (instance == nullptr || writer == nullptr || name == nullptr || state == nullptr ||
         failure == nullptr) {
       return E_POINTER;
     }
     std::lock_guard guard(mutex_);
-    return status_gathered_ ? E_INVALIDARG : VSS_E_BAD_STATE;
+    if (!status_gathered_) return VSS_E_BAD_STATE;
+    if (index >= statuses_.size()) return E_INVALIDARG;
+    const WriterStatus& status = statuses_[index];
+    *name = SysAllocString(status.name.c_str());
+    if (*name == nullptr) return E_OUTOFMEMORY;
+    *instance = status.instance_id;
+    *writer = status.class_id;
+    *state = status.state;
+    *failure = status.failure;
+    return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE SetBackupSucceeded(VSS_ID, VSS_ID, VSS_COMPONENT_TYPE, LPCWSTR,
-                                               LPCWSTR, bool) override {
+  HRESULT STDMETHODCALLTYPE SetBackupSucceeded(VSS_ID instance, VSS_ID writer,
+                                               VSS_COMPONENT_TYPE type, LPCWSTR logical_path,
+                                               LPCWSTR name, bool /*succeeded*/) override {
     std::lock_guard guard(mutex_);
     if (!set_done_) return VSS_E_BAD_STATE;
-    return VSS_E_OBJECT_NOT_FOUND;
+    return FindSelected({instance, writer, type, Text(logical_path), Text(name)}) != nullptr
+               ? S_OK
+               : VSS_E_OBJECT_NOT_FOUND;
   }
 
   HRESULT STDMETHODCALLTYPE SaveAsXML(BSTR* document) override {
@@ -317,7 +377,7 @@ class BackupComponents final : public IVssBackupComponents {
   HRESULT STDMETHODCALLTYPE BackupComplete(IVssAsync** async) override {
     std::lock_guard guard(mutex_);
     if (!set_done_ || busy_) return VSS_E_BAD_STATE;
-    return Start(async, [] { return S_OK; });
+    return Start(async, [this] { return RunWriters(WriterPhase::kBackupComplete); });
   }
 
   HRESULT STDMETHODCALLTYPE StartSnapshotSet(VSS_ID* set_id) override {
@@ -362,6 +422,7 @@ class BackupComponents final : public IVssBackupComponents {
   HRESULT STDMETHODCALLTYPE DoSnapshotSet(IVssAsync** async) override {
     std::lock_guard guard(mutex_);
     if (!set_started_ || set_done_ || busy_ || disk_paths_.empty()) return VSS_E_BAD_STATE;
+    if (writers_ && WithWriters(context_) && !prepared_) return VSS_E_BAD_STATE;
     return Start(async, [this] { return MakeSet(); });
   }
 
@@ -521,13 +582,37 @@ class BackupComponents final : public IVssBackupComponents {
 
   // On the operation's thread. REQUIRES: mutex_ held.
   HRESULT MakeSet() {
+    const bool with_writers = writers_ && WithWriters(context_);
+    if (with_writers) {
+      for (const WriterPhase phase : {WriterPhase::kPrepareSnapshot, WriterPhase::kFreeze}) {
+        if (const HRESULT hr = RunWriters(phase); FAILED(hr)) return hr;
+      }
+      if (const auto veto = writers_->SnapshotSetVeto()) {
+        writers_->Abandon();
+        return veto->failure;
+      }
+    }
     SetResult result;
     const HRESULT started = WithService([&](VssService& service) {
       result = service.CreateSnapshotSet(disk_paths_, context_, {set_id_, snapshot_ids_});
       return S_OK;
     });
     if (FAILED(started)) return started;
-    if (FAILED(result.result)) return result.result;
+    if (FAILED(result.result)) {
+      if (with_writers) writers_->Abandon();
+      return result.result;
+    }
+    if (with_writers) {
+      // Writes were held between freeze and thaw; a writer that could not
+      // thaw leaves shadow copies it cannot vouch for, so they go.
+      if (const HRESULT hr = RunWriters(WriterPhase::kThaw); FAILED(hr)) return hr;
+      if (const auto veto = writers_->SnapshotSetVeto()) {
+        writers_->Abandon();
+        for (const ShadowCopy& copy : result.shadow_copies) (void)DeleteOne(copy.id);
+        return veto->failure;
+      }
+      if (const HRESULT hr = RunWriters(WriterPhase::kPostSnapshot); FAILED(hr)) return hr;
+    }
     const bool auto_release = IsAutoRelease(context_);
     if (auto_release) {
       try {
@@ -550,6 +635,21 @@ class BackupComponents final : public IVssBackupComponents {
     return result.complete() ? S_OK : VSS_E_UNEXPECTED_PROVIDER_ERROR;
   }
 
+  // The writers' part of a phase, when writers take part. REQUIRES: mutex_
+  // held.
+  HRESULT RunWriters(WriterPhase phase) {
+    if (!writers_ || !WithWriters(context_)) return S_OK;
+    return writers_->Run(phase);
+  }
+
+  // REQUIRES: mutex_ held.
+  const SelectedComponent* FindSelected(const SelectedComponent& wanted) const {
+    for (const SelectedComponent& component : selected_) {
+      if (component.Is(wanted)) return &component;
+    }
+    return nullptr;
+  }
+
   // REQUIRES: mutex_ held.
   HRESULT DeleteOne(const VSS_ID& id) {
     std::vector<ShadowCopy> copies;
@@ -570,12 +670,17 @@ class BackupComponents final : public IVssBackupComponents {
   bool status_gathered_ = false;     // GUARDED_BY(mutex_)
   bool set_started_ = false;         // GUARDED_BY(mutex_)
   bool set_done_ = false;            // GUARDED_BY(mutex_)
+  bool prepared_ = false;            // GUARDED_BY(mutex_)
   LONG context_ = VSS_CTX_BACKUP;    // GUARDED_BY(mutex_)
   VSS_ID set_id_{};                  // GUARDED_BY(mutex_)
   std::vector<std::string> disk_paths_;    // GUARDED_BY(mutex_)
   std::vector<VSS_ID> snapshot_ids_;        // GUARDED_BY(mutex_)
   std::vector<VSS_ID> auto_release_;        // GUARDED_BY(mutex_)
   std::unique_ptr<VssService> service_;     // GUARDED_BY(mutex_)
+  std::optional<WriterSession> writers_;    // GUARDED_BY(mutex_)
+  std::vector<WriterDefinition> identified_;  // GUARDED_BY(mutex_)
+  std::vector<SelectedComponent> selected_;   // GUARDED_BY(mutex_)
+  std::vector<WriterStatus> statuses_;        // GUARDED_BY(mutex_)
 };
 
 }  // namespace

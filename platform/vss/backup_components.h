@@ -6,8 +6,16 @@
 // of it with VSS_E_BAD_STATE: InitializeForBackup first; SetContext and
 // SetBackupState before the set is started; GatherWriterMetadata before the
 // metadata or AddComponent; StartSnapshotSet, then AddToSnapshotSet for
-// each volume, then (with writers) PrepareForBackup, then DoSnapshotSet;
-// SetBackupSucceeded and BackupComplete only after the set is made.
+// each volume, then, once the writers' metadata was gathered in a context
+// with writers, PrepareForBackup, then DoSnapshotSet; SetBackupSucceeded
+// and BackupComplete only after the set is made.
+//
+// The writers are the host's (writers.json, see writer_definitions.h): they
+// identify at GatherWriterMetadata and, in a context with writers, go
+// through the states of the backup (writer_session.h). A writer failing at
+// prepare-snapshot or freeze fails DoSnapshotSet with its failure code
+// before any snapshot is taken; one failing at thaw fails it too, and the
+// shadow copies just made are deleted.
 // Listing, properties, deletion and exposure need only the initialisation.
 //
 // Shadow copies made with a context lacking VSS_VOLSNAP_ATTR_NO_AUTO_RELEASE
