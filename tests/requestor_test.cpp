@@ -436,12 +436,26 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
   EXPECT_NE(prop.m_lSnapshotAttributes & VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY, 0);
   VssFreeSnapshotProperties(&prop);
 
+  // A second shadow copy, at a free drive letter.
+  auto other = Initialized(VSS_CTX_APP_ROLLBACK);
+  const std::vector<VSS_ID> later = MakeSet(other.get(), {L"C:\\"});
+  std::wstring letter = L"E:";
+  ASSERT_EQ(admin->ExposeSnapshot(later[0], nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY,
+                                  letter.data(), &exposed),
+            S_OK);
+  CoTaskMemFree(exposed);
+  EXPECT_EQ(ReadFile(L"E:\\report.txt"), "after");
+  EXPECT_EQ(GetDriveTypeW(L"E:\\"), static_cast<UINT>(DRIVE_FIXED));
+
   LONG deleted = 0;
   VSS_ID not_deleted{};
-  ASSERT_EQ(admin->DeleteSnapshots(ids[0], VSS_OBJECT_SNAPSHOT, FALSE, &deleted, &not_deleted),
-            S_OK);
-  EXPECT_EQ(deleted, 1);
+  for (const VSS_ID& id : {ids[0], later[0]}) {
+    ASSERT_EQ(admin->DeleteSnapshots(id, VSS_OBJECT_SNAPSHOT, FALSE, &deleted, &not_deleted),
+              S_OK);
+    EXPECT_EQ(deleted, 1);
+  }
   EXPECT_EQ(GetFileAttributesW(L"C:\\mnt\\copy"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(GetDriveTypeW(L"E:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
   EXPECT_TRUE(ReadCatalogue().empty());
 }
 

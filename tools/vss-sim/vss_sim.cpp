@@ -34,6 +34,7 @@ constexpr const char* kUsage =
     "       vss-sim disks\n"
     "       vss-sim create [--context N] [--vreplica] DISK|VOLUME...\n"
     "       vss-sim expose ID X:|FOLDER\n"
+    "       vss-sim writers          (the host's writers as a requestor sees them)\n"
     "       vss-sim list\n"
     "       vss-sim delete ID|all\n"
     "       vss-sim orphans [--delete]\n"
@@ -297,6 +298,72 @@ int Expose(const std::vector<std::string>& args) {
   return 0;
 }
 
+// A BSTR the caller owns, as text; freed.
+std::string TakeText(BSTR text) {
+  const std::string utf8 = text ? vosk::ToUtf8(text) : std::string();
+  SysFreeString(text);
+  return utf8;
+}
+
+// Through the requestor interfaces: the writers' metadata and status.
+int Writers() {
+  vosk::ComPtr<IVssBackupComponents> backup;
+  HRESULT hr = CreateVssBackupComponents(
+      reinterpret_cast<IVssBackupComponents**>(backup.put_void()));
+  if (SUCCEEDED(hr)) hr = backup->InitializeForBackup();
+  IVssAsync* async = nullptr;
+  if (SUCCEEDED(hr)) hr = backup->GatherWriterMetadata(&async);
+  if (SUCCEEDED(hr)) {
+    (void)async->Wait(INFINITE);
+    HRESULT status = S_OK;
+    (void)async->QueryStatus(&status, nullptr);
+    async->Release();
+    if (FAILED(status)) hr = status;
+  }
+  UINT count = 0;
+  if (SUCCEEDED(hr)) hr = backup->GetWriterMetadataCount(&count);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "vss-sim writers: 0x%08X %s\n", static_cast<unsigned>(hr), ResultName(hr));
+    return 1;
+  }
+  if (count == 0) std::printf("no writers (add some with vosk-host writers add FILE)\n");
+  for (UINT i = 0; i < count; ++i) {
+    VSS_ID instance{}, writer{};
+    vosk::ComPtr<IVssExamineWriterMetadata> metadata;
+    if (FAILED(backup->GetWriterMetadata(
+            i, &instance, reinterpret_cast<IVssExamineWriterMetadata**>(metadata.put_void())))) {
+      continue;
+    }
+    BSTR name = nullptr;
+    VSS_USAGE_TYPE usage{};
+    VSS_SOURCE_TYPE source{};
+    UINT includes = 0, excludes = 0, components = 0;
+    if (FAILED(metadata->GetIdentity(&instance, &writer, &name, &usage, &source)) ||
+        FAILED(metadata->GetFileCounts(&includes, &excludes, &components))) {
+      continue;
+    }
+    std::printf("%s  class %s  instance %s\n", TakeText(name).c_str(),
+                vosk::vss::GuidToText(writer).c_str(), vosk::vss::GuidToText(instance).c_str());
+    for (UINT c = 0; c < components; ++c) {
+      vosk::ComPtr<IVssWMComponent> component;
+      PVSSCOMPONENTINFO info = nullptr;
+      if (FAILED(metadata->GetComponent(c, reinterpret_cast<IVssWMComponent**>(
+                                               component.put_void()))) ||
+          FAILED(component->GetComponentInfo(&info))) {
+        continue;
+      }
+      std::printf("    component %s\\%s \"%s\", %u file(s)%s\n",
+                  vosk::ToUtf8(info->bstrLogicalPath ? info->bstrLogicalPath : L"").c_str(),
+                  vosk::ToUtf8(info->bstrComponentName ? info->bstrComponentName : L"").c_str(),
+                  vosk::ToUtf8(info->bstrCaption ? info->bstrCaption : L"").c_str(),
+                  info->cFileCount + info->cDatabases + info->cLogFiles,
+                  info->bSelectable ? ", selectable" : "");
+      (void)component->FreeComponentInfo(info);
+    }
+  }
+  return 0;
+}
+
 int Run(VssService& service, const std::vector<std::string>& words);
 
 int Session(VssService& service) {
@@ -325,6 +392,7 @@ int Run(VssService& service, const std::vector<std::string>& words) {
     if (command == "list") return NoArguments(command, args) ? List() : 2;
     if (command == "delete") return Delete(service, args);
     if (command == "expose") return Expose(args);
+    if (command == "writers") return NoArguments(command, args) ? Writers() : 2;
     if (command == "orphans") return Orphans(args);
     if (command == "session") return NoArguments(command, args) ? Session(service) : 2;
   } catch (const std::exception& error) {

@@ -30,6 +30,8 @@ expect 2 orphans --all
 expect 2 delete
 expect 2 delete not-a-guid
 expect 2 expose
+expect 2 writers extra
+expect 0 writers
 expect 2 expose not-a-guid E:
 expect 1 expose {00000000-0000-0000-0000-000000000001} E:
 expect 2 unknown
