@@ -61,6 +61,19 @@ TEST_F(CoordinatorTest, RegistersEachProviderOnceWhereWindowsKeepsThem) {
             ERROR_SUCCESS);
   RegCloseKey(key);
 
+  IVssEnumObject* listing = nullptr;
+  ASSERT_EQ(admin->QueryProviders(&listing), S_OK);
+  VSS_OBJECT_PROP object{};
+  ULONG fetched = 0;
+  ASSERT_EQ(listing->Next(1, &object, &fetched), S_OK);
+  EXPECT_EQ(object.Type, VSS_OBJECT_PROVIDER);
+  EXPECT_TRUE(IsEqualGUID(object.Obj.Prov.m_ProviderId, kProviderId));
+  EXPECT_EQ(std::wstring(object.Obj.Prov.m_pwszProviderName), name);
+  CoTaskMemFree(object.Obj.Prov.m_pwszProviderName);
+  CoTaskMemFree(object.Obj.Prov.m_pwszProviderVersion);
+  EXPECT_EQ(listing->Next(1, &object, &fetched), S_FALSE);
+  listing->Release();
+
   EXPECT_EQ(admin->UnregisterProvider(kProviderId), S_OK);
   EXPECT_EQ(admin->UnregisterProvider(kProviderId), VSS_E_PROVIDER_NOT_REGISTERED);
   ASSERT_EQ(ListProviders(providers), S_OK);
