@@ -1,6 +1,5 @@
 #include "vss/async_operation.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -8,14 +7,15 @@
 #include <system_error>
 #include <thread>
 
+#include "base/com_object.h"
+
 namespace vosk::vss {
 namespace {
 
-class AsyncOperation final : public IVssAsync {
+class AsyncOperation final : public ComObject<IVssAsync> {
  public:
-  explicit AsyncOperation(std::function<HRESULT()> work) : work_(std::move(work)) {}
-  AsyncOperation(const AsyncOperation&) = delete;
-  AsyncOperation& operator=(const AsyncOperation&) = delete;
+  explicit AsyncOperation(std::function<HRESULT()> work)
+      : ComObject(&IID_IVssAsync), work_(std::move(work)) {}
 
   void Start() {
     thread_ = std::thread([this] {
@@ -30,25 +30,8 @@ class AsyncOperation final : public IVssAsync {
     });
   }
 
-  ~AsyncOperation() {
+  ~AsyncOperation() override {
     if (thread_.joinable()) thread_.join();
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IVssAsync)) {
-      *object = static_cast<IVssAsync*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE Cancel() override {
@@ -81,7 +64,6 @@ class AsyncOperation final : public IVssAsync {
   std::condition_variable finished_;
   bool done_ = false;        // GUARDED_BY(mutex_)
   HRESULT result_ = S_OK;    // GUARDED_BY(mutex_)
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

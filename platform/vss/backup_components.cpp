@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/com_object.h"
 #include "base/file_lock.h"
 #include "base/utf16.h"
 #include "scsi/scsi_host.h"
@@ -178,33 +178,14 @@ HRESULT CheckExposureTarget(const std::wstring& target) {
   return S_OK;
 }
 
-class BackupComponents final : public IVssBackupComponents {
+class BackupComponents final : public ComObject<IVssBackupComponents> {
  public:
-  BackupComponents() = default;
-  BackupComponents(const BackupComponents&) = delete;
-  BackupComponents& operator=(const BackupComponents&) = delete;
+  BackupComponents() : ComObject(&IID_IVssBackupComponents) {}
 
   // The auto-release shadow copies this object made go with it.
-  ~BackupComponents() {
+  ~BackupComponents() override {
     std::lock_guard guard(mutex_);
     for (const VSS_ID& id : auto_release_) (void)DeleteOne(id);
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IVssBackupComponents)) {
-      *object = static_cast<IVssBackupComponents*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE InitializeForBackup(BSTR /*document*/) override {
@@ -561,7 +542,7 @@ class BackupComponents final : public IVssBackupComponents {
         async);
     if (FAILED(hr)) {
       busy_ = false;
-      references_--;  // the operation never started; the caller still holds one
+      Release();  // the operation never started; the caller still holds one
     }
     return hr;
   }
@@ -662,7 +643,6 @@ class BackupComponents final : public IVssBackupComponents {
     });
   }
 
-  std::atomic<ULONG> references_{1};
   std::mutex mutex_;
   bool initialized_ = false;         // GUARDED_BY(mutex_)
   bool busy_ = false;                // an operation runs; GUARDED_BY(mutex_)

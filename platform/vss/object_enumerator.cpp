@@ -1,11 +1,11 @@
 #include "vss/object_enumerator.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <variant>
 
+#include "base/com_object.h"
 #include "base/scope_guard.h"
 #include "vss/provider_registry.h"
 
@@ -41,27 +41,10 @@ HRESULT CopyProviderRecord(const ProviderRecord& record, VSS_PROVIDER_PROP& prop
 }
 
 // The records are shared by clones, each with its own position.
-class ObjectEnumerator final : public IVssEnumObject {
+class ObjectEnumerator final : public ComObject<IVssEnumObject> {
  public:
   ObjectEnumerator(std::shared_ptr<const std::vector<Record>> records, std::size_t position)
-      : records_(std::move(records)), position_(position) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IVssEnumObject)) {
-      *object = static_cast<IVssEnumObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+      : ComObject(&IID_IVssEnumObject), records_(std::move(records)), position_(position) {}
 
   // S_OK when `count` records were fetched, S_FALSE when fewer were left.
   HRESULT STDMETHODCALLTYPE Next(ULONG count, VSS_OBJECT_PROP* records, ULONG* fetched) override {
@@ -111,7 +94,6 @@ class ObjectEnumerator final : public IVssEnumObject {
   const std::shared_ptr<const std::vector<Record>> records_;
   std::mutex mutex_;
   std::size_t position_;  // GUARDED_BY(mutex_)
-  std::atomic<ULONG> references_{1};
 };
 
 template <typename Source>

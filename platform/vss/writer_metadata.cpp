@@ -1,8 +1,9 @@
 #include "vss/writer_metadata.h"
 
-#include <atomic>
 #include <memory>
 #include <new>
+
+#include "base/com_object.h"
 
 namespace vosk::vss {
 namespace {
@@ -32,38 +33,16 @@ constexpr const IID* kPublishedIid = nullptr;
 template <>
 constexpr const IID* kPublishedIid<IVssExamineWriterMetadata> = &IID_IVssExamineWriterMetadata;
 
-// Reference counting and QueryInterface for an object that shows `Part` of
-// a writer definition through `Interface`. The part is held by a pointer
-// that shares ownership of the whole definition.
+// An object that shows `Part` of a writer definition through `Interface`.
+// The part is held by a pointer that shares ownership of the whole
+// definition.
 template <typename Interface, typename Part>
-class MetadataObject : public Interface {
+class MetadataObject : public ComObject<Interface> {
  public:
-  explicit MetadataObject(std::shared_ptr<const Part> part) : part_(std::move(part)) {}
-  MetadataObject(const MetadataObject&) = delete;
-  MetadataObject& operator=(const MetadataObject&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    const IID* published = kPublishedIid<Interface>;
-    if (!IsEqualIID(riid, IID_IUnknown) &&
-        (published == nullptr || !IsEqualIID(riid, *published))) {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    *ppv = static_cast<Interface*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  explicit MetadataObject(std::shared_ptr<const Part> part)
+      : ComObject<Interface>(kPublishedIid<Interface>), part_(std::move(part)) {}
 
  protected:
-  virtual ~MetadataObject() = default;
-
   // Hands out a new `Object` over items[index], which lives in part_.
   template <typename Object, typename Out, typename Item>
   [[nodiscard]] HRESULT HandOut(const std::vector<Item>& items, UINT index, Out** out) const {
@@ -75,9 +54,6 @@ class MetadataObject : public Interface {
   }
 
   const std::shared_ptr<const Part> part_;
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 class FileDescription final : public MetadataObject<IVssWMFiledesc, WriterFile> {
