@@ -1,13 +1,10 @@
 #include "vss/backup_components.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +15,8 @@
 #include "vss/async_operation.h"
 #include "vss/catalogue.h"
 #include "vss/object_enumerator.h"
+#include "vss/requestor_lookup.h"
+#include "vss/vss_id.h"
 #include "vss/vss_service.h"
 #include "vss/writer_metadata.h"
 #include "vss/writer_session.h"
@@ -29,18 +28,6 @@ namespace {
 
 // The most volumes one set may hold, as on Windows.
 constexpr std::size_t kMaxVolumesInSet = 64;
-constexpr std::wstring_view kDiskPrefix = L"\\\\.\\physicaldrive";
-
-VSS_ID NewId() {
-  static std::mutex mutex;
-  static std::mt19937_64 random{std::random_device{}()};
-  std::lock_guard guard(mutex);
-  VSS_ID id;
-  const std::uint64_t high = random(), low = random();
-  std::memcpy(&id, &high, 8);
-  std::memcpy(reinterpret_cast<std::uint8_t*>(&id) + 8, &low, 8);
-  return id;
-}
 
 bool IsCreationContext(LONG context) {
   const LONG base = context & ~LONG{VSS_VOLSNAP_ATTR_PLEX};
@@ -66,117 +53,6 @@ struct SelectedComponent {
 };
 
 std::wstring Text(LPCWSTR text) { return text ? std::wstring(text) : std::wstring(); }
-
-std::wstring MachineName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return L"localhost";
-  return FromUtf8(name);
-}
-
-std::optional<std::uint32_t> DiskNumberOf(const std::string& path) {
-  const std::wstring wide = FromUtf8(path);
-  if (!wide.starts_with(kDiskPrefix) || wide.size() == kDiskPrefix.size()) return std::nullopt;
-  std::uint32_t number = 0;
-  for (const wchar_t c : wide.substr(kDiskPrefix.size())) {
-    if (c < L'0' || c > L'9') return std::nullopt;
-    number = number * 10 + static_cast<std::uint32_t>(c - L'0');
-  }
-  return number;
-}
-
-// 100-nanosecond intervals since 1601, from seconds since 1970.
-VSS_TIMESTAMP FileTimeOf(std::int64_t seconds) {
-  return 116444736000000000 + seconds * 10000000;
-}
-
-SnapshotRecord RecordOf(const ShadowCopy& copy, const std::vector<ShadowCopy>& all) {
-  SnapshotRecord record;
-  record.id = copy.id;
-  record.set_id = copy.set_id;
-  record.set_count = static_cast<LONG>(std::count_if(
-      all.begin(), all.end(), [&](const ShadowCopy& c) { return IsEqualGUID(c.set_id, copy.set_id); }));
-  const auto disk = DiskNumberOf(copy.snapshot_disk);
-  record.device_object = L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy" +
-                         std::to_wstring(disk ? *disk + 1 : 0);
-  record.original_volume = FromUtf8(copy.original_volume);
-  record.originating_machine = record.service_machine = MachineName();
-  record.exposed_name = FromUtf8(copy.exposed_name);
-  record.exposed_path = FromUtf8(copy.exposed_path);
-  record.provider_id = copy.provider_id;
-  record.attributes = static_cast<LONG>(copy.attributes);
-  record.created = FileTimeOf(copy.created);
-  record.state = VSS_SS_CREATED;
-  return record;
-}
-
-// The catalogue, or the HRESULT a damaged one is reported with.
-HRESULT ReadShadowCopies(std::vector<ShadowCopy>& copies) {
-  try {
-    copies = ReadCatalogue();
-    return S_OK;
-  } catch (const CatalogueError&) {
-    return VSS_E_UNEXPECTED;
-  }
-}
-
-std::optional<ShadowCopy> FindShadowCopy(const std::vector<ShadowCopy>& copies, const VSS_ID& id) {
-  const auto found = std::find_if(copies.begin(), copies.end(),
-                                  [&](const ShadowCopy& c) { return IsEqualGUID(c.id, id); });
-  if (found == copies.end()) return std::nullopt;
-  return *found;
-}
-
-// The volume a requestor names by its unique name or a mount point, and
-// the disk behind it.
-struct NamedVolume {
-  std::wstring name;
-  std::string disk_path;
-};
-
-HRESULT FindVolume(LPCWSTR text, NamedVolume& volume) {
-  if (text == nullptr) return E_INVALIDARG;
-  win32::WindowsPath path;
-  if (win32::ParseWindowsPath(text, path) != ERROR_SUCCESS) return E_INVALIDARG;
-  try {
-    const win32::HostView host = win32::HostView::Now();
-    win32::Location location;
-    if (host.Resolve(path, location) != ERROR_SUCCESS || !location.exists ||
-        !location.mount_point) {
-      return VSS_E_OBJECT_NOT_FOUND;
-    }
-    volume.name = location.volume->name;
-    volume.disk_path = ToUtf8(kDiskPrefix) + std::to_string(location.volume->disk.number);
-    return S_OK;
-  } catch (const std::exception&) {
-    return VSS_E_UNEXPECTED;
-  }
-}
-
-// Where a shadow copy may be exposed: a free drive letter, or an empty
-// folder on a fixed volume.
-HRESULT CheckExposureTarget(const std::wstring& target) {
-  const bool letter = (target.size() == 2 || (target.size() == 3 && target[2] == L'\\')) &&
-                      target[1] == L':';
-  const win32::HostView host = win32::HostView::Now();
-  if (letter) {
-    return host.state().drive_letters.contains(win32::UpperCase(target[0]))
-               ? VSS_E_OBJECT_ALREADY_EXISTS
-               : S_OK;
-  }
-  win32::WindowsPath path;
-  win32::Location location;
-  if (win32::ParseWindowsPath(target, path) != ERROR_SUCCESS) return E_INVALIDARG;
-  if (host.Resolve(path, location) != ERROR_SUCCESS || !location.exists) {
-    return VSS_E_OBJECT_NOT_FOUND;
-  }
-  std::error_code error;
-  if (location.mount_point || location.volume->type != win32::DriveType::kFixed ||
-      !std::filesystem::is_directory(location.host_path, error) ||
-      !std::filesystem::is_empty(location.host_path, error)) {
-    return E_INVALIDARG;
-  }
-  return S_OK;
-}
 
 class BackupComponents final : public ComObject<IVssBackupComponents> {
  public:
@@ -367,7 +243,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
     if (!initialized_ || !IsCreationContext(context_)) return VSS_E_BAD_STATE;
     if (set_started_) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;
     if (!FileLock::TryExclusive(SnapshotSetLockFile())) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;
-    set_id_ = NewId();
+    set_id_ = NewVssId();
     set_started_ = true;
     *set_id = set_id_;
     return S_OK;
@@ -395,7 +271,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
     }
     disk_paths_.push_back(volume.disk_path);
-    snapshot_ids_.push_back(NewId());
+    snapshot_ids_.push_back(NewVssId());
     *snapshot_id = snapshot_ids_.back();
     return S_OK;
   }

@@ -3,25 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <random>
 #include <set>
 
 #include "base/utf16.h"
+#include "vss/vss_id.h"
 #include "win32/host_view.h"
 
 namespace vosk::vss {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-VSS_ID NewId() {
-  static std::mt19937_64 random{std::random_device{}()};
-  VSS_ID id;
-  const std::uint64_t high = random(), low = random();
-  std::memcpy(&id, &high, 8);
-  std::memcpy(reinterpret_cast<std::uint8_t*>(&id) + 8, &low, 8);
-  return id;
-}
 
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -57,7 +48,7 @@ SnapshotSetBuilder::SnapshotSetBuilder(scsi::ScsiHost& host, LoadedProviders& pr
 
 SetResult SnapshotSetBuilder::Build(const std::vector<std::string>& disk_paths, const SetIds& ids) {
   phase_start_ = Clock::now();
-  outcome_.set_id = ids.snapshot_ids.empty() ? NewId() : ids.set_id;
+  outcome_.set_id = ids.snapshot_ids.empty() ? NewVssId() : ids.set_id;
   try {
     if (CheckRequest(disk_paths) && AddVolumes(disk_paths, ids) && PrepareSnapshots() &&
         CommitSnapshots() && ExportSnapshots() && ImportSnapshots()) {
@@ -111,7 +102,7 @@ bool SnapshotSetBuilder::AddVolumes(const std::vector<std::string>& disk_paths,
     if (!disk->described) {
       return Fail(VSS_E_VOLUME_NOT_SUPPORTED, "", path + " cannot be described: " + disk->reason);
     }
-    const VSS_ID snapshot_id = i < ids.snapshot_ids.size() ? ids.snapshot_ids[i] : NewId();
+    const VSS_ID snapshot_id = i < ids.snapshot_ids.size() ? ids.snapshot_ids[i] : NewVssId();
     Volume volume{&*disk, nullptr, snapshot_id, FromUtf8(path), {}};
     for (const RegisteredProvider& registration : registered) {
       if (registration.type != VSS_PROV_HARDWARE) continue;

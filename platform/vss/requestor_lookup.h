@@ -1,0 +1,43 @@
+// What the backup-components object looks up for a requestor: the disk
+// behind a volume a requestor names, where a shadow copy may be exposed,
+// and the catalogue's shadow copies as the records VSS hands out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vosk_platform.h"
+#include "vss/catalogue.h"
+#include "vss/object_enumerator.h"
+
+namespace vosk::vss {
+
+// The number of the disk at "\\.\physicaldriveN", or nothing.
+std::optional<std::uint32_t> DiskNumberOf(const std::string& path);
+
+// The record of `copy`, counting its set in `all`.
+SnapshotRecord RecordOf(const ShadowCopy& copy, const std::vector<ShadowCopy>& all);
+
+// The catalogue, or VSS_E_UNEXPECTED for a damaged one.
+[[nodiscard]] HRESULT ReadShadowCopies(std::vector<ShadowCopy>& copies);
+
+std::optional<ShadowCopy> FindShadowCopy(const std::vector<ShadowCopy>& copies, const VSS_ID& id);
+
+// The volume a requestor names by its unique name or a mount point, and
+// the disk behind it.
+struct NamedVolume {
+  std::wstring name;
+  std::string disk_path;
+};
+
+// E_INVALIDARG for a text that is no full path, VSS_E_OBJECT_NOT_FOUND for
+// one that is not a present volume's mount point.
+[[nodiscard]] HRESULT FindVolume(LPCWSTR text, NamedVolume& volume);
+
+// Where a shadow copy may be exposed: a free drive letter, or an existing
+// empty folder on a fixed volume. Throws what reading the host throws.
+[[nodiscard]] HRESULT CheckExposureTarget(const std::wstring& target);
+
+}  // namespace vosk::vss
