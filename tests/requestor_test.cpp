@@ -456,6 +456,7 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
   }
   EXPECT_EQ(GetFileAttributesW(L"C:\\mnt\\copy"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_EQ(GetDriveTypeW(L"E:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+  EXPECT_TRUE(win32::ReadHostState().read_only_volumes.empty());
   EXPECT_TRUE(ReadCatalogue().empty());
 }
 

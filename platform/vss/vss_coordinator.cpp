@@ -1,31 +1,17 @@
 #include "vss/vss_coordinator.h"
 
-#include <atomic>
+#include <new>
 
+#include "base/com_object.h"
 #include "vss/object_enumerator.h"
 #include "vss/provider_registry.h"
 
 namespace vosk::vss {
 namespace {
 
-class Coordinator final : public IVssAdmin {
+class Coordinator final : public ComObject<IVssAdmin> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IVssAdmin)) {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    *ppv = static_cast<IVssAdmin*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  Coordinator() : ComObject(&IID_IVssAdmin) {}
 
   HRESULT STDMETHODCALLTYPE RegisterProvider(VSS_ID pProviderId, CLSID ClassId,
                                              VSS_PWSZ pwszProviderName,
@@ -43,7 +29,6 @@ class Coordinator final : public IVssAdmin {
   HRESULT STDMETHODCALLTYPE UnregisterProvider(VSS_ID ProviderId) override {
     return RemoveProvider(ProviderId);
   }
-  // The enumeration objects come with the requestor side of the stand-in.
   HRESULT STDMETHODCALLTYPE QueryProviders(IVssEnumObject** ppEnum) override {
     if (ppEnum == nullptr) return E_INVALIDARG;
     *ppEnum = nullptr;
@@ -52,9 +37,6 @@ class Coordinator final : public IVssAdmin {
     return MakeProviderEnumerator(std::move(records), ppEnum);
   }
   HRESULT STDMETHODCALLTYPE AbortAllSnapshotsInProgress() override { return S_OK; }
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 class CoordinatorFactory final : public IClassFactory {

@@ -7,8 +7,10 @@
 #include "base/state_root.h"
 #include "base/utf16.h"
 #include "unique_hkey.h"
+#include "vss/requestor_lookup.h"
 #include "vss/snapshot_set_builder.h"
 #include "win32/host_admin.h"
+#include "win32/host_view.h"
 
 namespace vosk::vss {
 namespace {
@@ -99,9 +101,7 @@ HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {
   message = "deleted";
   if (!copy->exposed_name.empty()) {
     try {
-      win32::UnmountVolume(FromUtf8(copy->exposed_name));
-    } catch (const win32::HostAdminError&) {
-      // Unmounted by hand already: nothing is left to take away.
+      ForgetExposure(*copy);
     } catch (const std::exception& error) {
       message = std::string("its exposure cannot be removed (") + error.what() +
                 "); the shadow copy is kept";
@@ -115,6 +115,20 @@ HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {
     return std::erase_if(stored, [&](const ShadowCopy& c) { return IsEqualGUID(c.id, id); }) > 0;
   });
   return S_OK;
+}
+
+void VssService::ForgetExposure(const ShadowCopy& copy) {
+  try {
+    win32::UnmountVolume(FromUtf8(copy.exposed_name));
+  } catch (const win32::HostAdminError&) {
+    // Unmounted by hand already: nothing is left to take away.
+  }
+  if (const auto disk = DiskNumberOf(copy.snapshot_disk)) {
+    const win32::HostView host = win32::HostView::Now();
+    if (const win32::Volume* volume = host.FindVolumeOfDisk(*disk)) {
+      win32::SetVolumeReadOnly(volume->name, false);
+    }
+  }
 }
 
 HRESULT VssService::ReleaseSnapshotDisk(const ShadowCopy& copy, std::string& message) {

@@ -72,6 +72,10 @@ class VssService {
   [[nodiscard]] HRESULT DeleteShadowCopy(const VSS_ID& id, std::string& message);
 
  private:
+  // Unmounts an exposed shadow copy and lets its volume be written again.
+  // Throws what the host state throws.
+  void ForgetExposure(const ShadowCopy& copy);
+
   // OnLunEmpty for the snapshot disk of `copy`, through its provider.
   [[nodiscard]] HRESULT ReleaseSnapshotDisk(const ShadowCopy& copy, std::string& message);
 
