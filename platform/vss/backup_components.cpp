@@ -384,11 +384,8 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
         }
         return true;
       });
-      *exposed = static_cast<VSS_PWSZ>(CoTaskMemAlloc((name.size() + 1) * sizeof(wchar_t)));
-      if (*exposed == nullptr) return E_OUTOFMEMORY;
-      name.copy(*exposed, name.size());
-      (*exposed)[name.size()] = L'\0';
-      return S_OK;
+      *exposed = TaskText(name);
+      return *exposed == nullptr ? E_OUTOFMEMORY : S_OK;
     } catch (const win32::HostAdminError&) {
       return E_INVALIDARG;
     } catch (const std::exception&) {

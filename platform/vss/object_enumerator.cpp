@@ -14,14 +14,6 @@ namespace {
 
 using Record = std::variant<SnapshotRecord, ProviderRecord>;
 
-// A copy of `text` in task memory, or nullptr for no room.
-VSS_PWSZ TaskText(const std::wstring& text) {
-  auto* copy = static_cast<VSS_PWSZ>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
-  if (copy == nullptr) return nullptr;
-  text.copy(copy, text.size());
-  copy[text.size()] = L'\0';
-  return copy;
-}
 
 HRESULT CopyProviderRecord(const ProviderRecord& record, VSS_PROVIDER_PROP& prop) {
   prop = VSS_PROVIDER_PROP{};
@@ -111,6 +103,14 @@ HRESULT MakeEnumerator(std::vector<Source> source, IVssEnumObject** enumerator) 
 }
 
 }  // namespace
+
+VSS_PWSZ TaskText(const std::wstring& text) {
+  auto* copy = static_cast<VSS_PWSZ>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  if (copy == nullptr) return nullptr;
+  text.copy(copy, text.size());
+  copy[text.size()] = L'\0';
+  return copy;
+}
 
 HRESULT CopySnapshotRecord(const SnapshotRecord& record, VSS_SNAPSHOT_PROP& prop) {
   prop = VSS_SNAPSHOT_PROP{};

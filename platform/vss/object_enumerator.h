@@ -36,6 +36,9 @@ struct ProviderRecord {
   CLSID class_id{};
 };
 
+// A copy of `text` in task memory, or nullptr when there is no room.
+VSS_PWSZ TaskText(const std::wstring& text);
+
 // Fills `prop` with copies of the record's texts in task memory;
 // E_OUTOFMEMORY (and nothing held) when there is no room.
 [[nodiscard]] HRESULT CopySnapshotRecord(const SnapshotRecord& record, VSS_SNAPSHOT_PROP& prop);

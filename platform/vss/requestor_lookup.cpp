@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/utf16.h"
+#include "win32/file_times.h"
 #include "win32/host_view.h"
 
 namespace vosk::vss {
@@ -20,7 +21,7 @@ std::wstring MachineName() {
 
 // 100-nanosecond intervals since 1601, from seconds since 1970.
 VSS_TIMESTAMP FileTimeOf(std::int64_t seconds) {
-  return 116444736000000000 + seconds * 10000000;
+  return win32::kUnixEpochAsFileTime + seconds * 10000000;
 }
 
 }  // namespace
@@ -92,11 +93,9 @@ HRESULT FindVolume(LPCWSTR text, NamedVolume& volume) {
 }
 
 HRESULT CheckExposureTarget(const std::wstring& target) {
-  const bool letter = (target.size() == 2 || (target.size() == 3 && target[2] == L'\\')) &&
-                      target[1] == L':';
   const win32::HostView host = win32::HostView::Now();
-  if (letter) {
-    return host.state().drive_letters.contains(win32::UpperCase(target[0]))
+  if (const auto letter = win32::DriveLetterOf(target)) {
+    return host.state().drive_letters.contains(*letter)
                ? VSS_E_OBJECT_ALREADY_EXISTS
                : S_OK;
   }

@@ -15,21 +15,6 @@ namespace {
 
 [[noreturn]] void Refuse(const std::wstring& why) { throw HostAdminError(ToUtf8(why)); }
 
-std::wstring JoinNames(const std::vector<std::string>& names) {
-  std::wstring joined;
-  for (const std::string& name : names) joined += (joined.empty() ? L"" : L"\\") + FromUtf8(name);
-  return joined;
-}
-
-std::optional<wchar_t> DriveLetterOf(const std::wstring& mount_point) {
-  const bool letter_form = (mount_point.size() == 2 || (mount_point.size() == 3 &&
-                                                        mount_point[2] == L'\\')) &&
-                           mount_point[1] == L':';
-  const wchar_t letter = letter_form ? UpperCase(mount_point[0]) : 0;
-  if (letter < L'A' || letter > L'Z') return std::nullopt;
-  return letter;
-}
-
 void MountAtDrive(const Volume& volume, wchar_t letter) {
   ChangeHostState([&](HostState& state) {
     if (state.drive_letters.contains(letter)) {

@@ -14,15 +14,6 @@ namespace {
 // reached, which keeps a mount inside its own volume from looping.
 constexpr int kMaxMountDepth = 8;
 
-std::wstring JoinNames(const std::vector<std::string>& names) {
-  std::wstring joined;
-  for (const std::string& name : names) {
-    if (!joined.empty()) joined += L'\\';
-    joined += FromUtf8(name);
-  }
-  return joined;
-}
-
 // The entry of `directory` that `name` means: the exact one, else the first
 // that differs only in case.
 std::optional<std::string> FindEntry(const std::filesystem::path& directory,
@@ -39,6 +30,15 @@ std::optional<std::string> FindEntry(const std::filesystem::path& directory,
 }
 
 }  // namespace
+
+std::wstring JoinNames(const std::vector<std::string>& names) {
+  std::wstring joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += L'\\';
+    joined += FromUtf8(name);
+  }
+  return joined;
+}
 
 HostView HostView::Now() {
   HostView view;

@@ -68,4 +68,8 @@ class HostView {
   HostState state_;
 };
 
+// Names as the data directory has them, joined as a Windows folder path
+// ("a\\b").
+std::wstring JoinNames(const std::vector<std::string>& names);
+
 }  // namespace vosk::win32

@@ -101,6 +101,14 @@ DWORD ParseWindowsPath(std::wstring_view text, WindowsPath& path) {
   return ERROR_SUCCESS;
 }
 
+std::optional<wchar_t> DriveLetterOf(std::wstring_view text) {
+  const bool letter_form =
+      (text.size() == 2 || (text.size() == 3 && text[2] == L'\\')) && text[1] == L':';
+  const wchar_t letter = letter_form ? UpperCase(text[0]) : 0;
+  if (letter < L'A' || letter > L'Z') return std::nullopt;
+  return letter;
+}
+
 std::wstring JoinWindowsPath(const WindowsPath& path, bool trailing) {
   std::wstring text = path.drive ? std::wstring{path.drive, L':', L'\\'} : path.volume;
   for (std::size_t i = 0; i < path.names.size(); ++i) {

@@ -5,6 +5,7 @@
 // ignoring case.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ bool IsAllowedName(std::wstring_view name);
 // letters as the C library's case table of the process's locale has them.
 wchar_t UpperCase(wchar_t c);
 bool SameName(std::wstring_view a, std::wstring_view b);
+
+// The upper-case letter of a drive-letter text ("X:" or "X:\\"), or
+// nothing for any other text.
+std::optional<wchar_t> DriveLetterOf(std::wstring_view text);
 
 // The path written back: "C:\a\b" or "\\?\Volume{...}\a\b", with `trailing`
 // separator after the last name (a root always ends with one).
