@@ -34,6 +34,10 @@ class ComPtr {
 
   // The address a creating call stores its new reference at; whatever was
   // held is released first.
+  Interface** put() {
+    reset();
+    return &pointer_;
+  }
   void** put_void() {
     reset();
     return reinterpret_cast<void**>(&pointer_);

@@ -17,13 +17,37 @@ void PushUnit(std::vector<std::uint8_t>& out, std::uint16_t unit) {
   out.push_back(static_cast<std::uint8_t>(unit >> 8));
 }
 
+// Wide text is UTF-32 on Linux and UTF-16 on Windows: these two read and
+// write one code point of it whichever it is.
+char32_t NextCodePoint(std::wstring_view text, std::size_t& i) {
+  char32_t c = static_cast<char32_t>(text[i++]);
+  if constexpr (sizeof(wchar_t) == 2) {
+    c &= 0xFFFF;
+    if (IsHighSurrogate(c) && i < text.size() &&
+        IsLowSurrogate(static_cast<char32_t>(text[i]) & 0xFFFF)) {
+      c = 0x10000 + ((c - 0xD800) << 10) + ((static_cast<char32_t>(text[i++]) & 0xFFFF) - 0xDC00);
+    }
+  }
+  return Sanitise(c);
+}
+
+void AppendCodePoint(std::wstring& out, char32_t c) {
+  if (sizeof(wchar_t) == 2 && c >= 0x10000) {
+    c -= 0x10000;
+    out.push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
+  } else {
+    out.push_back(static_cast<wchar_t>(c));
+  }
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> ToUtf16Le(std::wstring_view text) {
   std::vector<std::uint8_t> out;
   out.reserve(text.size() * 2);
-  for (wchar_t wide : text) {
-    char32_t c = Sanitise(static_cast<char32_t>(wide));
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = NextCodePoint(text, i);
     if (c >= 0x10000) {
       c -= 0x10000;
       PushUnit(out, static_cast<std::uint16_t>(0xD800 + (c >> 10)));
@@ -47,7 +71,7 @@ std::wstring FromUtf16Le(std::span<const std::uint8_t> bytes) {
     } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
       c = kReplacement;
     }
-    out.push_back(static_cast<wchar_t>(c));
+    AppendCodePoint(out, c);
   }
   if (bytes.size() % 2 != 0) out.push_back(static_cast<wchar_t>(kReplacement));
   return out;
@@ -56,8 +80,8 @@ std::wstring FromUtf16Le(std::span<const std::uint8_t> bytes) {
 std::string ToUtf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
-  for (wchar_t wide : text) {
-    char32_t c = Sanitise(static_cast<char32_t>(wide));
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = NextCodePoint(text, i);
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -82,8 +106,11 @@ std::wstring FromUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2
-              : (lead >> 3) == 0x1E ? 3 : -1;
+    int extra = lead < 0x80           ? 0
+                : (lead >> 5) == 0x6  ? 1
+                : (lead >> 4) == 0xE  ? 2
+                : (lead >> 3) == 0x1E ? 3
+                                      : -1;
     if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
       out.push_back(static_cast<wchar_t>(kReplacement));
       ++i;
@@ -104,7 +131,7 @@ std::wstring FromUtf8(std::string_view text) {
       ++i;
       continue;
     }
-    out.push_back(static_cast<wchar_t>(Sanitise(c)));
+    AppendCodePoint(out, Sanitise(c));
     i += static_cast<std::size_t>(extra) + 1;
   }
   return out;

@@ -1,6 +1,6 @@
-// Conversions between the process's wide text (wchar_t, UTF-32 on Linux) and
-// the UTF-16LE bytes that stored data uses on every target, and UTF-8 for
-// terminals and paths. Malformed input never reads past its end: an unpaired
+// Conversions between the process's wide text (wchar_t: UTF-32 on Linux,
+// UTF-16 on Windows) and the UTF-16LE bytes that stored data uses on every
+// target, and UTF-8 for terminals and paths. Malformed input never reads past its end: an unpaired
 // surrogate becomes U+FFFD.
 #pragma once
 

@@ -22,6 +22,11 @@
 #include <vsadmin.h>
 #include <vdslun.h>
 #include <vsserror.h>
+#include <vsbackup.h>
+#ifndef STRSAFE_NO_DEPRECATE
+#define STRSAFE_NO_DEPRECATE
+#endif
+#include <strsafe.h>
 #else
 #include "compat/base_types.h"
 #include "compat/hresult.h"

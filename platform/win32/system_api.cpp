@@ -56,12 +56,14 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
 }
 
 // The debugger output of every process of the state root goes to one file,
-// "debug-output.log": each call is one append, so lines of processes and
-// threads never interleave within a call.
+// "debug-output.log", kept as a debugger's viewer shows it: each call is
+// one entry, ended by a line end when its text has none, and one append, so
+// entries of processes and threads never interleave.
 void OutputDebugStringW(LPCWSTR text) {
   if (text == nullptr) return;
   try {
-    const std::string bytes = vosk::ToUtf8(text);
+    std::string bytes = vosk::ToUtf8(text);
+    if (bytes.empty() || bytes.back() != '\n') bytes += '\n';
     const vosk::UniqueFd log(::open((vosk::StateRoot() / "debug-output.log").c_str(),
                                     O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
     if (log) (void)!::write(log.get(), bytes.data(), bytes.size());

@@ -1,7 +1,12 @@
-// Environment expansion and the system's message texts.
+// Environment expansion, the system's message texts and the bounded
+// formatter.
+#include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "vosk_platform.h"
 #include "win32/buffer_copy.h"
@@ -74,9 +79,8 @@ DWORD FormatMessageW(DWORD flags, LPCVOID /*source*/, DWORD message_id, DWORD /*
   if (!text) return Fail(ERROR_MR_MID_NOT_FOUND, 0u);
   if (buffer == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0u);
   if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
-    auto* allocated =
-        static_cast<wchar_t*>(std::malloc((std::max<std::size_t>(text->size() + 1, capacity)) *
-                                          sizeof(wchar_t)));
+    auto* allocated = static_cast<wchar_t*>(
+        std::malloc((std::max<std::size_t>(text->size() + 1, capacity)) * sizeof(wchar_t)));
     if (allocated == nullptr) return Fail(ERROR_NOT_ENOUGH_MEMORY, 0u);
     text->copy(allocated, text->size());
     allocated[text->size()] = L'\0';
@@ -92,4 +96,44 @@ DWORD FormatMessageW(DWORD flags, LPCVOID /*source*/, DWORD message_id, DWORD /*
 HLOCAL LocalFree(HLOCAL memory) {
   std::free(memory);
   return nullptr;
+}
+
+// glibc's vswprintf answers -1 both for a text that does not fit and for a
+// bad format or argument, so the text is formatted into ever larger room
+// until it fits or cannot be made at all.
+HRESULT StringCchVPrintfW(LPWSTR destination, size_t capacity, LPCWSTR format, va_list arguments) {
+  if (destination == nullptr || capacity == 0 || capacity > STRSAFE_MAX_CCH) {
+    return STRSAFE_E_INVALID_PARAMETER;
+  }
+  if (format == nullptr) {
+    destination[0] = L'\0';
+    return STRSAFE_E_INVALID_PARAMETER;
+  }
+  constexpr std::size_t kLargestText = std::size_t{1} << 20;
+  std::vector<wchar_t> room(std::max<std::size_t>(capacity, 256));
+  for (;;) {
+    va_list attempt;
+    va_copy(attempt, arguments);
+    const int written = std::vswprintf(room.data(), room.size(), format, attempt);
+    va_end(attempt);
+    if (written >= 0) break;
+    if (room.size() >= kLargestText) {
+      destination[0] = L'\0';
+      return STRSAFE_E_INVALID_PARAMETER;
+    }
+    room.resize(room.size() * 4);
+  }
+  const std::size_t length = std::wcslen(room.data());
+  const std::size_t kept = std::min(length, capacity - 1);
+  std::wmemcpy(destination, room.data(), kept);
+  destination[kept] = L'\0';
+  return kept == length ? S_OK : STRSAFE_E_INSUFFICIENT_BUFFER;
+}
+
+HRESULT StringCchPrintfW(LPWSTR destination, size_t capacity, LPCWSTR format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const HRESULT hr = StringCchVPrintfW(destination, capacity, format, arguments);
+  va_end(arguments);
+  return hr;
 }

@@ -61,6 +61,21 @@ TEST_F(TextTimeApiTest, SystemTextsOfErrorsAndHResults) {
   EXPECT_EQ(LocalFree(allocated), nullptr);
 }
 
+TEST_F(TextTimeApiTest, BoundedFormatterCutsWhatDoesNotFit) {
+  wchar_t buffer[8];
+  EXPECT_EQ(StringCchPrintfW(buffer, 8, L"%ls:%4d", L"ab", 45), S_OK);
+  EXPECT_EQ(std::wstring(buffer), L"ab:  45");
+  EXPECT_EQ(StringCchPrintfW(buffer, 8, L"%ls", L"0123456789"), STRSAFE_E_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::wstring(buffer), L"0123456");
+  const std::wstring long_text(10000, L'x');
+  EXPECT_EQ(StringCchPrintfW(buffer, 8, L"[%ls]", long_text.c_str()),
+            STRSAFE_E_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::wstring(buffer), L"[xxxxxx");
+  EXPECT_EQ(StringCchPrintfW(buffer, 0, L"x"), STRSAFE_E_INVALID_PARAMETER);
+  EXPECT_EQ(StringCchPrintfW(buffer, 8, L"abc%"), STRSAFE_E_INVALID_PARAMETER);
+  EXPECT_EQ(buffer[0], L'\0');
+}
+
 // 2026-12-16 14:24:30.125 UTC, a Wednesday.
 constexpr std::uint64_t kSampleTime =
     kUnixEpochAsFileTime + 1797431070ull * 10000000 + 1250000;
@@ -136,10 +151,11 @@ TEST_F(TextTimeApiTest, VersionAndDebuggerOutput) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 
   OutputDebugStringW(L"ENTER VssClient::Initialize\n");
-  OutputDebugStringW(L"caf\u00e9\n");
+  OutputDebugStringW(L"caf\u00e9");
+  OutputDebugStringW(L"\nERROR: two lines");
   std::ifstream log(root_.path() / "debug-output.log");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}),
-            "ENTER VssClient::Initialize\ncaf\xC3\xA9\n");
+            "ENTER VssClient::Initialize\ncaf\xC3\xA9\n\nERROR: two lines\n");
 }
 
 }  // namespace

@@ -82,6 +82,13 @@ typedef struct _OVERLAPPED* LPOVERLAPPED;
 
 #define VER_PLATFORM_WIN32_NT 2
 
+#define MB_OK 0x00000000u
+#define IDOK 1
+
+#define STRSAFE_E_INSUFFICIENT_BUFFER ((HRESULT)0x8007007AL)
+#define STRSAFE_E_INVALID_PARAMETER ((HRESULT)0x80070057L)
+#define STRSAFE_MAX_CCH 2147483647
+
 struct SECURITY_ATTRIBUTES {
   DWORD nLength;
   LPVOID lpSecurityDescriptor;
@@ -177,6 +184,13 @@ int GetDateFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR
                    LPWSTR lpDateStr, int cchDate);
 int GetTimeFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR lpFormat,
                    LPWSTR lpTimeStr, int cchTime);
+
+// The bounded formatter: %ls for wide texts, as both targets read it. A
+// text that does not fit is cut (and terminated) and answers
+// STRSAFE_E_INSUFFICIENT_BUFFER; a bad format or argument answers
+// STRSAFE_E_INVALID_PARAMETER.
+HRESULT StringCchPrintfW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszFormat, ...);
+HRESULT StringCchVPrintfW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszFormat, va_list argList);
 
 void OutputDebugStringW(LPCWSTR lpOutputString);
 BOOL GetVersionExW(LPOSVERSIONINFOW lpVersionInformation);

@@ -1,0 +1,73 @@
+// For the engine's tests: a front that records every box and every shadow
+// copy notice, answers each box with OK, and reads back the debugger
+// output of the current state root.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/state_root.h"
+#include "base/utf16.h"
+#include "client/engine/engine_front.h"
+
+namespace vosk::client {
+
+struct RecordedBox {
+  std::wstring text;
+  UINT type;
+};
+
+// The parts of a notice the tests look at, copied during the call.
+struct RecordedNotice {
+  VSS_ID id;
+  VSS_ID set_id;
+  std::wstring original_volume;
+  std::wstring exposed_name;
+};
+
+class RecordingFront final : public EngineFront {
+ public:
+  RecordingFront() { SetEngineFront(this); }
+  ~RecordingFront() override { SetEngineFront(nullptr); }
+
+  int ShowMessageBox(const std::wstring& text, UINT type) override {
+    const std::lock_guard lock(mutex_);
+    boxes.push_back({text, type});
+    return IDOK;
+  }
+  void OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) override {
+    const std::lock_guard lock(mutex_);
+    notices.push_back({prop.m_SnapshotId, prop.m_SnapshotSetId,
+                       prop.m_pwszOriginalVolumeName ? prop.m_pwszOriginalVolumeName : L"",
+                       prop.m_pwszExposedName ? prop.m_pwszExposedName : L""});
+  }
+
+  std::vector<std::wstring> BoxTexts() const {
+    std::vector<std::wstring> texts;
+    for (const RecordedBox& box : boxes) texts.push_back(box.text);
+    return texts;
+  }
+
+  std::vector<RecordedBox> boxes;
+  std::vector<RecordedNotice> notices;
+
+ private:
+  std::mutex mutex_;
+};
+
+// Everything written to the debugger output under the current state root,
+// and then forgets it, so that each case reads only its own lines.
+inline std::wstring TakeDebugOutput() {
+  const std::filesystem::path log = StateRoot() / "debug-output.log";
+  std::ifstream in(log);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  in.close();
+  std::filesystem::remove(log);
+  return FromUtf8(bytes);
+}
+
+}  // namespace vosk::client
