@@ -2,124 +2,24 @@
 // exactly as a requestor calls them: CreateVssBackupComponents, the backup
 // components, IVssAsync and IVssEnumObject, over the VoskVss provider loaded
 // through COM, the emulated array and the host's volumes.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "base/com_ptr.h"
 #include "base/file_lock.h"
 #include "base/utf16.h"
-#include "emulator/array_emulator.h"
-#include "emulator/emulated_host.h"
-#include "emulator/host_disk_source.h"
-#include "emulator/world_setup.h"
-#include "testing/scoped_state_root.h"
+#include "requestor_world.h"
 #include "vss/catalogue.h"
-#include "vss/vss_coordinator.h"
 #include "vss/vss_service.h"
 #include "vss/writer_definitions.h"
-#include "win32/host_admin.h"
-#include "win32/host_view.h"
 
 namespace vosk::vss {
 namespace {
 
-constexpr std::uint64_t kArray = 0x1122334455667788;
-
-class RequestorTest : public ::testing::Test {
+class RequestorTest : public RequestorWorldTest {
  protected:
-  void SetUp() override {
-    ::setenv("SystemDrive", (root_.path() / "system-drive").c_str(), 1);
-    std::filesystem::create_directories(root_.path() / "system-drive");
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    coordinator_ = std::make_unique<CoordinatorRegistration>();
-    emulator::CurrentArrayEmulator().Transact([](emulator::EmulatorState& state) {
-      emulator::AddArray(state, {kArray, "Vosk-A", true, {}});
-      emulator::AddVolumeGroup(state, kArray, 1, 4096);
-      for (int i = 0; i < 2; ++i) {
-        emulator::LunDefinition lun;
-        lun.system_id = kArray;
-        lun.volume_group = 1;
-        lun.position = emulator::HostPosition{0, 0, 0, std::nullopt};
-        emulator::AddLun(state, lun);
-      }
-      emulator::AddForeignDisk(state, {1, 0, 0, std::nullopt}, "ATA", "LOCAL DISK");
-      return true;
-    });
-    void* library = ::dlopen(VOSKVSS_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr);
-    auto registration = reinterpret_cast<HRESULT (*)()>(::dlsym(library, "DllRegisterServer"));
-    ASSERT_EQ(registration(), S_OK);
-    ::dlclose(library);
-    win32::SetHostDiskSource(emulator::EmulatedHostDisks);
-    win32::MountVolume(VolumeOfDisk(0), L"C:");
-    win32::MountVolume(VolumeOfDisk(1), L"D:");
-  }
-
-  void TearDown() override {
-    win32::SetHostDiskSource(nullptr);
-    coordinator_.reset();
-    CoFreeUnusedLibraries();
-    CoUninitialize();
-    ::unsetenv("SystemDrive");
-  }
-
-  static std::wstring VolumeOfDisk(std::uint32_t disk) {
-    return win32::HostView::Now().FindVolumeOfDisk(disk)->name;
-  }
-
-  static ComPtr<IVssBackupComponents> Initialized(LONG context) {
-    ComPtr<IVssBackupComponents> backup;
-    EXPECT_EQ(CreateVssBackupComponents(reinterpret_cast<IVssBackupComponents**>(backup.put_void())),
-              S_OK);
-    EXPECT_EQ(backup->InitializeForBackup(), S_OK);
-    if (context != VSS_CTX_BACKUP) {
-      EXPECT_EQ(backup->SetContext(context), S_OK);
-    }
-    EXPECT_EQ(backup->SetBackupState(true, true, VSS_BT_FULL, false), S_OK);
-    return backup;
-  }
-
-  // Waits for an operation as a requestor does and answers its status.
-  // `async` is read after `started` was made, whatever order the caller's
-  // arguments were evaluated in.
-  static HRESULT Finish(HRESULT started, IVssAsync** started_async) {
-    if (FAILED(started)) return started;
-    IVssAsync* async = *started_async;
-    ComPtr<IVssAsync> owned;
-    *reinterpret_cast<IVssAsync**>(owned.put_void()) = async;
-    EXPECT_EQ(async->Wait(INFINITE), S_OK);
-    HRESULT status = E_FAIL;
-    EXPECT_EQ(async->QueryStatus(&status, nullptr), S_OK);
-    return status;
-  }
-
-  // A whole set of `volumes` on `backup`; the shadow copy ids.
-  // With `prepare`, PrepareForBackup comes before DoSnapshotSet, as it
-  // must once the writers' metadata was gathered.
-  static std::vector<VSS_ID> MakeSet(IVssBackupComponents* backup,
-                                     const std::vector<std::wstring>& volumes,
-                                     bool prepare = false) {
-    VSS_ID set_id{};
-    EXPECT_EQ(backup->StartSnapshotSet(&set_id), S_OK);
-    std::vector<VSS_ID> ids;
-    for (std::wstring volume : volumes) {
-      VSS_ID id{};
-      EXPECT_EQ(backup->AddToSnapshotSet(volume.data(), GUID_NULL, &id), S_OK);
-      ids.push_back(id);
-    }
-    IVssAsync* async = nullptr;
-    if (prepare) {
-      EXPECT_EQ(backup->DoSnapshotSet(&async), VSS_E_BAD_STATE);
-      EXPECT_EQ(Finish(backup->PrepareForBackup(&async), &async), VSS_S_ASYNC_FINISHED);
-    }
-    EXPECT_EQ(Finish(backup->DoSnapshotSet(&async), &async), VSS_S_ASYNC_FINISHED);
-    return ids;
-  }
-
   static void WriteFile(const std::wstring& path, const std::string& text) {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -139,11 +39,6 @@ class RequestorTest : public ::testing::Test {
     std::ifstream in(location.host_path);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-
-  ScopedStateRoot root_;
-  emulator::EmulatedScsiHost host_;
-  scsi::ScopedScsiHostOverride host_override_{host_};
-  std::unique_ptr<CoordinatorRegistration> coordinator_;
 };
 
 TEST_F(RequestorTest, ABackupMakesAShadowCopyWithTruthfulProperties) {

@@ -1,0 +1,148 @@
+// The helpers the engine and the dialog share, over the host's volumes,
+// files and the real debugger output.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "client/engine/file_helpers.h"
+#include "client/engine/guid_helpers.h"
+#include "client/engine/hresult_error.h"
+#include "client/engine/recording_front.h"
+#include "client/engine/string_helpers.h"
+#include "client/engine/volume_helpers.h"
+#include "win32/host_admin.h"
+#include "win32/host_fixture.h"
+
+namespace vosk::client {
+namespace {
+
+class HelpersTest : public win32::HostFixture {
+ protected:
+  // The HRESULT `action` raises, 0 when it raises nothing.
+  template <typename Action>
+  static std::uint32_t Raised(Action&& action) {
+    try {
+      action();
+    } catch (const HResultError& error) {
+      return static_cast<std::uint32_t>(error.hr());
+    }
+    return 0;
+  }
+
+  RecordingFront front_;
+};
+
+TEST_F(HelpersTest, PathsLeadToTheUniqueNameOfTheirVolume) {
+  std::filesystem::create_directories(Data(1) / "reports");
+  const struct {
+    const wchar_t* path;
+    std::uint32_t disk;
+  } cases[] = {
+      {L"C:", 0},           {L"C:\\", 0},
+      {L"c:\\", 0},         {L"C:\\mnt", 0},
+      {L"C:\\mnt\\data", 1}, {L"C:\\mnt\\data\\reports\\", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.path));
+    EXPECT_EQ(GetUniqueVolumeNameForPath(c.path), Volume(c.disk));
+  }
+  EXPECT_EQ(Raised([] { GetUniqueVolumeNameForPath(L"Q:\\"); }), 0x80070003u);
+  EXPECT_TRUE(front_.boxes.empty());
+}
+
+TEST_F(HelpersTest, AVolumeShowsAsItsShortestMountPoint) {
+  EXPECT_EQ(GetDisplayNameForVolume(Volume(0)), L"C:\\");
+  EXPECT_EQ(GetDisplayNameForVolume(Volume(1)), L"C:\\mnt\\data\\");
+  EXPECT_EQ(GetDisplayNameForVolume(Volume(2)), Volume(2));
+  win32::MountVolume(Volume(1), L"D:");
+  EXPECT_EQ(GetDisplayNameForVolume(Volume(1)), L"D:\\");
+}
+
+TEST_F(HelpersTest, MountPointsBeyondTheFirstBufferAreAskedForAgain) {
+  // Twelve folders of 25 characters each and a short one: more than 260 in
+  // all, so only the second, larger request sees them.
+  for (int i = 0; i < 12; ++i) {
+    const std::wstring folder = L"mount-point-number-" + std::to_wstring(10 + i);
+    std::filesystem::create_directories(Data(0) / ToUtf8(folder));
+    win32::MountVolume(Volume(2), L"C:\\" + folder);
+  }
+  std::filesystem::create_directories(Data(1) / "z");
+  win32::MountVolume(Volume(2), L"C:\\mnt\\data\\z");
+  EXPECT_EQ(GetDisplayNameForVolume(Volume(2)), L"C:\\mnt\\data\\z\\");
+
+  const std::wstring unknown = L"\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\";
+  EXPECT_EQ(Raised([&] { GetDisplayNameForVolume(unknown); }), 0x80070002u);
+  EXPECT_TRUE(front_.boxes.empty());
+}
+
+TEST_F(HelpersTest, GuidTextsRoundTripInLowerCase) {
+  const GUID guids[] = {
+      GUID_NULL,
+      {0xDEADBEEF, 0xABCD, 0x0123, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}},
+      {0xFFFFFFFF, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const GUID& guid : guids) {
+    const std::wstring text = Guid2WString(guid);
+    SCOPED_TRACE(ToUtf8(text));
+    EXPECT_EQ(text.size(), 38u);
+    EXPECT_EQ(text.find_first_of(L"ABCDEF"), std::wstring::npos);
+    EXPECT_EQ(WString2Guid(text), guid);
+  }
+  EXPECT_EQ(Guid2WString(guids[1]), L"{deadbeef-abcd-0123-fedc-ba9876543210}");
+  EXPECT_EQ(WString2Guid(L"{DEADBEEF-ABCD-0123-FEDC-BA9876543210}"), guids[1]);
+}
+
+TEST_F(HelpersTest, TextsThatAreNotGuidsAreRefused) {
+  const wchar_t* texts[] = {
+      L"",
+      L"deadbeef-abcd-0123-fedc-ba9876543210",
+      L"{deadbeef-abcd-0123-fedc-ba987654321}",
+      L"{deadbeef-abcd-0123-fedc-ba98765432100}",
+      L"{deadbeef-abcd-0123-fedc-ba987654321g}",
+      L"{deadbeef_abcd-0123-fedc-ba9876543210}",
+      L"VoskVss.VssProvider.1",
+  };
+  for (const wchar_t* text : texts) {
+    SCOPED_TRACE(ToUtf8(text));
+    TakeDebugOutput();
+    EXPECT_EQ(Raised([&] { WString2Guid(text); }), 0x80070057u);
+    EXPECT_EQ(TakeDebugOutput(),
+              L"ERROR: The string '" + std::wstring(text) + L"' is not formatted as a GUID!\n");
+  }
+}
+
+TEST_F(HelpersTest, WrittenFilesHoldUtf16AndOneZeroUnit) {
+  const struct {
+    const wchar_t* text;
+    std::string bytes;
+  } cases[] = {
+      {L"", std::string(2, '\0')},
+      {L"<a/>", std::string("<\0a\0/\0>\0\0\0", 10)},
+      {L"\u00e9\U0001F600", std::string("\xE9\0\x3D\xD8\x00\xDE\0\0", 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    WriteFile(L"C:\\doc.xml", c.text);
+    std::ifstream in(Data(0) / "doc.xml", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+  }
+  EXPECT_EQ(Raised([] { WriteFile(L"C:\\missing\\doc.xml", L"x"); }), 0x80070003u);
+  EXPECT_TRUE(front_.boxes.empty());
+}
+
+TEST(StringHelpers, BackslashesAndCaseBlindLookup) {
+  EXPECT_EQ(AppendBackslash(L""), L"\\");
+  EXPECT_EQ(AppendBackslash(L"C:"), L"C:\\");
+  EXPECT_EQ(AppendBackslash(L"C:\\"), L"C:\\");
+  EXPECT_EQ(AppendBackslash(L"C:\\mnt\\data"), L"C:\\mnt\\data\\");
+
+  const std::vector<std::wstring> list = {L"\\\\?\\Volume{ab}\\", L"C:\\Mnt\\\u00c9t\u00e9"};
+  EXPECT_TRUE(FindStringInList(L"\\\\?\\VOLUME{AB}\\", list));
+  EXPECT_TRUE(FindStringInList(L"c:\\mnt\\\u00c9t\u00e9", list));
+  EXPECT_FALSE(FindStringInList(L"c:\\mnt\\\u00e9t\u00e9", list));
+  EXPECT_FALSE(FindStringInList(L"\\\\?\\Volume{ab}", list));
+  EXPECT_FALSE(FindStringInList(L"x", {}));
+}
+
+}  // namespace
+}  // namespace vosk::client
