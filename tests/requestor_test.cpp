@@ -127,8 +127,8 @@ TEST_F(RequestorTest, WritersTakePartInABackupAndOneFailingAtFreezeFailsTheSet) 
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "failing at freeze" : "well");
     if (fails) {
-      SetWriterFailure(defined.name, WriterFailure{WriterPhase::kFreeze,
-                                                   VSS_E_WRITERERROR_RETRYABLE});
+      SetWriterFailure(defined.name,
+                       WriterFailure{WriterPhase::kFreeze, VSS_E_WRITERERROR_RETRYABLE});
     }
     auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
     IVssAsync* async = nullptr;
@@ -310,8 +310,8 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
               r.result);
   }
   std::wstring folder = L"C:\\mnt\\copy\\";
-  ASSERT_EQ(admin->ExposeSnapshot(ids[0], nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY,
-                                  folder.data(), &exposed),
+  ASSERT_EQ(admin->ExposeSnapshot(ids[0], nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY, folder.data(),
+                                  &exposed),
             S_OK);
   EXPECT_EQ(std::wstring(exposed), folder);
   CoTaskMemFree(exposed);
@@ -321,8 +321,8 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_PROTECT));
   EXPECT_EQ(ReadFile(L"C:\\report.txt"), "after");
-  EXPECT_EQ(admin->ExposeSnapshot(ids[0], nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY,
-                                  folder.data(), &exposed),
+  EXPECT_EQ(admin->ExposeSnapshot(ids[0], nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY, folder.data(),
+                                  &exposed),
             VSS_E_OBJECT_ALREADY_EXISTS);
 
   VSS_SNAPSHOT_PROP prop{};
@@ -345,8 +345,7 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
   LONG deleted = 0;
   VSS_ID not_deleted{};
   for (const VSS_ID& id : {ids[0], later[0]}) {
-    ASSERT_EQ(admin->DeleteSnapshots(id, VSS_OBJECT_SNAPSHOT, FALSE, &deleted, &not_deleted),
-              S_OK);
+    ASSERT_EQ(admin->DeleteSnapshots(id, VSS_OBJECT_SNAPSHOT, FALSE, &deleted, &not_deleted), S_OK);
     EXPECT_EQ(deleted, 1);
   }
   EXPECT_EQ(GetFileAttributesW(L"C:\\mnt\\copy"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));

@@ -70,8 +70,9 @@ class RequestorWorldTest : public ::testing::Test {
 
   static ComPtr<IVssBackupComponents> Initialized(LONG context) {
     ComPtr<IVssBackupComponents> backup;
-    EXPECT_EQ(CreateVssBackupComponents(reinterpret_cast<IVssBackupComponents**>(backup.put_void())),
-              S_OK);
+    EXPECT_EQ(
+        CreateVssBackupComponents(reinterpret_cast<IVssBackupComponents**>(backup.put_void())),
+        S_OK);
     EXPECT_EQ(backup->InitializeForBackup(), S_OK);
     if (context != VSS_CTX_BACKUP) {
       EXPECT_EQ(backup->SetContext(context), S_OK);

@@ -10,6 +10,7 @@
 #include "client/engine/recording_front.h"
 #include "client/engine/string_helpers.h"
 #include "client/engine/volume_helpers.h"
+#include "client/engine/vssclient.h"
 #include "win32/host_admin.h"
 #include "win32/host_fixture.h"
 
@@ -38,9 +39,8 @@ TEST_F(HelpersTest, PathsLeadToTheUniqueNameOfTheirVolume) {
     const wchar_t* path;
     std::uint32_t disk;
   } cases[] = {
-      {L"C:", 0},           {L"C:\\", 0},
-      {L"c:\\", 0},         {L"C:\\mnt", 0},
-      {L"C:\\mnt\\data", 1}, {L"C:\\mnt\\data\\reports\\", 1},
+      {L"C:", 0},      {L"C:\\", 0},          {L"c:\\", 0},
+      {L"C:\\mnt", 0}, {L"C:\\mnt\\data", 1}, {L"C:\\mnt\\data\\reports\\", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.path));
@@ -128,6 +128,22 @@ TEST_F(HelpersTest, WrittenFilesHoldUtf16AndOneZeroUnit) {
   }
   EXPECT_EQ(Raised([] { WriteFile(L"C:\\missing\\doc.xml", L"x"); }), 0x80070003u);
   EXPECT_TRUE(front_.boxes.empty());
+}
+
+TEST(TimeText, CreationTimesShowInLocalTimeDateFirst) {
+  const std::string saved_zone = std::getenv("TZ") ? std::getenv("TZ") : "";
+  ::setenv("TZ", "UTC+5", 1);  // five hours west, no summer time
+  ::tzset();
+  // 2026-12-16 14:24:30 UTC.
+  constexpr VSS_TIMESTAMP kCreated = 116444736000000000ll + 1797431070ll * 10000000;
+  EXPECT_EQ(FileTimeToLocalString(kCreated), L"12/16/2026 9:24:30 AM");
+  EXPECT_EQ(FileTimeToLocalString(kCreated - 10ll * 3600 * 10000000), L"12/15/2026 11:24:30 PM");
+  if (saved_zone.empty()) {
+    ::unsetenv("TZ");
+  } else {
+    ::setenv("TZ", saved_zone.c_str(), 1);
+  }
+  ::tzset();
 }
 
 TEST(StringHelpers, BackslashesAndCaseBlindLookup) {
