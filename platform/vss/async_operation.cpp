@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/com_object.h"
+#include "vss/call_fault_points.h"
 
 namespace vosk::vss {
 namespace {
@@ -35,11 +36,13 @@ class AsyncOperation final : public ComObject<IVssAsync> {
   }
 
   HRESULT STDMETHODCALLTYPE Cancel() override {
+    if (const auto fault = InjectedFault("IVssAsync::Cancel")) return *fault;
     std::lock_guard guard(mutex_);
     return done_ ? VSS_S_ASYNC_FINISHED : S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE Wait(DWORD milliseconds) override {
+    if (const auto fault = InjectedFault("IVssAsync::Wait")) return *fault;
     std::unique_lock lock(mutex_);
     if (milliseconds == INFINITE) {
       finished_.wait(lock, [this] { return done_; });
@@ -51,6 +54,7 @@ class AsyncOperation final : public ComObject<IVssAsync> {
   }
 
   HRESULT STDMETHODCALLTYPE QueryStatus(HRESULT* status, INT* /*reserved*/) override {
+    if (const auto fault = InjectedFault("IVssAsync::QueryStatus")) return *fault;
     if (status == nullptr) return E_INVALIDARG;
     std::lock_guard guard(mutex_);
     *status = !done_ ? VSS_S_ASYNC_PENDING : SUCCEEDED(result_) ? VSS_S_ASYNC_FINISHED : result_;

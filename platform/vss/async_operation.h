@@ -5,7 +5,8 @@
 // failure. Cancel cannot stop work that has begun: it answers
 // VSS_S_ASYNC_FINISHED once the work is done, else S_OK and the work's
 // result stands. Releasing the last reference waits for the work.
-// Thread-safe.
+// Cancel, Wait and QueryStatus answer a fault a test armed on them
+// (call_faults.h). Thread-safe.
 #pragma once
 
 #include <functional>
