@@ -20,4 +20,10 @@ namespace vosk::vss {
 // E_OUTOFMEMORY when no thread can be started.
 [[nodiscard]] HRESULT StartAsyncOperation(std::function<HRESULT()> work, IVssAsync** async);
 
+// Stores in `async` a new operation, with one reference, that is over
+// already and whose QueryStatus reports `status` as it is: the operation a
+// test's ScopedAsyncStatus (call_faults.h) puts in the place of work.
+// E_OUTOFMEMORY when there is no room for it.
+[[nodiscard]] HRESULT MakeFinishedAsyncOperation(HRESULT status, IVssAsync** async);
+
 }  // namespace vosk::vss

@@ -450,6 +450,10 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   // REQUIRES: mutex_ held.
   HRESULT Start(IVssAsync** async, std::function<HRESULT()> work) {
     if (async == nullptr) return E_POINTER;
+    // A test's status stands in for the work, which is not run.
+    if (const auto status = InjectedAsyncStatus()) {
+      return MakeFinishedAsyncOperation(*status, async);
+    }
     busy_ = true;
     // The operation holds the object until its work is done, so that a
     // requestor may release the object without waiting.

@@ -95,4 +95,9 @@ template <typename... Out>
   return fault;
 }
 
+// The status the asynchronous operation about to start must end with, in
+// place of its work, if a test armed one; the start counts towards every
+// status armed.
+[[nodiscard]] std::optional<HRESULT> InjectedAsyncStatus();
+
 }  // namespace vosk::vss

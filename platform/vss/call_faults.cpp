@@ -19,10 +19,10 @@ namespace {
 
 struct ArmedFault {
   const void* owner;
-  std::size_t call;
+  std::optional<std::size_t> call;  // none: a status for an asynchronous operation
   HRESULT hr;
   int occurrence;
-  int seen = 0;  // calls counted so far
+  int seen = 0;  // calls (or operations started) counted so far
   int hits = 0;
 };
 
@@ -56,9 +56,9 @@ int HitsOf(const void* owner) {
   return fault->hits;
 }
 
-// Counts one call of `call` against every fault armed on it, and answers
-// the HRESULT of the first whose turn it is.
-std::optional<HRESULT> Take(std::size_t call) {
+// Counts one call of `call` (none: one operation started) against every
+// fault armed on it, and answers the HRESULT of the first whose turn it is.
+std::optional<HRESULT> Take(std::optional<std::size_t> call) {
   if (armed_count.load() == 0) return std::nullopt;
   std::lock_guard guard(mutex);
   std::optional<HRESULT> answer;
@@ -78,13 +78,24 @@ ScopedCallFault::ScopedCallFault(std::string call, HRESULT hr, int occurrence) {
     throw std::invalid_argument("no call of the stand-in VSS service is named \"" + call + "\"");
   }
   CheckOccurrence(occurrence);
-  Arm({this, *index, hr, occurrence});
+  Arm({this, index, hr, occurrence});
 }
 
 ScopedCallFault::~ScopedCallFault() { Disarm(this); }
 
 int ScopedCallFault::hits() const { return HitsOf(this); }
 
+ScopedAsyncStatus::ScopedAsyncStatus(HRESULT status, int occurrence) {
+  CheckOccurrence(occurrence);
+  Arm({this, std::nullopt, status, occurrence});
+}
+
+ScopedAsyncStatus::~ScopedAsyncStatus() { Disarm(this); }
+
+int ScopedAsyncStatus::hits() const { return HitsOf(this); }
+
 std::optional<HRESULT> TakeInjectedFault(FaultableCall call) { return Take(call.index()); }
+
+std::optional<HRESULT> InjectedAsyncStatus() { return Take(std::nullopt); }
 
 }  // namespace vosk::vss

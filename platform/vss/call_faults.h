@@ -37,4 +37,22 @@ class ScopedCallFault {
   int hits() const;
 };
 
+// While alive, the `occurrence`-th asynchronous operation started (by any
+// requestor call that returns an IVssAsync) ends with `status`: its work is
+// not run, the operation is over as soon as it is made, Wait returns S_OK,
+// and QueryStatus reports `status` exactly as the operation's status (for
+// example E_OUTOFMEMORY, VSS_E_UNEXPECTED_PROVIDER_ERROR or
+// VSS_S_ASYNC_CANCELLED). A call refused before it starts an operation does
+// not count. Throws std::invalid_argument for an occurrence below 1.
+class ScopedAsyncStatus {
+ public:
+  explicit ScopedAsyncStatus(HRESULT status, int occurrence = 1);
+  ~ScopedAsyncStatus();
+  ScopedAsyncStatus(const ScopedAsyncStatus&) = delete;
+  ScopedAsyncStatus& operator=(const ScopedAsyncStatus&) = delete;
+
+  // Operations this status was given to so far (0 or 1).
+  int hits() const;
+};
+
 }  // namespace vosk::vss

@@ -194,6 +194,12 @@ TEST_F(CallFaultsTest, OnlyTheChosenOccurrenceFailsAndEveryCallCounts) {
   EXPECT_EQ(third.hits(), 1);
   EXPECT_EQ(shadowed.hits(), 0);  // the call was the earlier fault's
   EXPECT_EQ(other_call.hits(), 0);
+
+  ScopedAsyncStatus second_operation(E_OUTOFMEMORY, 2);
+  for (const HRESULT expected : {VSS_S_ASYNC_FINISHED, E_OUTOFMEMORY, VSS_S_ASYNC_FINISHED}) {
+    EXPECT_EQ(GatherWriterStatus(), expected);
+  }
+  EXPECT_EQ(second_operation.hits(), 1);
 }
 
 TEST_F(CallFaultsTest, AFaultEndsWithItsScope) {
@@ -202,9 +208,30 @@ TEST_F(CallFaultsTest, AFaultEndsWithItsScope) {
     ScopedCallFault waiting("IVssBackupComponents::SetContext", VSS_E_UNEXPECTED, 2);
     EXPECT_EQ(backup_->SetContext(VSS_CTX_BACKUP), E_OUTOFMEMORY);
     EXPECT_EQ(waiting.hits(), 0);
+    ScopedAsyncStatus unused(E_OUTOFMEMORY);
   }
   EXPECT_EQ(backup_->SetContext(VSS_CTX_BACKUP), S_OK);
   EXPECT_EQ(backup_->SetContext(VSS_CTX_BACKUP), S_OK);
+  EXPECT_EQ(GatherWriterStatus(), VSS_S_ASYNC_FINISHED);
+}
+
+TEST_F(CallFaultsTest, AnOperationEndsWithTheArmedStatusWithoutItsWork) {
+  for (const HRESULT status :
+       {E_OUTOFMEMORY, VSS_E_UNEXPECTED_PROVIDER_ERROR, VSS_S_ASYNC_CANCELLED}) {
+    SCOPED_TRACE(testing::Message() << std::hex << status);
+    ComPtr<IVssBackupComponents> backup = Initialized();
+    ComPtr<IVssAsync> async;
+    {
+      ScopedAsyncStatus armed(status);
+      EXPECT_EQ(Finish(backup->GatherWriterMetadata(Put(async)), async), status);
+      EXPECT_EQ(armed.hits(), 1);
+    }
+    EXPECT_EQ(async->Cancel(), VSS_S_ASYNC_FINISHED);
+    UINT writers = 0;
+    EXPECT_EQ(backup->GetWriterMetadataCount(&writers), VSS_E_BAD_STATE);  // nothing gathered
+    EXPECT_EQ(Finish(backup->GatherWriterMetadata(Put(async)), async), VSS_S_ASYNC_FINISHED);
+    EXPECT_EQ(backup->GetWriterMetadataCount(&writers), S_OK);
+  }
 }
 
 TEST_F(CallFaultsTest, ANameNoCallAnswersToIsRefused) {
@@ -220,7 +247,9 @@ TEST_F(CallFaultsTest, ANameNoCallAnswersToIsRefused) {
     }
   }
   EXPECT_THROW(ScopedCallFault("IVssBackupComponents::Query", E_FAIL, 0), std::invalid_argument);
+  EXPECT_THROW(ScopedAsyncStatus(E_FAIL, 0), std::invalid_argument);
   EXPECT_EQ(backup_->SetContext(VSS_CTX_BACKUP), S_OK);
+  EXPECT_EQ(GatherWriterStatus(), VSS_S_ASYNC_FINISHED);
 }
 
 }  // namespace
