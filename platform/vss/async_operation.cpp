@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/com_object.h"
+#include "vss/call_fault_points.h"
 
 namespace vosk::vss {
 namespace {
@@ -17,6 +18,10 @@ class AsyncOperation final : public ComObject<IVssAsync> {
   explicit AsyncOperation(std::function<HRESULT()> work)
       : ComObject(&IID_IVssAsync), work_(std::move(work)) {}
 
+  // An operation that is already over.
+  explicit AsyncOperation(HRESULT status)
+      : ComObject(&IID_IVssAsync), done_(true), status_(status) {}
+
   void Start() {
     thread_ = std::thread([this] {
       const bool initialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
@@ -24,7 +29,7 @@ class AsyncOperation final : public ComObject<IVssAsync> {
       work_ = nullptr;  // what the work holds goes on its own thread
       if (initialised) CoUninitialize();
       std::lock_guard guard(mutex_);
-      result_ = result;
+      status_ = SUCCEEDED(result) ? VSS_S_ASYNC_FINISHED : result;
       done_ = true;
       finished_.notify_all();
     });
@@ -35,11 +40,13 @@ class AsyncOperation final : public ComObject<IVssAsync> {
   }
 
   HRESULT STDMETHODCALLTYPE Cancel() override {
+    if (const auto fault = InjectedFault("IVssAsync::Cancel")) return *fault;
     std::lock_guard guard(mutex_);
     return done_ ? VSS_S_ASYNC_FINISHED : S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE Wait(DWORD milliseconds) override {
+    if (const auto fault = InjectedFault("IVssAsync::Wait")) return *fault;
     std::unique_lock lock(mutex_);
     if (milliseconds == INFINITE) {
       finished_.wait(lock, [this] { return done_; });
@@ -51,9 +58,10 @@ class AsyncOperation final : public ComObject<IVssAsync> {
   }
 
   HRESULT STDMETHODCALLTYPE QueryStatus(HRESULT* status, INT* /*reserved*/) override {
+    if (const auto fault = InjectedFault("IVssAsync::QueryStatus")) return *fault;
     if (status == nullptr) return E_INVALIDARG;
     std::lock_guard guard(mutex_);
-    *status = !done_ ? VSS_S_ASYNC_PENDING : SUCCEEDED(result_) ? VSS_S_ASYNC_FINISHED : result_;
+    *status = done_ ? status_ : VSS_S_ASYNC_PENDING;
     return S_OK;
   }
 
@@ -62,8 +70,9 @@ class AsyncOperation final : public ComObject<IVssAsync> {
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable finished_;
-  bool done_ = false;        // GUARDED_BY(mutex_)
-  HRESULT result_ = S_OK;    // GUARDED_BY(mutex_)
+  bool done_ = false;  // GUARDED_BY(mutex_)
+  // What QueryStatus reports once the operation is over. GUARDED_BY(mutex_)
+  HRESULT status_ = VSS_S_ASYNC_PENDING;
 };
 
 }  // namespace
@@ -81,6 +90,12 @@ HRESULT StartAsyncOperation(std::function<HRESULT()> work, IVssAsync** async) {
   }
   *async = operation;
   return S_OK;
+}
+
+HRESULT MakeFinishedAsyncOperation(HRESULT status, IVssAsync** async) {
+  if (async == nullptr) return E_POINTER;
+  *async = new (std::nothrow) AsyncOperation(status);
+  return *async == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
 }  // namespace vosk::vss

@@ -5,7 +5,8 @@
 // failure. Cancel cannot stop work that has begun: it answers
 // VSS_S_ASYNC_FINISHED once the work is done, else S_OK and the work's
 // result stands. Releasing the last reference waits for the work.
-// Thread-safe.
+// Cancel, Wait and QueryStatus answer a fault a test armed on them
+// (call_faults.h). Thread-safe.
 #pragma once
 
 #include <functional>
@@ -18,5 +19,11 @@ namespace vosk::vss {
 // apartment), and stores a new operation with one reference in `async`.
 // E_OUTOFMEMORY when no thread can be started.
 [[nodiscard]] HRESULT StartAsyncOperation(std::function<HRESULT()> work, IVssAsync** async);
+
+// Stores in `async` a new operation, with one reference, that is over
+// already and whose QueryStatus reports `status` as it is: the operation a
+// test's ScopedAsyncStatus (call_faults.h) puts in the place of work.
+// E_OUTOFMEMORY when there is no room for it.
+[[nodiscard]] HRESULT MakeFinishedAsyncOperation(HRESULT status, IVssAsync** async);
 
 }  // namespace vosk::vss

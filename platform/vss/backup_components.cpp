@@ -13,6 +13,7 @@
 #include "base/utf16.h"
 #include "scsi/scsi_host.h"
 #include "vss/async_operation.h"
+#include "vss/call_fault_points.h"
 #include "vss/catalogue.h"
 #include "vss/object_enumerator.h"
 #include "vss/requestor_lookup.h"
@@ -65,6 +66,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE InitializeForBackup(BSTR /*document*/) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::InitializeForBackup")) {
+      return *fault;
+    }
     std::lock_guard guard(mutex_);
     if (initialized_) return VSS_E_BAD_STATE;
     initialized_ = true;
@@ -73,6 +77,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
 
   HRESULT STDMETHODCALLTYPE SetBackupState(bool /*select_components*/, bool /*bootable_state*/,
                                            VSS_BACKUP_TYPE type, bool /*partial_files*/) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::SetBackupState")) return *fault;
     std::lock_guard guard(mutex_);
     if (!initialized_ || set_started_) return VSS_E_BAD_STATE;
     if (type < VSS_BT_FULL || type > VSS_BT_OTHER) return E_INVALIDARG;
@@ -80,6 +85,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE SetContext(LONG context) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::SetContext")) return *fault;
     std::lock_guard guard(mutex_);
     if (!initialized_ || set_started_) return VSS_E_BAD_STATE;
     if (context != VSS_CTX_ALL && !IsCreationContext(context)) return E_INVALIDARG;
@@ -88,6 +94,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE GatherWriterMetadata(IVssAsync** async) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::GatherWriterMetadata", async)) {
+      return *fault;
+    }
     std::lock_guard guard(mutex_);
     if (!initialized_ || busy_) return VSS_E_BAD_STATE;
     if (writers_) return VSS_E_BAD_STATE;  // the writers identify once per backup
@@ -105,6 +114,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE GetWriterMetadataCount(UINT* count) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterMetadataCount", count)) {
+      return *fault;
+    }
     if (count == nullptr) return E_POINTER;
     std::lock_guard guard(mutex_);
     if (!metadata_gathered_) return VSS_E_BAD_STATE;
@@ -114,6 +126,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
 
   HRESULT STDMETHODCALLTYPE GetWriterMetadata(UINT index, VSS_ID* instance,
                                               IVssExamineWriterMetadata** metadata) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterMetadata", metadata)) {
+      return *fault;
+    }
     if (instance == nullptr || metadata == nullptr) return E_POINTER;
     *metadata = nullptr;
     std::lock_guard guard(mutex_);
@@ -124,12 +139,14 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE FreeWriterMetadata() override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::FreeWriterMetadata")) return *fault;
     std::lock_guard guard(mutex_);
     return metadata_gathered_ ? S_OK : VSS_E_BAD_STATE;
   }
 
   HRESULT STDMETHODCALLTYPE AddComponent(VSS_ID instance, VSS_ID writer, VSS_COMPONENT_TYPE type,
                                          LPCWSTR logical_path, LPCWSTR name) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::AddComponent")) return *fault;
     std::lock_guard guard(mutex_);
     if (!metadata_gathered_ || set_done_ || busy_) return VSS_E_BAD_STATE;
     const SelectedComponent wanted{instance, writer, type, Text(logical_path), Text(name)};
@@ -147,6 +164,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE PrepareForBackup(IVssAsync** async) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::PrepareForBackup", async)) {
+      return *fault;
+    }
     std::lock_guard guard(mutex_);
     if (!set_started_ || set_done_ || busy_) return VSS_E_BAD_STATE;
     return Start(async, [this] {
@@ -157,6 +177,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE GatherWriterStatus(IVssAsync** async) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::GatherWriterStatus", async)) {
+      return *fault;
+    }
     std::lock_guard guard(mutex_);
     if (!initialized_ || busy_) return VSS_E_BAD_STATE;
     return Start(async, [this] {
@@ -167,6 +190,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE GetWriterStatusCount(UINT* count) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterStatusCount", count)) {
+      return *fault;
+    }
     if (count == nullptr) return E_POINTER;
     std::lock_guard guard(mutex_);
     if (!status_gathered_) return VSS_E_BAD_STATE;
@@ -175,6 +201,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE FreeWriterStatus() override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::FreeWriterStatus")) return *fault;
     std::lock_guard guard(mutex_);
     statuses_.clear();
     status_gathered_ = false;
@@ -184,6 +211,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   HRESULT STDMETHODCALLTYPE GetWriterStatus(UINT index, VSS_ID* instance, VSS_ID* writer,
                                             BSTR* name, VSS_WRITER_STATE* state,
                                             HRESULT* failure) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterStatus", name)) {
+      return *fault;
+    }
     if (instance == nullptr || writer == nullptr || name == nullptr || state == nullptr ||
         failure == nullptr) {
       return E_POINTER;
@@ -204,6 +234,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   HRESULT STDMETHODCALLTYPE SetBackupSucceeded(VSS_ID instance, VSS_ID writer,
                                                VSS_COMPONENT_TYPE type, LPCWSTR logical_path,
                                                LPCWSTR name, bool /*succeeded*/) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::SetBackupSucceeded")) return *fault;
     std::lock_guard guard(mutex_);
     if (!set_done_) return VSS_E_BAD_STATE;
     return FindSelected({instance, writer, type, Text(logical_path), Text(name)}) != nullptr
@@ -212,6 +243,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE SaveAsXML(BSTR* document) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::SaveAsXML", document)) {
+      return *fault;
+    }
     if (document == nullptr) return E_POINTER;
     std::lock_guard guard(mutex_);
     if (!initialized_) return VSS_E_BAD_STATE;
@@ -232,12 +266,16 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE BackupComplete(IVssAsync** async) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::BackupComplete", async)) {
+      return *fault;
+    }
     std::lock_guard guard(mutex_);
     if (!set_done_ || busy_) return VSS_E_BAD_STATE;
     return Start(async, [this] { return RunWriters(WriterPhase::kBackupComplete); });
   }
 
   HRESULT STDMETHODCALLTYPE StartSnapshotSet(VSS_ID* set_id) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::StartSnapshotSet")) return *fault;
     if (set_id == nullptr) return E_POINTER;
     std::lock_guard guard(mutex_);
     if (!initialized_ || !IsCreationContext(context_)) return VSS_E_BAD_STATE;
@@ -251,6 +289,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
 
   HRESULT STDMETHODCALLTYPE AddToSnapshotSet(VSS_PWSZ volume_name, VSS_ID provider_id,
                                              VSS_ID* snapshot_id) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::AddToSnapshotSet")) return *fault;
     if (snapshot_id == nullptr) return E_POINTER;
     std::lock_guard guard(mutex_);
     if (!set_started_ || set_done_ || busy_) return VSS_E_BAD_STATE;
@@ -277,6 +316,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE DoSnapshotSet(IVssAsync** async) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::DoSnapshotSet", async)) {
+      return *fault;
+    }
     std::lock_guard guard(mutex_);
     if (!set_started_ || set_done_ || busy_ || disk_paths_.empty()) return VSS_E_BAD_STATE;
     if (writers_ && WithWriters(context_) && !prepared_) return VSS_E_BAD_STATE;
@@ -285,6 +327,10 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
 
   HRESULT STDMETHODCALLTYPE DeleteSnapshots(VSS_ID source, VSS_OBJECT_TYPE type, BOOL /*force*/,
                                             LONG* deleted, VSS_ID* not_deleted) override {
+    if (const auto fault =
+            InjectedFault("IVssBackupComponents::DeleteSnapshots", deleted, not_deleted)) {
+      return *fault;
+    }
     if (deleted == nullptr || not_deleted == nullptr) return E_POINTER;
     *deleted = 0;
     *not_deleted = GUID_NULL;
@@ -314,6 +360,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE GetSnapshotProperties(VSS_ID id, VSS_SNAPSHOT_PROP* prop) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::GetSnapshotProperties")) {
+      return *fault;
+    }
     if (prop == nullptr) return E_POINTER;
     std::lock_guard guard(mutex_);
     if (!initialized_) return VSS_E_BAD_STATE;
@@ -328,6 +377,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   // enumerator when there are none.
   HRESULT STDMETHODCALLTYPE Query(VSS_ID queried, VSS_OBJECT_TYPE queried_type,
                                   VSS_OBJECT_TYPE returned_type, IVssEnumObject** enumerator) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::Query", enumerator)) return *fault;
     if (enumerator == nullptr) return E_POINTER;
     *enumerator = nullptr;
     if (!IsEqualGUID(queried, GUID_NULL) || queried_type != VSS_OBJECT_NONE) return E_INVALIDARG;
@@ -354,6 +404,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
 
   HRESULT STDMETHODCALLTYPE ExposeSnapshot(VSS_ID id, VSS_PWSZ path_from_root, LONG attributes,
                                            VSS_PWSZ target, VSS_PWSZ* exposed) override {
+    if (const auto fault = InjectedFault("IVssBackupComponents::ExposeSnapshot", exposed)) {
+      return *fault;
+    }
     if (exposed == nullptr) return E_POINTER;
     *exposed = nullptr;
     if (attributes != VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY || path_from_root != nullptr ||
@@ -397,6 +450,10 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   // REQUIRES: mutex_ held.
   HRESULT Start(IVssAsync** async, std::function<HRESULT()> work) {
     if (async == nullptr) return E_POINTER;
+    // A test's status stands in for the work, which is not run.
+    if (const auto status = InjectedAsyncStatus()) {
+      return MakeFinishedAsyncOperation(*status, async);
+    }
     busy_ = true;
     // The operation holds the object until its work is done, so that a
     // requestor may release the object without waiting.
@@ -562,6 +619,9 @@ int ReleaseOrphanedShadowCopies() {
 }  // namespace vosk::vss
 
 HRESULT CreateVssBackupComponents(IVssBackupComponents** backup) {
+  if (const auto fault = vosk::vss::InjectedFault("CreateVssBackupComponents", backup)) {
+    return *fault;
+  }
   if (backup == nullptr) return E_INVALIDARG;
   (void)vosk::vss::ReleaseOrphanedShadowCopies();
   *backup = new (std::nothrow) vosk::vss::BackupComponents();

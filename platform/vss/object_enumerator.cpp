@@ -7,6 +7,7 @@
 
 #include "base/com_object.h"
 #include "base/scope_guard.h"
+#include "vss/call_fault_points.h"
 #include "vss/provider_registry.h"
 
 namespace vosk::vss {
@@ -40,6 +41,7 @@ class ObjectEnumerator final : public ComObject<IVssEnumObject> {
 
   // S_OK when `count` records were fetched, S_FALSE when fewer were left.
   HRESULT STDMETHODCALLTYPE Next(ULONG count, VSS_OBJECT_PROP* records, ULONG* fetched) override {
+    if (const auto fault = InjectedFault("IVssEnumObject::Next", fetched)) return *fault;
     if (records == nullptr || fetched == nullptr) return E_POINTER;
     *fetched = 0;
     std::lock_guard guard(mutex_);
@@ -63,6 +65,7 @@ class ObjectEnumerator final : public ComObject<IVssEnumObject> {
   }
 
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+    if (const auto fault = InjectedFault("IVssEnumObject::Skip")) return *fault;
     std::lock_guard guard(mutex_);
     const std::size_t left = records_->size() - position_;
     position_ += std::min<std::size_t>(count, left);
@@ -70,12 +73,14 @@ class ObjectEnumerator final : public ComObject<IVssEnumObject> {
   }
 
   HRESULT STDMETHODCALLTYPE Reset() override {
+    if (const auto fault = InjectedFault("IVssEnumObject::Reset")) return *fault;
     std::lock_guard guard(mutex_);
     position_ = 0;
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE Clone(IVssEnumObject** clone) override {
+    if (const auto fault = InjectedFault("IVssEnumObject::Clone", clone)) return *fault;
     if (clone == nullptr) return E_POINTER;
     std::lock_guard guard(mutex_);
     *clone = new (std::nothrow) ObjectEnumerator(records_, position_);

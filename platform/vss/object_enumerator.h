@@ -1,6 +1,7 @@
 // IVssEnumObject over a list of shadow copy or provider records. Next hands
 // out copies whose texts the caller owns (task memory, freed with
-// VssFreeSnapshotProperties or CoTaskMemFree), as on Windows. Thread-safe.
+// VssFreeSnapshotProperties or CoTaskMemFree), as on Windows. Its methods
+// answer a fault a test armed on them (call_faults.h). Thread-safe.
 #pragma once
 
 #include <string>
