@@ -10,7 +10,7 @@
 #include "client/engine/recording_front.h"
 #include "client/engine/trace.h"
 #include "requestor_world.h"
-#include "vss/async_operation.h"
+#include "vss/call_faults.h"
 
 namespace vosk::client {
 namespace {
@@ -91,29 +91,33 @@ TEST_F(VssClientTest, InitializeSetsEveryContextButTheDefault) {
                        L"'\"m_pVssObject->InitializeForBackup(CComBSTR(xmlDoc.c_str()))\"'"));
 }
 
-// Waits on real asynchronous operations of the stand-in whose work ends
-// with each status.
+// Waits on real asynchronous operations of the service that end with each
+// status.
 TEST_F(VssClientTest, AsyncOperationsSucceedUnlessTheirStatusIsAFailure) {
   const struct {
-    HRESULT status;
+    std::uint32_t status;
     bool result;
     const wchar_t* box;
     const wchar_t* text;
   } cases[] = {
-      {S_OK, true, nullptr, nullptr},
-      {static_cast<HRESULT>(0x8007000E), false,
-       L"VReplica task can not be performed due to internal errors.\n", L"E_OUTOFMEMORY"},
-      {static_cast<HRESULT>(0x8004230F), false, nullptr, L"VSS_E_UNEXPECTED_PROVIDER_ERROR"},
+      {0x0004230A, true, nullptr, nullptr},
+      {0x0004230B, true, nullptr, nullptr},
+      {0x8007000E, false, L"VReplica task can not be performed due to internal errors.\n",
+       L"E_OUTOFMEMORY"},
+      {0x8004230F, false, nullptr, L"VSS_E_UNEXPECTED_PROVIDER_ERROR"},
   };
   VssClient client;
   ASSERT_TRUE(client.Initialize(kAll));
+  const ComPtr<IVssBackupComponents> backup = Initialized(VSS_CTX_BACKUP);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     front_.boxes.clear();
     TakeDebugOutput();
+    const vss::ScopedAsyncStatus status(static_cast<HRESULT>(c.status));
     ComPtr<IVssAsync> async;
-    ASSERT_EQ(vss::StartAsyncOperation([&] { return c.status; }, async.put()), S_OK);
+    ASSERT_EQ(backup->GatherWriterStatus(async.put()), S_OK);
     EXPECT_EQ(client.WaitAndCheckForAsyncOperation(async.get()), c.result);
+    EXPECT_EQ(status.hits(), 1);
     const std::wstring output = TakeDebugOutput();
     EXPECT_TRUE(output.starts_with(L"(Waiting for the asynchronous operation to finish...)\n"));
     if (c.box) {
@@ -123,8 +127,7 @@ TEST_F(VssClientTest, AsyncOperationsSucceedUnlessTheirStatusIsAFailure) {
     }
     if (c.text) {
       wchar_t returned[64];
-      std::swprintf(returned, 64, L"- Returned HRESULT = 0x%08x\n",
-                    static_cast<unsigned>(c.status));
+      std::swprintf(returned, 64, L"- Returned HRESULT = 0x%08x\n", c.status);
       EXPECT_TRUE(
           Contains(output, std::wstring(L"Error during the last asynchronous operation.\n") +
                                returned + L"- Error text: " + c.text + L"\n- Please"))
@@ -244,6 +247,98 @@ TEST_F(VssClientTest, ProvidersAreFoundByIdWithoutABox) {
 
   EXPECT_FALSE(client.GetProviderProperties({1, 2, 3, {4}}, provider));
   EXPECT_TRUE(front_.boxes.empty());
+}
+
+// Each step of the initialisation failing in turn, through the real
+// backup-components object.
+TEST_F(VssClientTest, AFailedInitialisationStepShowsItsBoxAndEndsIt) {
+  const struct {
+    const char* call;
+    std::uint32_t hr;
+    const wchar_t* box;
+    DWORD context_after;
+  } cases[] = {
+      {"CreateVssBackupComponents", 0x80070005, L"Access is denied.\r\n", 0},
+      {"IVssBackupComponents::InitializeForBackup", 0x80042301, L"VSS_E_BAD_STATE", 0},
+      {"IVssBackupComponents::SetContext", 0x8004231B, L"VSS_E_UNSUPPORTED_CONTEXT", 0},
+      {"IVssBackupComponents::SetBackupState", 0x8007000E,
+       L"VReplica task can not be performed due to internal errors.\n", 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    front_.boxes.clear();
+    const vss::ScopedCallFault fault(c.call, static_cast<HRESULT>(c.hr));
+    VssClient client;
+    EXPECT_FALSE(client.Initialize(9));
+    EXPECT_EQ(fault.hits(), 1);
+    EXPECT_EQ(client.context(), c.context_after);
+    EXPECT_EQ(front_.BoxTexts(), std::vector<std::wstring>{c.box});
+  }
+}
+
+TEST_F(VssClientTest, AnOperationThatCannotBeWaitedOnFails) {
+  VssClient client;
+  ASSERT_TRUE(client.Initialize(kAll));
+  const ComPtr<IVssBackupComponents> backup = Initialized(VSS_CTX_BACKUP);
+  const struct {
+    const char* call;
+    std::uint32_t hr;
+    const wchar_t* box;
+  } cases[] = {
+      {"IVssAsync::Wait", 0x8000FFFF, L"E_UNEXPECTED"},
+      {"IVssAsync::QueryStatus", 0x8007000E,
+       L"VReplica task can not be performed due to internal errors.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    front_.boxes.clear();
+    const vss::ScopedCallFault fault(c.call, static_cast<HRESULT>(c.hr));
+    ComPtr<IVssAsync> async;
+    ASSERT_EQ(backup->GatherWriterStatus(async.put()), S_OK);
+    EXPECT_FALSE(client.WaitAndCheckForAsyncOperation(async.get()));
+    EXPECT_EQ(fault.hits(), 1);
+    EXPECT_EQ(front_.BoxTexts(), std::vector<std::wstring>{c.box});
+  }
+}
+
+TEST_F(VssClientTest, ListingStopsAtAFailedQueryOrFetch) {
+  const auto [set_id, ids] = PersistentSet({L"C:\\", L"D:\\"});
+  VssClient client;
+  ASSERT_TRUE(client.Initialize(kAll));
+  {
+    // Nothing to do with replication, and still its text.
+    const vss::ScopedCallFault fault("IVssBackupComponents::Query", E_OUTOFMEMORY);
+    EXPECT_FALSE(client.QuerySnapshotSet(GUID_NULL));
+    EXPECT_EQ(
+        front_.BoxTexts(),
+        std::vector<std::wstring>{L"VReplica task can not be performed due to internal errors.\n"});
+    EXPECT_TRUE(front_.notices.empty());
+  }
+  front_.boxes.clear();
+  {
+    const vss::ScopedCallFault fault("IVssEnumObject::Next", E_UNEXPECTED, 2);
+    EXPECT_FALSE(client.QuerySnapshotSet(GUID_NULL));
+    EXPECT_EQ(NoticedIds(), std::vector<VSS_ID>{ids[0]});
+    EXPECT_EQ(front_.BoxTexts(), std::vector<std::wstring>{L"E_UNEXPECTED"});
+  }
+  front_.boxes.clear();
+  {
+    const vss::ScopedCallFault fault("IVssBackupComponents::Query", E_ACCESSDENIED);
+    ProviderProperties provider;
+    EXPECT_FALSE(client.GetProviderProperties({1, 2, 3, {4}}, provider));
+    EXPECT_EQ(front_.BoxTexts(), std::vector<std::wstring>{L"Access is denied.\r\n"});
+  }
+  front_.boxes.clear();
+  {
+    const vss::ScopedCallFault fault("IVssBackupComponents::DeleteSnapshots", VSS_E_PROVIDER_VETO);
+    const std::wstring id = Guid2WString(ids[0]);
+    TakeDebugOutput();
+    EXPECT_FALSE(client.DeleteSnapshot(ids[0]));
+    EXPECT_TRUE(Contains(TakeDebugOutput(),
+                         L"- Last shadow copy that could not be deleted: "
+                         L"{00000000-0000-0000-0000-000000000000}\n"));
+    EXPECT_EQ(front_.BoxTexts(), std::vector<std::wstring>{L"VSS_E_PROVIDER_VETO"});
+  }
 }
 
 }  // namespace
