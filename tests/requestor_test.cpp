@@ -18,28 +18,7 @@
 namespace vosk::vss {
 namespace {
 
-class RequestorTest : public RequestorWorldTest {
- protected:
-  static void WriteFile(const std::wstring& path, const std::string& text) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    EXPECT_TRUE(::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
-    EXPECT_TRUE(CloseHandle(file));
-  }
-
-  static std::string ReadFile(const std::wstring& path) {
-    win32::WindowsPath parsed;
-    win32::Location location;
-    if (win32::ParseWindowsPath(path, parsed) != ERROR_SUCCESS ||
-        win32::HostView::Now().Resolve(parsed, location) != ERROR_SUCCESS || !location.exists) {
-      return "(missing)";
-    }
-    std::ifstream in(location.host_path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-};
+class RequestorTest : public RequestorWorldTest {};
 
 TEST_F(RequestorTest, ABackupMakesAShadowCopyWithTruthfulProperties) {
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
@@ -281,13 +260,13 @@ TEST_F(RequestorTest, AutoReleaseShadowCopiesGoWithTheirMaker) {
 }
 
 TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
-  WriteFile(L"C:\\report.txt", "before");
+  WriteHostFile(L"C:\\report.txt", "before");
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
   const std::vector<VSS_ID> ids = MakeSet(backup.get(), {L"C:\\"});
-  WriteFile(L"C:\\report.txt", "after");
+  WriteHostFile(L"C:\\report.txt", "after");
   ASSERT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\mnt\\copy", nullptr), ERROR_SUCCESS);
   ASSERT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\full", nullptr), ERROR_SUCCESS);
-  WriteFile(L"C:\\full\\x", "");
+  WriteHostFile(L"C:\\full\\x", "");
 
   auto admin = Initialized(VSS_CTX_ALL);
   const VSS_ID missing = {9, 9, 9, {9}};
@@ -315,12 +294,12 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
             S_OK);
   EXPECT_EQ(std::wstring(exposed), folder);
   CoTaskMemFree(exposed);
-  EXPECT_EQ(ReadFile(L"C:\\mnt\\copy\\report.txt"), "before");
+  EXPECT_EQ(ReadHostFile(L"C:\\mnt\\copy\\report.txt"), "before");
   EXPECT_EQ(CreateFileW(L"C:\\mnt\\copy\\report.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_PROTECT));
-  EXPECT_EQ(ReadFile(L"C:\\report.txt"), "after");
+  EXPECT_EQ(ReadHostFile(L"C:\\report.txt"), "after");
   EXPECT_EQ(admin->ExposeSnapshot(ids[0], nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY, folder.data(),
                                   &exposed),
             VSS_E_OBJECT_ALREADY_EXISTS);
@@ -339,7 +318,7 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
                                   letter.data(), &exposed),
             S_OK);
   CoTaskMemFree(exposed);
-  EXPECT_EQ(ReadFile(L"E:\\report.txt"), "after");
+  EXPECT_EQ(ReadHostFile(L"E:\\report.txt"), "after");
   EXPECT_EQ(GetDriveTypeW(L"E:\\"), static_cast<UINT>(DRIVE_FIXED));
 
   LONG deleted = 0;

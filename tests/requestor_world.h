@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,28 @@ class RequestorWorldTest : public ::testing::Test {
     }
     EXPECT_EQ(Finish(backup->DoSnapshotSet(&async), &async), VSS_S_ASYNC_FINISHED);
     return ids;
+  }
+
+  // Writes `text` to a file of the host through the Win32 calls.
+  static void WriteHostFile(const std::wstring& path, const std::string& text) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    EXPECT_TRUE(CloseHandle(file));
+  }
+
+  // A host file's contents, or "(missing)".
+  static std::string ReadHostFile(const std::wstring& path) {
+    win32::WindowsPath parsed;
+    win32::Location location;
+    if (win32::ParseWindowsPath(path, parsed) != ERROR_SUCCESS ||
+        win32::HostView::Now().Resolve(parsed, location) != ERROR_SUCCESS || !location.exists) {
+      return "(missing)";
+    }
+    std::ifstream in(location.host_path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   ScopedStateRoot root_;

@@ -56,6 +56,11 @@ class VssClient {
 
   [[nodiscard]] bool DeleteSnapshot(VSS_ID snapshotID);
 
+  // Exposes the shadow copy at a free drive letter ("X:") or under an empty
+  // directory; checks both itself first and refuses, with a line and an
+  // error box, what VSS would refuse or what would hide files.
+  [[nodiscard]] bool ExposeSnapshotLocally(VSS_ID snapshotID, const std::wstring& path);
+
   DWORD context() const { return m_context; }
 
  private:
