@@ -7,12 +7,12 @@ namespace {
 
 wchar_t FoldAsciiCase(wchar_t c) { return (c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c; }
 
-bool EqualIgnoringAsciiCase(const std::wstring& a, const std::wstring& b) {
+}  // namespace
+
+bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](wchar_t x, wchar_t y) { return FoldAsciiCase(x) == FoldAsciiCase(y); });
 }
-
-}  // namespace
 
 std::wstring AppendBackslash(const std::wstring& path) {
   if (!path.empty() && path.back() == L'\\') return path;
@@ -20,9 +20,8 @@ std::wstring AppendBackslash(const std::wstring& path) {
 }
 
 bool FindStringInList(const std::wstring& text, const std::vector<std::wstring>& list) {
-  return std::any_of(list.begin(), list.end(), [&](const std::wstring& element) {
-    return EqualIgnoringAsciiCase(text, element);
-  });
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::wstring& element) { return EqualIgnoringCase(text, element); });
 }
 
 }  // namespace vosk::client

@@ -16,9 +16,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/com_ptr.h"
 #include "client/engine/vss_records.h"
+#include "client/engine/writer.h"
 #include "vosk_platform.h"
 
 namespace vosk::client {
@@ -63,9 +65,64 @@ class VssClient {
 
   DWORD context() const { return m_context; }
 
+  // Asks every writer for its metadata and keeps it in `writers()`, in the
+  // order VSS lists them. False when gathering could not start, finish or
+  // be read; the writers read before stay.
+  [[nodiscard]] bool GatherWriterMetadata();
+  // The reading part of GatherWriterMetadata, once VSS has gathered.
+  [[nodiscard]] bool InitializeWriterMetadata();
+
+  // Asks every writer for its current state, for GetWriterStatus.
+  [[nodiscard]] bool GatherWriterStatus();
+
+  // Decides which components take part in the backup and adds them to it:
+  // excludes the components the caller excluded by name, those with files
+  // outside `shadowSourceVolumes` (unique volume names), every ancestor of
+  // an excluded component and every writer left with nothing to include;
+  // then adds the highest eligible components of each writer. Entries of
+  // both lists are writer specifications (a name, class id or instance id
+  // text) or component specifications (one, a colon and a full path),
+  // matched without regard to the case of A to Z. Raises HResultError with
+  // E_INVALIDARG, before anything is added, when an entry of the inclusion
+  // list cannot be backed up. A failed AddComponent ends the adding, after
+  // its report; what was added stays.
+  void SelectComponentsForBackup(const std::vector<std::wstring>& shadowSourceVolumes,
+                                 const std::vector<std::wstring>& excludedWriterAndComponentList,
+                                 const std::vector<std::wstring>& includedWriterAndComponentList);
+
+  // False, with the failed writer's state in the trace and no box, when a
+  // writer taking part in the backup (one the selection did not exclude)
+  // is in a failed state.
+  [[nodiscard]] bool CheckSelectedWriterStatus();
+
+  const std::vector<VssWriter>& writers() const { return m_writers; }
+
+  // The backup-components object, for tests that drive the backup's later
+  // steps themselves.
+  IVssBackupComponents* backupComponents() const { return m_pVssObject.get(); }
+
  private:
   DWORD m_context = 0;
   ComPtr<IVssBackupComponents> m_pVssObject;
+
+  // The selection's passes, in the order SelectComponentsForBackup runs
+  // them. The two verifications raise HResultError with E_INVALIDARG, after
+  // their lines, for an inclusion that cannot be honoured.
+  void DiscoverDirectlyExcludedComponents(
+      const std::vector<std::wstring>& excludedWriterAndComponentList,
+      std::vector<VssWriter>& writers);
+  void DiscoverNonShadowedExcludedComponents(const std::vector<std::wstring>& shadowSourceVolumes);
+  void DiscoverAllExcludedComponents();
+  void DiscoverExcludedWriters();
+  void DiscoverExplicitelyIncludedComponents();
+  void VerifyExplicitelyIncludedComponent(const std::wstring& includedComponent,
+                                          const std::vector<VssWriter>& writers);
+  void VerifyExplicitelyIncludedWriter(const std::wstring& writerName,
+                                       const std::vector<VssWriter>& writers);
+  void SelectExplicitelyIncludedComponents();
+
+  // The writers of the current creation, with the selection's flags.
+  std::vector<VssWriter> m_writers;
 };
 
 // A creation time (UTC file time) in local time: the short date, one space,
