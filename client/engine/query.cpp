@@ -10,6 +10,9 @@ namespace vosk::client {
 namespace {
 
 constexpr const wchar_t* kNextCall = L"L\"pIEnumSnapshots->Next( 1, &Prop, &ulFetched )\"";
+constexpr const wchar_t* kProviderQueryCall =
+    L"L\"m_pVssObject->Query(GUID_NULL, VSS_OBJECT_NONE, VSS_OBJECT_PROVIDER, "
+    L"&pIEnumSnapshots )\"";
 
 // Fetches the next record into `record`; false after the failure's report.
 // `fetched` is 0 at the end.
@@ -80,11 +83,7 @@ bool VssClient::GetProviderProperties(VSS_ID providerId, ProviderProperties& pro
   ComPtr<IVssEnumObject> pIEnumSnapshots;
   const HRESULT hr =
       m_pVssObject->Query(GUID_NULL, VSS_OBJECT_NONE, VSS_OBJECT_PROVIDER, pIEnumSnapshots.put());
-  if (!CheckComResult(L"L\"m_pVssObject->Query(GUID_NULL, VSS_OBJECT_NONE, VSS_OBJECT_PROVIDER, "
-                      L"&pIEnumSnapshots )\"",
-                      hr)) {
-    return false;
-  }
+  if (!CheckComResult(kProviderQueryCall, hr)) return false;
   if (hr == S_FALSE) return false;
 
   for (;;) {
@@ -96,6 +95,27 @@ bool VssClient::GetProviderProperties(VSS_ID providerId, ProviderProperties& pro
       record.GiveProviderTo(prop);
       return true;
     }
+  }
+}
+
+bool VssClient::QueryProviders(std::vector<ProviderSummary>& providers) {
+  VOSK_SCOPE_TRACE(L"VssClient::QueryProviders");
+
+  providers.clear();
+  ComPtr<IVssEnumObject> pIEnumSnapshots;
+  const HRESULT hr =
+      m_pVssObject->Query(GUID_NULL, VSS_OBJECT_NONE, VSS_OBJECT_PROVIDER, pIEnumSnapshots.put());
+  if (!CheckComResult(kProviderQueryCall, hr)) return false;
+  if (hr == S_FALSE) return true;
+  for (;;) {
+    ObjectProperties record;
+    ULONG ulFetched = 0;
+    if (!FetchNext(pIEnumSnapshots.get(), record, ulFetched)) return false;
+    if (ulFetched == 0) return true;
+    const VSS_PROVIDER_PROP& prov = record.get().Obj.Prov;
+    providers.push_back({prov.m_ProviderId, prov.m_pwszProviderName ? prov.m_pwszProviderName : L"",
+                         prov.m_pwszProviderVersion ? prov.m_pwszProviderVersion : L"",
+                         prov.m_eProviderType});
   }
 }
 

@@ -11,6 +11,7 @@ std::atomic<bool> traceEnabled{false};
 namespace {
 
 thread_local const ScopeTrace* innermost = nullptr;
+std::atomic<void (*)(const wchar_t*)> mirrored{nullptr};
 
 // A text that did not fit is kept cut; any other failure of the formatter
 // leaves nothing worth writing.
@@ -50,6 +51,7 @@ void ScopeTrace::Print(const wchar_t* format, ...) {
   va_end(arguments);
   ThrowUnlessFormatted(hr);
   OutputDebugStringW(line);
+  if (const auto mirror = mirrored.load(std::memory_order_relaxed)) mirror(line);
 }
 
 void ScopeTrace::PrintAt(std::string_view file, int line, std::wstring_view function,
@@ -65,6 +67,8 @@ void ScopeTrace::PrintAt(std::string_view file, int line, std::wstring_view func
   Print(L"[%ls @ %ls:%4d] %ls\n", std::wstring(function).c_str(),
         std::wstring(AfterLastBackslash(wide_file)).c_str(), line, message);
 }
+
+void ScopeTrace::SetMirror(void (*mirror)(const wchar_t* text)) { mirrored.store(mirror); }
 
 std::wstring_view ScopeTrace::CurrentFunction() {
   return innermost == nullptr ? std::wstring_view() : std::wstring_view(innermost->function_);

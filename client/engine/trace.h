@@ -48,6 +48,11 @@ class ScopeTrace {
   // outside any.
   static std::wstring_view CurrentFunction();
 
+  // Also hands every written text to `mirror` (nullptr: no longer), for a
+  // front whose operator watches the trace, such as a terminal. Set before
+  // any operation runs.
+  static void SetMirror(void (*mirror)(const wchar_t* text));
+
  private:
   std::string file_;
   int line_;

@@ -25,6 +25,14 @@
 
 namespace vosk::client {
 
+// A provider as a listing shows it.
+struct ProviderSummary {
+  VSS_ID id;
+  std::wstring name;
+  std::wstring version;
+  VSS_PROVIDER_TYPE type;
+};
+
 class VssClient {
  public:
   VssClient() = default;
@@ -56,6 +64,9 @@ class VssClient {
   // none (GUID_NULL included).
   [[nodiscard]] bool GetProviderProperties(VSS_ID providerId, ProviderProperties& prop);
 
+  // Every registered provider, for a front that lists them.
+  [[nodiscard]] bool QueryProviders(std::vector<ProviderSummary>& providers);
+
   [[nodiscard]] bool DeleteSnapshot(VSS_ID snapshotID);
 
   // Exposes the shadow copy at a free drive letter ("X:") or under an empty
@@ -63,7 +74,37 @@ class VssClient {
   // error box, what VSS would refuse or what would hide files.
   [[nodiscard]] bool ExposeSnapshotLocally(VSS_ID snapshotID, const std::wstring& path);
 
+  // Makes one shadow copy set of `volumeList` (unique volume names): with
+  // writers (unless the context says none) their metadata, the selection of
+  // their components and the preparation; then the commit, the document
+  // saved to `outputXmlFile` when one is named, and the notice of each new
+  // shadow copy in the order the volumes were added. Nothing is undone on
+  // failure. The VReplica variant differs only in its trace; the array
+  // learns of the replication from the context.
+  [[nodiscard]] bool CreateSnapshotSet(const std::vector<std::wstring>& volumeList,
+                                       const std::wstring& outputXmlFile,
+                                       const std::vector<std::wstring>& excludedWriterList,
+                                       const std::vector<std::wstring>& includedWriterList);
+  [[nodiscard]] bool CreateVReplicaSet(const std::vector<std::wstring>& volumeList,
+                                       const std::wstring& outputXmlFile,
+                                       const std::vector<std::wstring>& excludedWriterList,
+                                       const std::vector<std::wstring>& includedWriterList);
+
+  // The steps of a creation.
+  [[nodiscard]] bool AddToSnapshotSet(const std::vector<std::wstring>& volumeList);
+  [[nodiscard]] bool PrepareForBackup();
+  [[nodiscard]] bool DoSnapshotSet();
+  [[nodiscard]] bool DoVReplicaSet();
+  [[nodiscard]] bool SaveBackupComponentsDocument(const std::wstring& fileName);
+
+  // After a creation with writers: marks the included components that ask
+  // for it as backed up, then completes the backup.
+  [[nodiscard]] bool BackupComplete();
+  [[nodiscard]] bool SetBackupSucceeded();
+
   DWORD context() const { return m_context; }
+  VSS_ID latestSnapshotSetID() const { return m_latestSnapshotSetID; }
+  const std::vector<VSS_ID>& latestSnapshotIdList() const { return m_latestSnapshotIdList; }
 
   // Asks every writer for its metadata and keeps it in `writers()`, in the
   // order VSS lists them. False when gathering could not start, finish or
@@ -102,8 +143,12 @@ class VssClient {
   IVssBackupComponents* backupComponents() const { return m_pVssObject.get(); }
 
  private:
-  DWORD m_context = 0;
-  ComPtr<IVssBackupComponents> m_pVssObject;
+  using Commit = bool (VssClient::*)();
+  bool CreateSet(const std::vector<std::wstring>& volumeList, const std::wstring& outputXmlFile,
+                 const std::vector<std::wstring>& excludedWriterList,
+                 const std::vector<std::wstring>& includedWriterList, Commit commit);
+  bool CommitSet(const wchar_t* firstLine);
+  bool ListCreatedShadowCopies();
 
   // The selection's passes, in the order SelectComponentsForBackup runs
   // them. The two verifications raise HResultError with E_INVALIDARG, after
@@ -121,6 +166,10 @@ class VssClient {
                                        const std::vector<VssWriter>& writers);
   void SelectExplicitelyIncludedComponents();
 
+  DWORD m_context = 0;
+  ComPtr<IVssBackupComponents> m_pVssObject;
+  std::vector<VSS_ID> m_latestSnapshotIdList;
+  VSS_ID m_latestSnapshotSetID = GUID_NULL;
   // The writers of the current creation, with the selection's flags.
   std::vector<VssWriter> m_writers;
 };

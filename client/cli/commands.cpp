@@ -1,0 +1,176 @@
+#include "client/cli/commands.h"
+
+#include <map>
+
+#include "base/utf16.h"
+#include "client/cli/arguments.h"
+#include "client/cli/shadow_copy_text.h"
+#include "client/cli/usage_error.h"
+#include "client/engine/guid_helpers.h"
+#include "client/engine/hresult_error.h"
+#include "client/engine/volume_helpers.h"
+#include "client/engine/vssclient.h"
+
+namespace vosk::cli {
+namespace {
+
+constexpr DWORD kContextAll = 0xFFFFFFFF;
+
+void PrintLine(const std::wstring& line) { WriteText(stdout, line + L"\n"); }
+
+void NoOperands(const Arguments& arguments) {
+  if (!arguments.operands().empty()) {
+    throw UsageError("unexpected operand " + arguments.operands().front());
+  }
+}
+
+// "name version" of a provider, looked up once per id, as the dialog shows
+// it; "N/A" when there is none.
+class ProviderNames {
+ public:
+  const std::wstring& Of(const VSS_ID& id) {
+    const auto known = names_.find(id);
+    if (known != names_.end()) return known->second;
+    std::wstring name = L"N/A";
+    client::VssClient engine;
+    client::ProviderProperties provider;
+    if (engine.Initialize(kContextAll) && engine.GetProviderProperties(id, provider)) {
+      name = std::wstring(provider.get().m_pwszProviderName) + L" " +
+             provider.get().m_pwszProviderVersion;
+    }
+    return names_.emplace(id, std::move(name)).first->second;
+  }
+
+ private:
+  struct GuidLess {
+    bool operator()(const GUID& a, const GUID& b) const {
+      return std::memcmp(&a, &b, sizeof(GUID)) < 0;
+    }
+  };
+  std::map<GUID, std::wstring, GuidLess> names_;
+};
+
+const wchar_t* ProviderTypeName(VSS_PROVIDER_TYPE type) {
+  switch (type) {
+    case VSS_PROV_SYSTEM:
+      return L"system";
+    case VSS_PROV_SOFTWARE:
+      return L"software";
+    case VSS_PROV_HARDWARE:
+      return L"hardware";
+    default:
+      return L"unknown";
+  }
+}
+
+}  // namespace
+
+VSS_ID ParseGuidArgument(const std::string& text, const char* what) {
+  try {
+    return client::WString2Guid(FromUtf8(text));
+  } catch (const client::HResultError&) {
+    throw UsageError(std::string(what) + " is not a GUID: " + text);
+  }
+}
+
+void PrintShadowCopies(const std::vector<ShadowCopyRecord>& copies, bool json) {
+  ProviderNames providers;
+  for (const ShadowCopyRecord& copy : copies) {
+    const std::wstring volume = client::GetDisplayNameForVolume(copy.volume);
+    const std::wstring& provider = providers.Of(copy.provider_id);
+    PrintLine(json ? ShadowCopyJson(copy, volume, provider)
+                   : ShadowCopyLine(copy, volume, provider));
+  }
+}
+
+int VolumesCommand(const Words& words, TerminalFront& /*front*/) {
+  NoOperands(Arguments(words, {}, {}));
+  for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+    const std::wstring root = std::wstring(1, letter) + L":\\";
+    if (GetDriveTypeW(root.c_str()) != DRIVE_FIXED) continue;
+    const std::wstring unique = client::GetUniqueVolumeNameForPath(root);
+    if (unique.empty()) continue;
+    PrintLine(root + L"\t" + unique + L"\t" + client::GetDisplayNameForVolume(unique));
+  }
+  return 0;
+}
+
+int ListCommand(const Words& words, TerminalFront& front) {
+  const Arguments arguments(words, {"--json"}, {});
+  if (arguments.operands().size() > 1) throw UsageError("list takes at most one set id");
+  const VSS_ID set = arguments.operands().empty()
+                         ? GUID_NULL
+                         : ParseGuidArgument(arguments.operands().front(), "the set id");
+  client::VssClient engine;
+  if (!engine.Initialize(kContextAll)) return 1;
+  const bool listed = engine.QuerySnapshotSet(set);
+  PrintShadowCopies(front.TakeNotices(), arguments.Has("--json"));
+  return listed ? 0 : 1;
+}
+
+int DeleteCommand(const Words& words, TerminalFront& /*front*/) {
+  const Arguments arguments(words, {}, {});
+  if (arguments.operands().empty()) throw UsageError("delete needs a shadow copy id");
+  std::vector<VSS_ID> ids;
+  for (const std::string& operand : arguments.operands()) {
+    ids.push_back(ParseGuidArgument(operand, "the shadow copy id"));
+  }
+  int status = 0;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    client::VssClient engine;
+    if (!engine.Initialize(kContextAll)) return 1;
+    if (engine.DeleteSnapshot(ids[i])) {
+      PrintLine(L"deleted " + FromUtf8(arguments.operands()[i]));
+    } else {
+      status = 1;
+    }
+  }
+  return status;
+}
+
+int ExposeCommand(const Words& words, TerminalFront& front) {
+  const Arguments arguments(words, {}, {});
+  if (arguments.operands().size() != 2)
+    throw UsageError("expose needs a shadow copy id and a target");
+  const VSS_ID id = ParseGuidArgument(arguments.operands()[0], "the shadow copy id");
+  client::VssClient engine;
+  if (!engine.Initialize(kContextAll)) return 1;
+  if (!engine.ExposeSnapshotLocally(id, FromUtf8(arguments.operands()[1]))) return 1;
+  const bool refreshed = engine.GetSnapshotProperties(id);
+  PrintShadowCopies(front.TakeNotices(), false);
+  return refreshed ? 0 : 1;
+}
+
+int ProvidersCommand(const Words& words, TerminalFront& /*front*/) {
+  NoOperands(Arguments(words, {}, {}));
+  client::VssClient engine;
+  std::vector<client::ProviderSummary> providers;
+  if (!engine.Initialize(kContextAll) || !engine.QueryProviders(providers)) return 1;
+  for (const client::ProviderSummary& provider : providers) {
+    PrintLine(client::Guid2WString(provider.id) + L"\t" + provider.name + L"\t" + provider.version +
+              L"\t" + ProviderTypeName(provider.type));
+  }
+  return 0;
+}
+
+int WritersCommand(const Words& words, TerminalFront& /*front*/) {
+  NoOperands(Arguments(words, {}, {}));
+  client::VssClient engine;
+  if (!engine.Initialize(VSS_CTX_BACKUP) || !engine.GatherWriterMetadata()) return 1;
+  for (const client::VssWriter& writer : engine.writers()) {
+    PrintLine(L"writer\t" + writer.name + L"\t" + writer.id + L"\t" + writer.instanceId);
+    for (const client::VssComponent& component : writer.components) {
+      std::wstring volumes;
+      for (const std::wstring& volume : component.affectedVolumes) {
+        volumes += (volumes.empty() ? L"" : L",") + client::GetDisplayNameForVolume(volume);
+      }
+      PrintLine(L"  component\t" + component.fullPath + L"\t" +
+                (component.isSelectable ? L"selectable" : L"-") + L"\t" +
+                (component.notifyOnBackupComplete ? L"notify" : L"-") + L"\t" +
+                (volumes.empty() ? L"-" : volumes));
+    }
+  }
+  return 0;
+}
+
+}  // namespace vosk::cli

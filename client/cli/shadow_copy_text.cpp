@@ -1,0 +1,78 @@
+#include "client/cli/shadow_copy_text.h"
+
+#include <cstdint>
+#include <cwchar>
+
+#include "client/engine/guid_helpers.h"
+#include "client/engine/vssclient.h"
+
+namespace vosk::cli {
+namespace {
+
+// The creation time in UTC, as ISO 8601, for scripts.
+std::wstring UtcText(VSS_TIMESTAMP timestamp) {
+  const auto ticks = static_cast<std::uint64_t>(timestamp);
+  const FILETIME utc{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME fields{};
+  if (!FileTimeToSystemTime(&utc, &fields)) return L"";
+  wchar_t text[32];
+  std::swprintf(text, 32, L"%04u-%02u-%02uT%02u:%02u:%02uZ", unsigned{fields.wYear},
+                unsigned{fields.wMonth}, unsigned{fields.wDay}, unsigned{fields.wHour},
+                unsigned{fields.wMinute}, unsigned{fields.wSecond});
+  return text;
+}
+
+}  // namespace
+
+std::wstring ShadowCopyLine(const ShadowCopyRecord& copy, const std::wstring& volume,
+                            const std::wstring& provider) {
+  return client::Guid2WString(copy.id) + L'\t' + client::Guid2WString(copy.set_id) + L'\t' +
+         volume + L'\t' + (copy.exposed_name.empty() ? L"-" : copy.exposed_name) + L'\t' +
+         client::FileTimeToLocalString(copy.created) + L'\t' + provider;
+}
+
+std::wstring ShadowCopyJson(const ShadowCopyRecord& copy, const std::wstring& volume,
+                            const std::wstring& provider) {
+  return L"{\"id\":" + JsonString(client::Guid2WString(copy.id)) + L",\"set\":" +
+         JsonString(client::Guid2WString(copy.set_id)) + L",\"volume\":" + JsonString(volume) +
+         L",\"volume_name\":" + JsonString(copy.volume) + L",\"exposed_name\":" +
+         (copy.exposed_name.empty() ? L"null" : JsonString(copy.exposed_name)) + L",\"created\":" +
+         JsonString(UtcText(copy.created)) + L",\"attributes\":" +
+         std::to_wstring(static_cast<std::uint32_t>(copy.attributes)) + L",\"provider\":" +
+         JsonString(provider) + L",\"provider_id\":" +
+         JsonString(client::Guid2WString(copy.provider_id)) + L"}";
+}
+
+std::wstring JsonString(std::wstring_view text) {
+  std::wstring out = L"\"";
+  for (const wchar_t c : text) {
+    switch (c) {
+      case L'"':
+        out += L"\\\"";
+        break;
+      case L'\\':
+        out += L"\\\\";
+        break;
+      case L'\n':
+        out += L"\\n";
+        break;
+      case L'\r':
+        out += L"\\r";
+        break;
+      case L'\t':
+        out += L"\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          wchar_t escaped[8];
+          std::swprintf(escaped, 8, L"\\u%04x", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + L"\"";
+}
+
+}  // namespace vosk::cli

@@ -1,0 +1,22 @@
+// How vvss prints a shadow copy: one line of tab-separated fields (id, set,
+// volume, exposed name or "-", local creation time, provider), or one JSON
+// object on a line for scripts.
+#pragma once
+
+#include <string>
+
+#include "client/cli/terminal_front.h"
+
+namespace vosk::cli {
+
+// `volume` is the display name of the copied volume, `provider` the
+// provider's name and version ("N/A" when unknown).
+std::wstring ShadowCopyLine(const ShadowCopyRecord& copy, const std::wstring& volume,
+                            const std::wstring& provider);
+std::wstring ShadowCopyJson(const ShadowCopyRecord& copy, const std::wstring& volume,
+                            const std::wstring& provider);
+
+// `text` as a JSON string, quotation marks included.
+std::wstring JsonString(std::wstring_view text);
+
+}  // namespace vosk::cli

@@ -1,0 +1,44 @@
+#include "client/cli/volume_argument.h"
+
+#include "base/utf16.h"
+#include "client/cli/usage_error.h"
+#include "client/engine/hresult_error.h"
+#include "client/engine/string_helpers.h"
+#include "client/engine/volume_helpers.h"
+#include "vosk_platform.h"
+
+namespace vosk::cli {
+namespace {
+
+bool IsUniqueVolumeName(const std::wstring& text) { return text.starts_with(L"\\\\?\\Volume{"); }
+
+// Only a volume's own root or mount folder names it: a folder inside a
+// volume would quietly stand for the whole volume.
+bool IsMountPoint(const std::wstring& path) {
+  const std::wstring withBackslash = client::AppendBackslash(path);
+  wchar_t root[MAX_PATH] = L"";
+  return GetVolumePathNameW(withBackslash.c_str(), root, MAX_PATH) &&
+         client::FindStringInList(withBackslash, {root});
+}
+
+}  // namespace
+
+std::wstring ResolveVolume(const std::wstring& argument) {
+  std::wstring unique;
+  if (IsUniqueVolumeName(argument)) {
+    // The system answers a unique name with itself only when it is a volume.
+    const std::wstring name = client::AppendBackslash(argument);
+    wchar_t found[MAX_PATH] = L"";
+    if (GetVolumeNameForVolumeMountPointW(name.c_str(), found, MAX_PATH)) unique = found;
+  } else if (IsMountPoint(argument)) {
+    try {
+      unique = client::GetUniqueVolumeNameForPath(argument);
+    } catch (const client::HResultError&) {
+      // Reported below as bad use: the operator named no volume.
+    }
+  }
+  if (unique.empty()) throw UsageError("no volume is mounted at " + ToUtf8(argument));
+  return unique;
+}
+
+}  // namespace vosk::cli

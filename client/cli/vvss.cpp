@@ -1,0 +1,160 @@
+// vvss: the client's requestor engine from the command line, for operators
+// who script (a backup job, a scheduled task) and for tests that need no
+// dialog. Exit codes: 0 done, 1 the operation failed, 2 bad use.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/utf16.h"
+#include "client/cli/commands.h"
+#include "client/cli/host_startup.h"
+#include "client/cli/terminal_front.h"
+#include "client/cli/usage_error.h"
+#include "client/engine/hresult_error.h"
+#include "client/engine/hresult_name.h"
+#include "client/engine/trace.h"
+#include "vosk_platform.h"
+
+namespace vosk::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vvss [--trace] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Shadow copies of this machine's volumes through VSS.\n"
+    "\n"
+    "commands:\n"
+    "  volumes     the fixed volumes: drive root, unique name, display name\n"
+    "  list        the shadow copies, one a line\n"
+    "  create      a shadow copy set of volumes\n"
+    "  delete      shadow copies by id\n"
+    "  expose      a shadow copy at a free drive letter or under an empty folder\n"
+    "  providers   the registered providers\n"
+    "  writers     the writers and their components\n"
+    "\n"
+    "A volume is a drive letter (D: or D:\\), a mount folder or a unique volume\n"
+    "name. Shadow copies print as tab-separated fields: id, set, volume, exposed\n"
+    "name (- when none), local creation time, provider.\n"
+    "--trace writes the engine's trace to standard error as well.\n"
+    "'vvss COMMAND --help' describes a command. Exit status: 0 done, 1 the\n"
+    "operation failed (the reason on standard error), 2 bad use.\n";
+
+struct Command {
+  const char* name;
+  int (*run)(const Words&, TerminalFront&);
+  const char* usage;
+};
+
+constexpr Command kCommands[] = {
+    {"volumes", VolumesCommand,
+     "usage: vvss volumes\n"
+     "The fixed volumes, one a line: drive root, unique volume name, display name.\n"},
+    {"list", ListCommand,
+     "usage: vvss list [SET-ID] [--json]\n"
+     "Every shadow copy, or those of one set. --json prints one JSON object a line\n"
+     "(id, set, volume, volume_name, exposed_name, created in UTC, attributes,\n"
+     "provider, provider_id).\n"},
+    {"create", CreateCommand,
+     "usage: vvss create VOLUME... [--vreplica] [--context N] [--exclude SPEC]...\n"
+     "                  [--include SPEC]... [--save-xml FILE] [--keep N]\n"
+     "One shadow copy set of the volumes, persistent and with writers unless\n"
+     "--context says otherwise (0, 0x9, 0x10 or 0x19); a backup with writers is\n"
+     "completed afterwards. --vreplica makes it a VReplica task. SPEC names a\n"
+     "writer (name, class id or instance id) or a component (WRITER:\\PATH\\NAME).\n"
+     "--save-xml writes the backup components document. --keep N then deletes the\n"
+     "oldest persistent shadow copies of each volume until N remain, and says which.\n"},
+    {"delete", DeleteCommand,
+     "usage: vvss delete ID...\n"
+     "Deletes the shadow copies; each one deleted is printed.\n"},
+    {"expose", ExposeCommand,
+     "usage: vvss expose ID FOLDER|X:\n"
+     "Exposes the shadow copy, read-only, at a free drive letter or under an empty\n"
+     "folder, and prints it.\n"},
+    {"providers", ProvidersCommand,
+     "usage: vvss providers\n"
+     "The registered providers, one a line: id, name, version, type.\n"},
+    {"writers", WritersCommand,
+     "usage: vvss writers\n"
+     "The writers, one a line (writer, name, class id, instance id), each followed\n"
+     "by its components (component, full path, selectable or -, notify or -, the\n"
+     "volumes its files are on).\n"},
+};
+
+void MirrorToStandardError(const wchar_t* text) {
+  std::wstring line = text;
+  if (line.empty() || line.back() != L'\n') line += L'\n';
+  WriteText(stderr, line);
+}
+
+// The words without --trace, which may stand anywhere; whether it did.
+bool TakeTraceOption(std::vector<std::string>& words) {
+  const auto before = words.size();
+  std::erase(words, std::string("--trace"));
+  return words.size() != before;
+}
+
+int Run(std::vector<std::string> words) {
+  if (TakeTraceOption(words)) {
+    client::traceEnabled = true;
+    client::ScopeTrace::SetMirror(MirrorToStandardError);
+  }
+  if (words.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const Command* command = nullptr;
+  for (const Command& candidate : kCommands) {
+    if (words[0] == candidate.name) command = &candidate;
+  }
+  if (command == nullptr) {
+    std::fprintf(stderr, "vvss: unknown command %s\n%s", words[0].c_str(), kUsage);
+    return 2;
+  }
+  const Words arguments(words.begin() + 1, words.end());
+  if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
+    std::fputs(command->usage, stdout);
+    return 0;
+  }
+
+  UseThisMachinesHost();
+  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+    std::fputs("vvss: COM cannot be initialised\n", stderr);
+    return 1;
+  }
+  // As the dialog does: requests go to VSS with privacy, and VSS may
+  // identify this process but not act as it.
+  (void)CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
+                             RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_NONE, nullptr);
+  int status = 1;
+  try {
+    TerminalFront front;
+    status = command->run(arguments, front);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "vvss %s: %s\n%s", command->name, error.what(), command->usage);
+    status = 2;
+  } catch (const client::HResultError& error) {
+    WriteText(stderr, L"vvss: " + client::HResultName(error.hr()));
+    std::fputs("\n", stderr);
+    status = 1;
+  }
+  CoUninitialize();
+  return status;
+}
+
+}  // namespace
+}  // namespace vosk::cli
+
+int main(int argc, char** argv) {
+  try {
+    return vosk::cli::Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vvss: %s\n", error.what());
+    return 1;
+  }
+}
