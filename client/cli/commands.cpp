@@ -1,5 +1,6 @@
 #include "client/cli/commands.h"
 
+#include <cstring>
 #include <map>
 
 #include "base/utf16.h"
