@@ -101,17 +101,6 @@ class WriterSelectionTest : public vss::RequestorWorldTest {
     return client;
   }
 
-  // The HRESULT `action` raises, 0 when it raises nothing.
-  template <typename Action>
-  static std::uint32_t Raised(Action&& action) {
-    try {
-      action();
-    } catch (const HResultError& error) {
-      return static_cast<std::uint32_t>(error.hr());
-    }
-    return 0;
-  }
-
   // What adding writer n's component answers now: VSS_E_OBJECT_ALREADY_EXISTS
   // once the selection added it.
   static HRESULT AddAgain(VssClient& client, std::uint8_t n, VSS_COMPONENT_TYPE type,

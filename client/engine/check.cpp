@@ -9,15 +9,10 @@
 namespace vosk::client {
 namespace {
 
-struct SpecialMessage {
-  std::uint32_t code;
-  const wchar_t* text;
-};
-
 // The codes an operator meets in normal use, in words that say what to do.
 // E_OUTOFMEMORY is how the provider refuses a replication the array cannot
 // carry out.
-constexpr SpecialMessage kSpecialMessages[] = {
+constexpr CodeText kSpecialMessages[] = {
     {0x8007000E, L"VReplica task can not be performed due to internal errors.\n"},
     {0x80042317,
      L"The volume has been added to the maximum space or number of shadow copy sets.\n"},
@@ -55,11 +50,9 @@ bool CheckComResult(const wchar_t* call_text, HRESULT hr, std::source_location w
 void ReportComFailure(const wchar_t* call_text, HRESULT hr) {
   ScopeTrace::Print(L"\nERROR: COM call %ls failed.", call_text);
   ScopeTrace::Print(L"- Returned HRESULT = 0x%08lx", AsUnsigned(hr));
-  for (const SpecialMessage& special : kSpecialMessages) {
-    if (special.code == static_cast<std::uint32_t>(hr)) {
-      CurrentEngineFront().ShowMessageBox(special.text, MB_OK);
-      return;
-    }
+  if (const wchar_t* special = FindCodeText(kSpecialMessages, hr)) {
+    CurrentEngineFront().ShowMessageBox(special, MB_OK);
+    return;
   }
   const std::wstring text = HResultName(hr);
   ScopeTrace::Print(L"- Error text: %ls", text.c_str());

@@ -11,6 +11,7 @@
 #include "client/engine/string_helpers.h"
 #include "client/engine/volume_helpers.h"
 #include "client/engine/vssclient.h"
+#include "testing/scoped_time_zone.h"
 #include "win32/host_admin.h"
 #include "win32/host_fixture.h"
 
@@ -19,17 +20,6 @@ namespace {
 
 class HelpersTest : public win32::HostFixture {
  protected:
-  // The HRESULT `action` raises, 0 when it raises nothing.
-  template <typename Action>
-  static std::uint32_t Raised(Action&& action) {
-    try {
-      action();
-    } catch (const HResultError& error) {
-      return static_cast<std::uint32_t>(error.hr());
-    }
-    return 0;
-  }
-
   RecordingFront front_;
 };
 
@@ -131,19 +121,11 @@ TEST_F(HelpersTest, WrittenFilesHoldUtf16AndOneZeroUnit) {
 }
 
 TEST(TimeText, CreationTimesShowInLocalTimeDateFirst) {
-  const std::string saved_zone = std::getenv("TZ") ? std::getenv("TZ") : "";
-  ::setenv("TZ", "UTC+5", 1);  // five hours west, no summer time
-  ::tzset();
+  const ScopedTimeZone zone("UTC+5");  // five hours west, no summer time
   // 2026-12-16 14:24:30 UTC.
   constexpr VSS_TIMESTAMP kCreated = 116444736000000000ll + 1797431070ll * 10000000;
   EXPECT_EQ(FileTimeToLocalString(kCreated), L"12/16/2026 9:24:30 AM");
   EXPECT_EQ(FileTimeToLocalString(kCreated - 10ll * 3600 * 10000000), L"12/15/2026 11:24:30 PM");
-  if (saved_zone.empty()) {
-    ::unsetenv("TZ");
-  } else {
-    ::setenv("TZ", saved_zone.c_str(), 1);
-  }
-  ::tzset();
 }
 
 TEST(StringHelpers, BackslashesAndCaseBlindLookup) {

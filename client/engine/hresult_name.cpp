@@ -1,16 +1,9 @@
 #include "client/engine/hresult_name.h"
 
-#include <cstdint>
-
 namespace vosk::client {
 namespace {
 
-struct NamedCode {
-  std::uint32_t code;
-  const wchar_t* name;
-};
-
-constexpr NamedCode kNamedCodes[] = {
+constexpr CodeText kNamedCodes[] = {
     {0x00000000, L"S_OK"},
     {0x00000001, L"S_FALSE"},
     {0x00042309, L"VSS_S_ASYNC_PENDING"},
@@ -63,9 +56,7 @@ std::wstring SystemText(HRESULT hr) {
 }  // namespace
 
 std::wstring HResultName(HRESULT hr) {
-  for (const NamedCode& named : kNamedCodes) {
-    if (named.code == static_cast<std::uint32_t>(hr)) return named.name;
-  }
+  if (const wchar_t* name = FindCodeText(kNamedCodes, hr)) return name;
   std::wstring text = SystemText(hr);
   return text.empty() ? L"<Unknown error code>" : text;
 }

@@ -1,8 +1,9 @@
 // For the engine's tests: a front that records every box and every shadow
-// copy notice, answers each box with OK, and reads back the debugger
-// output of the current state root.
+// copy notice and answers each box with OK, the debugger output of the
+// current state root read back, and the HRESULT an action raises.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "base/state_root.h"
 #include "base/utf16.h"
 #include "client/engine/engine_front.h"
+#include "client/engine/hresult_error.h"
 
 namespace vosk::client {
 
@@ -68,6 +70,17 @@ inline std::wstring TakeDebugOutput() {
   in.close();
   std::filesystem::remove(log);
   return FromUtf8(bytes);
+}
+
+// The HRESULT `action` raises, 0 when it raises nothing.
+template <typename Action>
+std::uint32_t Raised(Action&& action) {
+  try {
+    action();
+  } catch (const HResultError& error) {
+    return static_cast<std::uint32_t>(error.hr());
+  }
+  return 0;
 }
 
 }  // namespace vosk::client

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/utf16.h"
+#include "testing/scoped_time_zone.h"
 #include "win32/file_times.h"
 #include "win32/host_fixture.h"
 
@@ -77,8 +78,7 @@ TEST_F(TextTimeApiTest, BoundedFormatterCutsWhatDoesNotFit) {
 }
 
 // 2026-12-16 14:24:30.125 UTC, a Wednesday.
-constexpr std::uint64_t kSampleTime =
-    kUnixEpochAsFileTime + 1797431070ull * 10000000 + 1250000;
+constexpr std::uint64_t kSampleTime = kUnixEpochAsFileTime + 1797431070ull * 10000000 + 1250000;
 
 TEST_F(TextTimeApiTest, FileTimesBecomeCalendarFieldsAndLocalTime) {
   SYSTEMTIME fields{};
@@ -99,18 +99,10 @@ TEST_F(TextTimeApiTest, FileTimesBecomeCalendarFieldsAndLocalTime) {
   const FILETIME too_large = MakeFileTime(0x8000000000000000ull);
   EXPECT_FALSE(FileTimeToSystemTime(&too_large, &fields));
 
-  const std::string saved_zone = std::getenv("TZ") ? std::getenv("TZ") : "";
-  ::setenv("TZ", "UTC+5", 1);  // five hours west, no summer time
-  ::tzset();
+  const ScopedTimeZone zone("UTC+5");  // five hours west, no summer time
   FILETIME local{};
   ASSERT_TRUE(FileTimeToLocalFileTime(&sample, &local));
   EXPECT_EQ(FileTimeValue(local), kSampleTime - 5ull * 3600 * 10000000);
-  if (saved_zone.empty()) {
-    ::unsetenv("TZ");
-  } else {
-    ::setenv("TZ", saved_zone.c_str(), 1);
-  }
-  ::tzset();
 }
 
 TEST_F(TextTimeApiTest, DatesAndTimesInTheDefaultForms) {
