@@ -36,8 +36,9 @@ class ProviderNames {
     client::VssClient engine;
     client::ProviderProperties provider;
     if (engine.Initialize(kContextAll) && engine.GetProviderProperties(id, provider)) {
-      name = std::wstring(provider.get().m_pwszProviderName) + L" " +
-             provider.get().m_pwszProviderVersion;
+      const VSS_PROVIDER_PROP& found = provider.get();
+      name = std::wstring(found.m_pwszProviderName ? found.m_pwszProviderName : L"") + L" " +
+             (found.m_pwszProviderVersion ? found.m_pwszProviderVersion : L"");
     }
     return names_.emplace(id, std::move(name)).first->second;
   }
@@ -77,7 +78,12 @@ VSS_ID ParseGuidArgument(const std::string& text, const char* what) {
 void PrintShadowCopies(const std::vector<ShadowCopyRecord>& copies, bool json) {
   ProviderNames providers;
   for (const ShadowCopyRecord& copy : copies) {
-    const std::wstring volume = client::GetDisplayNameForVolume(copy.volume);
+    std::wstring volume = copy.volume;
+    try {
+      volume = client::GetDisplayNameForVolume(copy.volume);
+    } catch (const client::HResultError&) {
+      // A copied volume no longer on this machine shows by its unique name.
+    }
     const std::wstring& provider = providers.Of(copy.provider_id);
     PrintLine(json ? ShadowCopyJson(copy, volume, provider)
                    : ShadowCopyLine(copy, volume, provider));
