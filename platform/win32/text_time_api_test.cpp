@@ -105,6 +105,36 @@ TEST_F(TextTimeApiTest, FileTimesBecomeCalendarFieldsAndLocalTime) {
   EXPECT_EQ(FileTimeValue(local), kSampleTime - 5ull * 3600 * 10000000);
 }
 
+TEST_F(TextTimeApiTest, LocalFieldsFollowTheRulesInForceAtTheTimeGiven) {
+  // Central European time: UTC+1, and UTC+2 from the last Sunday of March
+  // to the last Sunday of October.
+  const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const struct {
+    SYSTEMTIME utc;
+    WORD hour, day, day_of_week;
+  } cases[] = {
+      {{2027, 1, 0, 15, 7, 0, 0, 0}, 8, 15, 5},
+      {{2027, 7, 0, 15, 6, 0, 0, 0}, 8, 15, 4},
+      {{2027, 3, 0, 27, 23, 30, 0, 0}, 0, 28, 0},  // the night summer time starts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utc.wMonth);
+    SYSTEMTIME local{};
+    ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &c.utc, &local));
+    EXPECT_EQ(local.wHour, c.hour);
+    EXPECT_EQ(local.wDay, c.day);
+    EXPECT_EQ(local.wDayOfWeek, c.day_of_week);
+  }
+  SYSTEMTIME bad{2027, 13, 0, 1, 0, 0, 0, 0}, local{};
+  EXPECT_FALSE(SystemTimeToTzSpecificLocalTime(nullptr, &bad, &local));
+
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const auto seconds = static_cast<std::int64_t>(
+      (FileTimeValue(now) - static_cast<std::uint64_t>(kUnixEpochAsFileTime)) / 10000000);
+  EXPECT_LE(std::llabs(seconds - static_cast<std::int64_t>(std::time(nullptr))), 60);
+}
+
 TEST_F(TextTimeApiTest, DatesAndTimesInTheDefaultForms) {
   SYSTEMTIME afternoon{2026, 12, 0, 16, 14, 4, 30, 0};
   SYSTEMTIME midnight{2027, 1, 0, 2, 0, 0, 5, 0};

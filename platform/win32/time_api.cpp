@@ -31,8 +31,7 @@ const wchar_t* const kDayNames[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednes
 bool UsesEnglishDefaults() {
   const char* name = std::setlocale(LC_TIME, nullptr);
   const std::string locale = name ? name : "C";
-  return locale == "C" || locale == "POSIX" || locale.starts_with("en") ||
-         locale.starts_with("C.");
+  return locale == "C" || locale == "POSIX" || locale.starts_with("en") || locale.starts_with("C.");
 }
 
 bool IsLeapYear(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -101,9 +100,9 @@ std::wstring FormatPicture(std::wstring_view picture, const SYSTEMTIME& time) {
                              : kMonthNames[time.wMonth - 1];
         break;
       case L'y':
-        text += count <= 2 ? (count == 1 ? std::to_wstring(time.wYear % 100)
-                                         : TwoDigits(time.wYear % 100))
-                           : std::to_wstring(time.wYear);
+        text += count <= 2
+                    ? (count == 1 ? std::to_wstring(time.wYear % 100) : TwoDigits(time.wYear % 100))
+                    : std::to_wstring(time.wYear);
         break;
       case L'h':
         text += count == 1 ? std::to_wstring(hour12) : TwoDigits(hour12);
@@ -173,14 +172,53 @@ SYSTEMTIME Now() {
 
 }  // namespace
 
+void GetSystemTimeAsFileTime(LPFILETIME now) {
+  if (now == nullptr) return;
+  timespec time{};
+  clock_gettime(CLOCK_REALTIME, &time);
+  *now = vosk::win32::ToFileTime(time);
+}
+
+BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* utc,
+                                     LPSYSTEMTIME local_time) {
+  // Only the zone in force: the client names no other.
+  if (zone != nullptr || utc == nullptr || local_time == nullptr || !IsValidDate(*utc) ||
+      !IsValidTime(*utc)) {
+    return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  }
+  std::tm fields{};
+  fields.tm_year = utc->wYear - 1900;
+  fields.tm_mon = utc->wMonth - 1;
+  fields.tm_mday = utc->wDay;
+  fields.tm_hour = utc->wHour;
+  fields.tm_min = utc->wMinute;
+  fields.tm_sec = utc->wSecond;
+  const std::time_t instant = timegm(&fields);
+  std::tm local{};
+  if (instant == -1 || localtime_r(&instant, &local) == nullptr) {
+    return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  }
+  SYSTEMTIME time{};
+  time.wYear = static_cast<WORD>(local.tm_year + 1900);
+  time.wMonth = static_cast<WORD>(local.tm_mon + 1);
+  time.wDay = static_cast<WORD>(local.tm_mday);
+  time.wDayOfWeek = static_cast<WORD>(local.tm_wday);
+  time.wHour = static_cast<WORD>(local.tm_hour);
+  time.wMinute = static_cast<WORD>(local.tm_min);
+  time.wSecond = static_cast<WORD>(local.tm_sec);
+  time.wMilliseconds = utc->wMilliseconds;
+  *local_time = time;
+  return TRUE;
+}
+
 BOOL FileTimeToLocalFileTime(const FILETIME* file_time, LPFILETIME local_time) {
   if (file_time == nullptr || local_time == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   // Windows applies the bias in force now, not the one of the time given.
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::int64_t bias = static_cast<std::int64_t>(local.tm_gmtoff) *
-                            static_cast<std::int64_t>(kIntervalsPerSecond);
+  const std::int64_t bias =
+      static_cast<std::int64_t>(local.tm_gmtoff) * static_cast<std::int64_t>(kIntervalsPerSecond);
   const auto value = static_cast<std::int64_t>(vosk::win32::FileTimeValue(*file_time)) + bias;
   if (value < 0) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   *local_time = vosk::win32::MakeFileTime(static_cast<std::uint64_t>(value));

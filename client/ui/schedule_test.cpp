@@ -1,0 +1,150 @@
+// The stored schedule record and the delay until a schedule is due, on a
+// clock whose time and time zone (with a summer-time change) the test sets.
+#include <gtest/gtest.h>
+
+#include "client/ui/schedule_clock.h"
+#include "client/ui/schedule_delay.h"
+#include "client/ui/schedule_settings.h"
+#include "testing/scoped_time_zone.h"
+
+namespace vosk::client {
+namespace {
+
+constexpr std::int64_t kHour = 3600;
+constexpr std::int64_t kDay = 86400;
+constexpr std::uint32_t kSunday = 1u << 0, kMonday = 1u << 1, kSaturday = 1u << 6;
+
+// Days since 1970-01-01 of a civil date.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// A clock in a zone `offset` seconds east of UTC, and `offset + summer`
+// from the instant `summer_from` on.
+class TestClock final : public ScheduleClock {
+ public:
+  explicit TestClock(std::int64_t offset, std::int64_t summer = 0,
+                     std::int64_t summer_from = INT64_MAX)
+      : offset_(offset), summer_(summer), summer_from_(summer_from) {}
+
+  void SetNow(std::int64_t now) { now_ = now; }
+  std::int64_t Now() const override { return now_; }
+  LocalTimeOfDay ToLocal(std::int64_t time) const override {
+    const std::int64_t local = time + Offset(time);
+    const std::int64_t day = local >= 0 ? local / kDay : (local - kDay + 1) / kDay;
+    return {static_cast<std::int32_t>(local - day * kDay),
+            static_cast<std::int32_t>(((day % 7) + 7 + 4) % 7 + 1)};  // 1970-01-01: Thursday
+  }
+
+  // The UTC time of a local date and time in this zone.
+  std::int64_t Local(int y, unsigned m, unsigned d, int h, int mi, int s = 0) const {
+    const std::int64_t local = DaysFromCivil(y, m, d) * kDay + h * kHour + mi * 60 + s;
+    const std::int64_t winter = local - offset_;
+    return winter >= summer_from_ ? local - offset_ - summer_ : winter;
+  }
+
+ private:
+  std::int64_t Offset(std::int64_t time) const {
+    return offset_ + (time >= summer_from_ ? summer_ : 0);
+  }
+
+  std::int64_t now_ = 0;
+  std::int64_t offset_, summer_, summer_from_;
+};
+
+TEST(ScheduleDelay, DueTimesFollowTheDayAndTheWeek) {
+  TestClock clock(kHour);
+  // 2027-01-04 is a Monday.
+  const std::int64_t eight = clock.Local(2026, 12, 1, 8, 0);
+  const struct {
+    const char* name;
+    std::int32_t kind;
+    std::uint32_t days;
+    std::int64_t now;
+    std::int64_t delay;
+  } cases[] = {
+      {"daily, 30 s before", kScheduleDaily, 0, clock.Local(2027, 1, 4, 7, 59, 30), 30},
+      {"daily, at the second", kScheduleDaily, 0, clock.Local(2027, 1, 4, 8, 0, 0), kDay},
+      {"daily, a second after", kScheduleDaily, 0, clock.Local(2027, 1, 4, 8, 0, 1), kDay - 1},
+      {"Mondays, Monday 09:00", kScheduleWeekly, kMonday, clock.Local(2027, 1, 4, 9, 0),
+       6 * kDay + 23 * kHour},
+      {"Mondays, Monday 07:00", kScheduleWeekly, kMonday, clock.Local(2027, 1, 4, 7, 0), kHour},
+      {"Mondays, Sunday 09:00", kScheduleWeekly, kMonday, clock.Local(2027, 1, 3, 9, 0),
+       23 * kHour},
+      {"Saturdays and Mondays, Saturday 10:00", kScheduleWeekly, kSaturday | kMonday,
+       clock.Local(2027, 1, 9, 10, 0), 46 * kHour},
+      {"Sundays, Saturday 23:00", kScheduleWeekly, kSunday, clock.Local(2027, 1, 9, 23, 0),
+       9 * kHour},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.SetNow(c.now);
+    EXPECT_EQ(NextDueDelay(c.kind, c.days, eight, clock), std::optional<std::uint32_t>(c.delay));
+  }
+}
+
+TEST(ScheduleDelay, AScheduleThatWouldFireAtOnceIsNeverDue) {
+  TestClock clock(0);
+  clock.SetNow(clock.Local(2027, 1, 4, 9, 0));
+  const std::int64_t eight = clock.Local(2026, 12, 1, 8, 0);
+  EXPECT_EQ(NextDueDelay(kScheduleWeekly, 0, eight, clock), std::nullopt);
+  EXPECT_EQ(NextDueDelay(2, kMonday, eight, clock), std::nullopt);
+  EXPECT_EQ(NextDueDelay(-1, 0, eight, clock), std::nullopt);
+}
+
+TEST(ScheduleDelay, SummerTimeAndAnotherZoneMoveOnlyTheWallClock) {
+  // UTC+1, UTC+2 from 2027-03-28 01:00 UTC.
+  TestClock clock(kHour, kHour, DaysFromCivil(2027, 3, 28) * kDay + kHour);
+  const std::int64_t winter_eight = clock.Local(2027, 1, 10, 8, 0);
+  const std::int64_t summer_eight = clock.Local(2027, 7, 10, 8, 0);
+
+  // Saturday noon before the change: 20 wall-clock hours to 08:00, which
+  // is 09:00 summer time once the clocks have gone forward.
+  clock.SetNow(clock.Local(2027, 3, 27, 12, 0));
+  EXPECT_EQ(NextDueDelay(kScheduleDaily, 0, winter_eight, clock), 20 * kHour);
+  // A start stored in summer still means 08:00 in winter.
+  EXPECT_EQ(NextDueDelay(kScheduleDaily, 0, summer_eight, clock), 20 * kHour);
+
+  // Stored at 08:00 in UTC+1, read in UTC-5: 02:00 there.
+  TestClock west(-5 * kHour);
+  west.SetNow(west.Local(2027, 1, 4, 1, 0));
+  EXPECT_EQ(NextDueDelay(kScheduleDaily, 0, winter_eight, west), kHour);
+}
+
+TEST(ScheduleClockTest, TheSystemClockReadsTheZoneInForceAtEachTime) {
+  const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const ScheduleClock& clock = SystemScheduleClock();
+  // 2027-01-15 07:00 UTC, a Friday; 2027-07-15 06:00 UTC, a Thursday.
+  const LocalTimeOfDay winter = clock.ToLocal(DaysFromCivil(2027, 1, 15) * kDay + 7 * kHour);
+  const LocalTimeOfDay summer = clock.ToLocal(DaysFromCivil(2027, 7, 15) * kDay + 6 * kHour);
+  EXPECT_EQ(winter.seconds, 8 * kHour);
+  EXPECT_EQ(winter.dayOfWeek, 6);
+  EXPECT_EQ(summer.seconds, 8 * kHour);
+  EXPECT_EQ(summer.dayOfWeek, 5);
+  EXPECT_GT(clock.Now(), DaysFromCivil(2026, 1, 1) * kDay);
+}
+
+TEST(ScheduleSettingsTest, TheStoredRecordIsTwentyFourLittleEndianBytes) {
+  const ScheduleSettings settings{1, kScheduleWeekly, kSaturday | kMonday, 0, 0x0102030405060708};
+  const auto bytes = ScheduleSettingsToBytes(settings);
+  const std::array<std::uint8_t, 24> expected = {1, 0, 0, 0, 1, 0, 0, 0, 0x42, 0, 0, 0,
+                                                 0, 0, 0, 0, 8, 7, 6, 5, 4,    3, 2, 1};
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(ScheduleSettingsFromBytes(bytes), settings);
+
+  // A shorter value leaves the rest zero; a longer one is read to 24 bytes.
+  const std::uint8_t short_value[] = {1, 0, 0, 0, 1};
+  EXPECT_EQ(ScheduleSettingsFromBytes(short_value), (ScheduleSettings{1, 1, 0, 0, 0}));
+  std::vector<std::uint8_t> long_value(bytes.begin(), bytes.end());
+  long_value.resize(40, 0xFF);
+  EXPECT_EQ(ScheduleSettingsFromBytes(long_value), settings);
+  EXPECT_EQ(ScheduleSettingsFromBytes({}), ScheduleSettings{});
+}
+
+}  // namespace
+}  // namespace vosk::client
