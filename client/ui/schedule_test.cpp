@@ -5,7 +5,10 @@
 #include "client/ui/schedule_clock.h"
 #include "client/ui/schedule_delay.h"
 #include "client/ui/schedule_settings.h"
+#include "client/ui/schedule_store.h"
+#include "testing/scoped_state_root.h"
 #include "testing/scoped_time_zone.h"
+#include "unique_hkey.h"
 
 namespace vosk::client {
 namespace {
@@ -144,6 +147,41 @@ TEST(ScheduleSettingsTest, TheStoredRecordIsTwentyFourLittleEndianBytes) {
   long_value.resize(40, 0xFF);
   EXPECT_EQ(ScheduleSettingsFromBytes(long_value), settings);
   EXPECT_EQ(ScheduleSettingsFromBytes({}), ScheduleSettings{});
+}
+
+TEST(ScheduleStore, EachVolumeKeepsItsRecordUnderTheClientsKey) {
+  const ScopedStateRoot root;
+  const std::wstring d = L"\\\\?\\Volume{aeac0bb5-6c63-5b83-8c6a-54339e229d02}\\";
+  const std::wstring e = L"\\\\?\\Volume{cd44440b-ede9-5734-b1d4-b7ead5ceabad}\\";
+  EXPECT_EQ(ReadScheduleSettings(d), ScheduleSettings{});
+
+  const ScheduleSettings daily{1, kScheduleDaily, 0, 0, 1797465600};
+  ASSERT_TRUE(WriteScheduleSettings(d, daily));
+  EXPECT_EQ(ReadScheduleSettings(d), daily);
+  EXPECT_EQ(ReadScheduleSettings(e), ScheduleSettings{});
+
+  UniqueHkey key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kClientRegistryKey, 0, KEY_ALL_ACCESS, key.out()),
+            ERROR_SUCCESS);
+  DWORD type = 0;
+  DWORD size = 0;
+  ASSERT_EQ(RegQueryValueExW(key.get(), d.c_str(), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(size, 24u);
+
+  // Whatever else a value holds, only its first 24 bytes count.
+  const DWORD enabled = 1;
+  ASSERT_EQ(RegSetValueExW(key.get(), e.c_str(), 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&enabled), sizeof enabled),
+            ERROR_SUCCESS);
+  EXPECT_EQ(ReadScheduleSettings(e), (ScheduleSettings{1, 0, 0, 0, 0}));
+  std::vector<std::uint8_t> longer(40, 0xEE);
+  const auto record = ScheduleSettingsToBytes(daily);
+  std::copy(record.begin(), record.end(), longer.begin());
+  ASSERT_EQ(RegSetValueExW(key.get(), e.c_str(), 0, REG_BINARY, longer.data(),
+                           static_cast<DWORD>(longer.size())),
+            ERROR_SUCCESS);
+  EXPECT_EQ(ReadScheduleSettings(e), daily);
 }
 
 }  // namespace
