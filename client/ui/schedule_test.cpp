@@ -1,13 +1,19 @@
 // The stored schedule record and the delay until a schedule is due, on a
 // clock whose time and time zone (with a summer-time change) the test sets.
+#include "client/ui/schedule.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "client/engine/recording_front.h"
 #include "client/ui/schedule_clock.h"
 #include "client/ui/schedule_delay.h"
 #include "client/ui/schedule_settings.h"
 #include "client/ui/schedule_store.h"
 #include "testing/scoped_state_root.h"
 #include "testing/scoped_time_zone.h"
+#include "ui/scripted_dialog_thread.h"
 #include "unique_hkey.h"
 
 namespace vosk::client {
@@ -182,6 +188,93 @@ TEST(ScheduleStore, EachVolumeKeepsItsRecordUnderTheClientsKey) {
                            static_cast<DWORD>(longer.size())),
             ERROR_SUCCESS);
   EXPECT_EQ(ReadScheduleSettings(e), daily);
+}
+
+class ScheduleTimerTest : public ::testing::Test {
+ protected:
+  ScheduleTimerTest() : clock_(kHour) { clock_.SetNow(clock_.Local(2027, 1, 4, 7, 59, 30)); }
+
+  // A daily schedule at 08:00, 30 s away.
+  std::unique_ptr<CSchedule> Daily(LPARAM lParam = 0) {
+    auto schedule = std::make_unique<CSchedule>(dialog_, clock_);
+    schedule->m_start = clock_.Local(2026, 12, 1, 8, 0);
+    schedule->m_message = 0x0502;
+    schedule->m_lParam = lParam;
+    return schedule;
+  }
+
+  ScopedStateRoot root_;
+  ui::ScriptedDialogThread dialog_;
+  TestClock clock_;
+};
+
+TEST_F(ScheduleTimerTest, AnArmedScheduleFiresOnceAndPostsItsMessage) {
+  const auto schedule = Daily(0x1234);
+  int fired = 0;
+  schedule->m_callback = [&](CSchedule& which) {
+    EXPECT_EQ(&which, schedule.get());
+    EXPECT_EQ(which.m_timerId, 0u) << "disarmed before it is told";
+    ++fired;
+  };
+  ASSERT_TRUE(schedule->Start());
+  const UINT_PTR id = schedule->m_timerId;
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(dialog_.timers.at(id).elapseMs, 30000u);
+
+  dialog_.Fire(id);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(schedule->m_timerId, 0u);
+  EXPECT_TRUE(dialog_.timers.empty());
+  ASSERT_EQ(dialog_.posted.size(), 1u);
+  EXPECT_EQ(dialog_.posted[0].message, 0x0502u);
+  EXPECT_EQ(dialog_.posted[0].wParam, 0u);
+  EXPECT_EQ(dialog_.posted[0].lParam, 0x1234);
+
+  dialog_.Fire(id);
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(CSchedule::Stop(id));
+}
+
+TEST_F(ScheduleTimerTest, ArmingAgainReplacesTheTimerAndGoingDisarms) {
+  {
+    const auto schedule = Daily();
+    ASSERT_TRUE(schedule->Start());
+    const UINT_PTR first = schedule->m_timerId;
+    ASSERT_TRUE(schedule->Start());
+    EXPECT_NE(schedule->m_timerId, first);
+    EXPECT_EQ(dialog_.timers.size(), 1u);
+    EXPECT_FALSE(CSchedule::Stop(first));
+    EXPECT_FALSE(CSchedule::Stop(0));
+  }
+  EXPECT_TRUE(dialog_.timers.empty());
+}
+
+TEST_F(ScheduleTimerTest, WhatCannotBeArmedOrRemovedStaysAsItWas) {
+  const auto refused = Daily();
+  dialog_.refuseTimers = true;
+  EXPECT_FALSE(refused->Start());
+  EXPECT_EQ(refused->m_timerId, 0u);
+  dialog_.refuseTimers = false;
+
+  const auto stuck = Daily();
+  ASSERT_TRUE(stuck->Start());
+  dialog_.refuseKills = true;
+  EXPECT_FALSE(CSchedule::Stop(stuck->m_timerId));
+  EXPECT_NE(stuck->m_timerId, 0u);
+  dialog_.refuseKills = false;
+  EXPECT_TRUE(CSchedule::Stop(stuck->m_timerId));
+}
+
+TEST_F(ScheduleTimerTest, AScheduleThatIsNeverDueIsNotArmedAndSaysWhy) {
+  const auto weekly = Daily();
+  weekly->m_kind = kScheduleWeekly;
+  TakeDebugOutput();
+  EXPECT_FALSE(weekly->Start());
+  EXPECT_EQ(weekly->m_timerId, 0u);
+  EXPECT_TRUE(dialog_.timers.empty());
+  EXPECT_EQ(TakeDebugOutput(),
+            L"CSchedule::Start: a weekly schedule without days, or one of kind 1, is never due; "
+            L"it is not armed\n");
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ typedef struct HWND__* HWND;
 typedef struct HINSTANCE__* HMODULE;
 typedef void* HLOCAL;
 typedef std::intptr_t LONG_PTR;
+typedef std::uintptr_t UINT_PTR;
+typedef UINT_PTR WPARAM;
+typedef LONG_PTR LPARAM;
 typedef struct _OVERLAPPED* LPOVERLAPPED;
 
 #define MAX_PATH 260
