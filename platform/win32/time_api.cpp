@@ -155,10 +155,10 @@ int Deliver(const std::wstring& text, LPWSTR buffer, int capacity) {
   return needed;
 }
 
-SYSTEMTIME Now() {
-  const std::time_t now = std::time(nullptr);
+// The local calendar fields of an instant, with the rules in force then.
+SYSTEMTIME LocalFields(std::time_t instant) {
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&instant, &local);
   SYSTEMTIME time{};
   time.wYear = static_cast<WORD>(local.tm_year + 1900);
   time.wMonth = static_cast<WORD>(local.tm_mon + 1);
@@ -169,6 +169,8 @@ SYSTEMTIME Now() {
   time.wSecond = static_cast<WORD>(local.tm_sec);
   return time;
 }
+
+SYSTEMTIME Now() { return LocalFields(std::time(nullptr)); }
 
 }  // namespace
 
@@ -194,18 +196,8 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
   fields.tm_min = utc->wMinute;
   fields.tm_sec = utc->wSecond;
   const std::time_t instant = timegm(&fields);
-  std::tm local{};
-  if (instant == -1 || localtime_r(&instant, &local) == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  }
-  SYSTEMTIME time{};
-  time.wYear = static_cast<WORD>(local.tm_year + 1900);
-  time.wMonth = static_cast<WORD>(local.tm_mon + 1);
-  time.wDay = static_cast<WORD>(local.tm_mday);
-  time.wDayOfWeek = static_cast<WORD>(local.tm_wday);
-  time.wHour = static_cast<WORD>(local.tm_hour);
-  time.wMinute = static_cast<WORD>(local.tm_min);
-  time.wSecond = static_cast<WORD>(local.tm_sec);
+  if (instant == -1) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  SYSTEMTIME time = LocalFields(instant);
   time.wMilliseconds = utc->wMilliseconds;
   *local_time = time;
   return TRUE;
