@@ -8,9 +8,9 @@
 
 #include <fstream>
 
-#include "base/file_lock.h"
 #include "base/utf16.h"
 #include "requestor_world.h"
+#include "testing/lock_held_elsewhere.h"
 #include "vss/catalogue.h"
 #include "vss/vss_service.h"
 #include "vss/writer_definitions.h"
@@ -346,28 +346,13 @@ TEST_F(RequestorTest, AVReplicaSetOnAnArrayWithoutReplicationIsRefused) {
 }
 
 TEST_F(RequestorTest, ASetWhileAnotherIsMadeElsewhereWaitsItsTurn) {
-  int ready[2], release[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  const pid_t other = ::fork();
-  if (other == 0) {
-    auto lock = FileLock::TryExclusive(SnapshotSetLockFile());
-    char byte = lock ? 1 : 0;
-    (void)!::write(ready[1], &byte, 1);
-    (void)!::read(release[0], &byte, 1);
-    ::_exit(0);
-  }
-  char held = 0;
-  ASSERT_EQ(::read(ready[0], &held, 1), 1);
-  ASSERT_EQ(held, 1);
+  LockHeldElsewhere other(SnapshotSetLockFile());
+  ASSERT_TRUE(other.held());
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
   VSS_ID set_id{};
   EXPECT_EQ(backup->StartSnapshotSet(&set_id), VSS_E_SNAPSHOT_SET_IN_PROGRESS);
-  const char go = 1;
-  ASSERT_EQ(::write(release[1], &go, 1), 1);
-  ::waitpid(other, nullptr, 0);
+  other.Release();
   EXPECT_EQ(MakeSet(backup.get(), {L"C:\\"}).size(), 1u);
-  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 }  // namespace

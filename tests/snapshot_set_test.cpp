@@ -10,11 +10,11 @@
 #include <fstream>
 #include <thread>
 
-#include "base/file_lock.h"
 #include "emulator/array_emulator.h"
 #include "emulator/emulated_host.h"
 #include "emulator/host_disk_source.h"
 #include "emulator/world_setup.h"
+#include "testing/lock_held_elsewhere.h"
 #include "testing/scoped_state_root.h"
 #include "unique_hkey.h"
 #include "vss/vss_coordinator.h"
@@ -436,28 +436,13 @@ TEST_F(SnapshotSetTest, WritesHeldTooLongFailTheSet) {
 }
 
 TEST_F(SnapshotSetTest, OneSetAtATimeAcrossProcesses) {
-  int ready[2], release[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  const pid_t other = ::fork();
-  if (other == 0) {
-    // Another process in the middle of a set.
-    auto lock = FileLock::TryExclusive(SnapshotSetLockFile());
-    char byte = lock ? 1 : 0;
-    (void)!::write(ready[1], &byte, 1);
-    (void)!::read(release[0], &byte, 1);
-    ::_exit(0);
-  }
-  char held = 0;
-  ASSERT_EQ(::read(ready[0], &held, 1), 1);
-  ASSERT_EQ(held, 1);
+  // Another process in the middle of a set.
+  LockHeldElsewhere other(SnapshotSetLockFile());
+  ASSERT_TRUE(other.held());
   EXPECT_EQ(service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK).result,
             VSS_E_SNAPSHOT_SET_IN_PROGRESS);
-  const char go = 1;
-  ASSERT_EQ(::write(release[1], &go, 1), 1);
-  ::waitpid(other, nullptr, 0);
+  other.Release();
   EXPECT_EQ(service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK).result, S_OK);
-  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST_F(SnapshotSetTest, CatalogueSurvivesARestartAndAKilledWriter) {

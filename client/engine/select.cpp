@@ -15,23 +15,20 @@ namespace vosk::client {
 namespace {
 
 // The texts a writer can be named by: its name, class id and instance id.
-std::vector<std::wstring> WriterSpecifications(const VssWriter& writer) {
+std::vector<std::wstring> WriterNames(const VssWriter& writer) {
   return {writer.name, writer.id, writer.instanceId};
 }
 
-// Each writer specification, a colon and the component's full path.
-std::vector<std::wstring> ComponentSpecifications(const VssWriter& writer,
-                                                  const VssComponent& component) {
-  std::vector<std::wstring> specifications = WriterSpecifications(writer);
-  for (std::wstring& specification : specifications) {
-    specification += L":" + component.fullPath;
-  }
-  return specifications;
+// The texts a component can be named by: each of its writer's names, a
+// colon and the component's full path.
+std::vector<std::wstring> ComponentNames(const VssWriter& writer, const VssComponent& component) {
+  std::vector<std::wstring> names = WriterNames(writer);
+  for (std::wstring& name : names) name += L":" + component.fullPath;
+  return names;
 }
 
-bool IsNamedIn(const std::vector<std::wstring>& specifications,
-               const std::vector<std::wstring>& list) {
-  return std::any_of(specifications.begin(), specifications.end(),
+bool IsNamedIn(const std::vector<std::wstring>& names, const std::vector<std::wstring>& list) {
+  return std::any_of(names.begin(), names.end(),
                      [&](const std::wstring& text) { return FindStringInList(text, list); });
 }
 
@@ -85,13 +82,13 @@ void VssClient::DiscoverDirectlyExcludedComponents(
 
   ScopeTrace::Print(L"Discover directly excluded components ...");
   for (VssWriter& writer : writers) {
-    if (IsNamedIn(WriterSpecifications(writer), excludedWriterAndComponentList)) {
+    if (IsNamedIn(WriterNames(writer), excludedWriterAndComponentList)) {
       writer.isExcluded = true;
       continue;
     }
 
     for (VssComponent& component : writer.components) {
-      if (IsNamedIn(ComponentSpecifications(writer, component), excludedWriterAndComponentList)) {
+      if (IsNamedIn(ComponentNames(writer, component), excludedWriterAndComponentList)) {
         ScopeTrace::Print(
             L"- Component '%ls' from writer '%ls' is explicitly excluded from backup ",
             component.fullPath.c_str(), writer.name.c_str());
@@ -210,7 +207,7 @@ void VssClient::VerifyExplicitelyIncludedComponent(const std::wstring& includedC
     if (writer.isExcluded) continue;
     for (const VssComponent& component : writer.components) {
       if (component.isExcluded ||
-          !IsNamedIn(ComponentSpecifications(writer, component), {includedComponent})) {
+          !IsNamedIn(ComponentNames(writer, component), {includedComponent})) {
         continue;
       }
       VOSK_TRACE_AT(L"- Found component '%ls' from writer '%ls'", component.fullPath.c_str(),
@@ -246,7 +243,7 @@ void VssClient::VerifyExplicitelyIncludedWriter(const std::wstring& writerName,
   ScopeTrace::Print(L"- Verifing that all components of writer \"%ls\" are included in backup ...",
                     writerName.c_str());
   const auto writer = std::find_if(writers.begin(), writers.end(), [&](const VssWriter& candidate) {
-    return !candidate.isExcluded && IsNamedIn(WriterSpecifications(candidate), {writerName});
+    return !candidate.isExcluded && IsNamedIn(WriterNames(candidate), {writerName});
   });
   if (writer == writers.end()) {
     ScopeTrace::Print(L"ERROR: The writer \"%ls\" was not found! Aborting backup ...",

@@ -121,8 +121,8 @@ class VssClient {
   // outside `shadowSourceVolumes` (unique volume names), every ancestor of
   // an excluded component and every writer left with nothing to include;
   // then adds the highest eligible components of each writer. Entries of
-  // both lists are writer specifications (a name, class id or instance id
-  // text) or component specifications (one, a colon and a full path),
+  // both lists name a writer (by its name, class id or instance id text)
+  // or a component (one of those, a colon and the component's full path),
   // matched without regard to the case of A to Z. Raises HResultError with
   // E_INVALIDARG, before anything is added, when an entry of the inclusion
   // list cannot be backed up. A failed AddComponent ends the adding, after
