@@ -27,6 +27,7 @@
 #define STRSAFE_NO_DEPRECATE
 #endif
 #include <strsafe.h>
+#include <commctrl.h>
 #else
 #include "compat/base_types.h"
 #include "compat/hresult.h"
@@ -36,4 +37,5 @@
 #include "compat/vss.h"
 #include "compat/vss_requestor.h"
 #include "compat/win32.h"
+#include "compat/user_interface.h"
 #endif
