@@ -13,7 +13,7 @@
 #include "client/ui/schedule_store.h"
 #include "testing/scoped_state_root.h"
 #include "testing/scoped_time_zone.h"
-#include "ui/scripted_dialog_thread.h"
+#include "ui/scripted_application.h"
 #include "unique_hkey.h"
 
 namespace vosk::client {
@@ -204,7 +204,7 @@ class ScheduleTimerTest : public ::testing::Test {
   }
 
   ScopedStateRoot root_;
-  ui::ScriptedDialogThread dialog_;
+  ui::ScriptedApplication dialog_;
   TestClock clock_;
 };
 

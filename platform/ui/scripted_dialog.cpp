@@ -1,0 +1,301 @@
+#include "ui/scripted_dialog.h"
+
+#include <algorithm>
+
+#include "ui/dialog_units.h"
+#include "ui/scripted_application.h"
+
+namespace vosk::ui {
+
+ScriptedListView::ScriptedListView(int id, DWORD style, DialogHandler& handler)
+    : m_id(id), m_singleSelection((style & LVS_SINGLESEL) != 0), m_handler(handler) {}
+
+void ScriptedListView::SetSmallImages(const ImageListSource& images) { m_images = images; }
+
+DWORD ScriptedListView::ExtendedStyle() const { return m_exStyle; }
+
+void ScriptedListView::SetExtendedStyle(DWORD exStyle) { m_exStyle = exStyle; }
+
+void ScriptedListView::InsertColumn(int index, const ListColumn& column) {
+  const auto at = std::min<std::size_t>(static_cast<std::size_t>(std::max(index, 0)),
+                                        m_columns.size());
+  m_columns.insert(m_columns.begin() + static_cast<std::ptrdiff_t>(at), column);
+}
+
+int ScriptedListView::ColumnCount() const { return static_cast<int>(m_columns.size()); }
+
+int ScriptedListView::ItemCount() const { return static_cast<int>(m_rows.size()); }
+
+int ScriptedListView::InsertItem(int index, const std::wstring& text, int image, LPARAM data) {
+  const int at = std::clamp(index, 0, ItemCount());
+  m_rows.insert(m_rows.begin() + at, Row{{text}, image, data, 0});
+  return at;
+}
+
+bool ScriptedListView::DeleteItem(int item) {
+  if (!IsRow(item)) return false;
+  m_rows.erase(m_rows.begin() + item);
+  return true;
+}
+
+void ScriptedListView::DeleteAllItems() { m_rows.clear(); }
+
+void ScriptedListView::SetItemText(int item, int subItem, const std::wstring& text) {
+  if (!IsRow(item) || subItem < 0) return;
+  auto& texts = m_rows[static_cast<std::size_t>(item)].texts;
+  if (texts.size() <= static_cast<std::size_t>(subItem)) texts.resize(subItem + 1u);
+  texts[static_cast<std::size_t>(subItem)] = text;
+}
+
+std::wstring ScriptedListView::ItemText(int item, int subItem) const {
+  if (!IsRow(item) || subItem < 0) return {};
+  const auto& texts = m_rows[static_cast<std::size_t>(item)].texts;
+  return static_cast<std::size_t>(subItem) < texts.size() ? texts[static_cast<std::size_t>(subItem)]
+                                                          : std::wstring();
+}
+
+LPARAM ScriptedListView::ItemData(int item) const {
+  return IsRow(item) ? m_rows[static_cast<std::size_t>(item)].data : 0;
+}
+
+int ScriptedListView::ItemImage(int item) const {
+  return IsRow(item) ? m_rows[static_cast<std::size_t>(item)].image : -1;
+}
+
+void ScriptedListView::SetItemImage(int item, int image) {
+  if (IsRow(item)) m_rows[static_cast<std::size_t>(item)].image = image;
+}
+
+UINT ScriptedListView::ItemState(int item, UINT mask) const {
+  return IsRow(item) ? m_rows[static_cast<std::size_t>(item)].state & mask : 0;
+}
+
+void ScriptedListView::ChangeState(int item, UINT state, UINT mask) {
+  Row& row = m_rows[static_cast<std::size_t>(item)];
+  const UINT old = row.state;
+  row.state = (old & ~mask) | (state & mask);
+  if (row.state != old) m_handler.OnItemChanged(m_id, {item, old, row.state});
+}
+
+void ScriptedListView::SetItemState(int item, UINT state, UINT mask) {
+  mask &= LVIS_SELECTED | LVIS_FOCUSED;
+  if (item == -1) {
+    for (int each = 0; each < ItemCount(); ++each) ChangeState(each, state, mask);
+    return;
+  }
+  if (!IsRow(item)) return;
+  // Only one row holds the focus, and in a single-selection list only one
+  // the selection: the one that had it loses it first.
+  UINT exclusive = mask & state & LVIS_FOCUSED;
+  if (m_singleSelection) exclusive |= mask & state & LVIS_SELECTED;
+  if (exclusive != 0) {
+    for (int other = 0; other < ItemCount(); ++other) {
+      if (other != item) ChangeState(other, 0, exclusive);
+    }
+  }
+  ChangeState(item, state, mask);
+}
+
+int ScriptedListView::NextItem(int after, UINT flags) const {
+  for (int item = std::max(after + 1, 0); item < ItemCount(); ++item) {
+    if ((m_rows[static_cast<std::size_t>(item)].state & flags) == flags) return item;
+  }
+  return -1;
+}
+
+int ScriptedListView::SelectedCount() const {
+  return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const Row& row) {
+    return (row.state & LVIS_SELECTED) != 0;
+  }));
+}
+
+void ScriptedListView::Click(int item) {
+  if (!IsRow(item)) return;
+  for (int other = 0; other < ItemCount(); ++other) {
+    if (other != item) ChangeState(other, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  }
+  ChangeState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void ScriptedListView::CtrlClick(int item) {
+  if (!IsRow(item)) return;
+  if (m_singleSelection) return Click(item);
+  for (int other = 0; other < ItemCount(); ++other) {
+    if (other != item) ChangeState(other, 0, LVIS_FOCUSED);
+  }
+  ChangeState(item, (ItemState(item, LVIS_SELECTED) ^ LVIS_SELECTED) | LVIS_FOCUSED,
+              LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void ScriptedListView::ClickEmpty() {
+  for (int item = 0; item < ItemCount(); ++item) ChangeState(item, 0, LVIS_SELECTED);
+}
+
+std::vector<std::vector<std::wstring>> ScriptedListView::Cells() const {
+  std::vector<std::vector<std::wstring>> cells;
+  const int columns = std::max(ColumnCount(), 1);
+  for (int item = 0; item < ItemCount(); ++item) {
+    std::vector<std::wstring>& row = cells.emplace_back();
+    for (int sub = 0; sub < columns; ++sub) row.push_back(ItemText(item, sub));
+  }
+  return cells;
+}
+
+ScriptedDialog::ScriptedDialog(ScriptedApplication& application,
+                               const DialogTemplate& dialogTemplate, DialogHandler& handler)
+    : m_application(application), m_template(dialogTemplate), m_handler(handler) {
+  for (const ControlTemplate& control : dialogTemplate.controls) {
+    if (control.id == IDC_STATIC) continue;
+    if (control.kind == ControlKind::kListView) {
+      m_lists[control.id] = std::make_unique<ScriptedListView>(control.id, control.style, handler);
+      continue;
+    }
+    Control& state = m_controls[control.id];
+    state.kind = control.kind;
+    state.text = std::wstring(control.text);
+    state.enabled = (control.style & WS_DISABLED) == 0;
+    for (std::wstring_view item : control.items) state.items.emplace_back(item);
+    if ((control.style & CBS_SORT) != 0 && control.kind == ControlKind::kComboBox) {
+      std::sort(state.items.begin(), state.items.end());
+    }
+  }
+  DialogBinding::Attach(m_handler, this);
+  m_application.SetMain(this);
+}
+
+ScriptedDialog::~ScriptedDialog() { Destroy(); }
+
+bool ScriptedDialog::Initialize() { return m_handler.OnInitDialog(*this); }
+
+void ScriptedDialog::Destroy() {
+  if (m_destroyed) return;
+  m_destroyed = true;
+  m_handler.OnDestroy();
+  m_application.Left(this);
+}
+
+const DialogTemplate& ScriptedDialog::Template() const { return m_template; }
+
+void ScriptedDialog::EndDialog(int result) {
+  if (!m_result) m_result = result;
+}
+
+void ScriptedDialog::SetIcon(int iconId) { m_icon = iconId; }
+
+void ScriptedDialog::AppendSystemMenuItem(UINT commandId, const std::wstring& text) {
+  m_systemMenu.push_back({commandId, text});
+}
+
+ScriptedDialog::Control* ScriptedDialog::Find(int id, ControlKind kind) {
+  const auto found = m_controls.find(id);
+  return found != m_controls.end() && found->second.kind == kind ? &found->second : nullptr;
+}
+
+const ScriptedDialog::Control* ScriptedDialog::Find(int id, ControlKind kind) const {
+  const auto found = m_controls.find(id);
+  return found != m_controls.end() && found->second.kind == kind ? &found->second : nullptr;
+}
+
+void ScriptedDialog::EnableControl(int id, bool enable) {
+  const auto found = m_controls.find(id);
+  if (found != m_controls.end()) found->second.enabled = enable;
+}
+
+bool ScriptedDialog::IsControlEnabled(int id) const {
+  const auto found = m_controls.find(id);
+  return found != m_controls.end() && found->second.enabled;
+}
+
+void ScriptedDialog::SetControlText(int id, const std::wstring& text) {
+  const auto found = m_controls.find(id);
+  if (found != m_controls.end()) found->second.text = text;
+}
+
+std::wstring ScriptedDialog::ControlText(int id) const {
+  const auto found = m_controls.find(id);
+  return found != m_controls.end() ? found->second.text : std::wstring();
+}
+
+void ScriptedDialog::SetChecked(int id, bool checked) {
+  if (Control* box = Find(id, ControlKind::kCheckBox)) box->checked = checked;
+}
+
+bool ScriptedDialog::IsChecked(int id) const {
+  const Control* box = Find(id, ControlKind::kCheckBox);
+  return box != nullptr && box->checked;
+}
+
+int ScriptedDialog::ComboSelection(int id) const {
+  const Control* combo = Find(id, ControlKind::kComboBox);
+  return combo != nullptr ? combo->selection : CB_ERR;
+}
+
+void ScriptedDialog::SetComboSelection(int id, int index) {
+  Control* combo = Find(id, ControlKind::kComboBox);
+  if (combo == nullptr) return;
+  const bool valid = index >= 0 && index < static_cast<int>(combo->items.size());
+  combo->selection = valid ? index : CB_ERR;
+  combo->text = valid ? combo->items[static_cast<std::size_t>(index)] : std::wstring();
+}
+
+void ScriptedDialog::SetTimePickerFormat(int id, const std::wstring& format) {
+  if (Control* picker = Find(id, ControlKind::kTimePicker)) picker->format = format;
+}
+
+void ScriptedDialog::SetTimePickerTime(int id, const SYSTEMTIME& time) {
+  if (Control* picker = Find(id, ControlKind::kTimePicker)) picker->time = time;
+}
+
+SYSTEMTIME ScriptedDialog::TimePickerTime(int id) const {
+  const Control* picker = Find(id, ControlKind::kTimePicker);
+  return picker != nullptr ? picker->time : SYSTEMTIME{};
+}
+
+ListView& ScriptedDialog::List(int id) { return ScriptedList(id); }
+
+ScriptedListView& ScriptedDialog::ScriptedList(int id) {
+  // A test naming a list the template lacks is a fault of the test.
+  return *m_lists.at(id);
+}
+
+bool ScriptedDialog::IsIconic() const { return iconic; }
+
+SIZE ScriptedDialog::ClientSize() const {
+  // As the classic dialog font at 96 dpi would make it.
+  const PixelRect pixels = ToPixels(m_template.rect, BaseUnits{6, 13});
+  return {pixels.cx, pixels.cy};
+}
+
+SIZE ScriptedDialog::SystemIconSize() const { return {32, 32}; }
+
+void ScriptedDialog::DrawIconAt(int iconId, int x, int y) { drawnIcons.push_back({iconId, x, y}); }
+
+const ScriptedDialog::Control& ScriptedDialog::control(int id) const { return m_controls.at(id); }
+
+bool ScriptedDialog::Click(int id) {
+  const auto found = m_controls.find(id);
+  if (found == m_controls.end() || !found->second.enabled) return false;
+  if (found->second.kind == ControlKind::kCheckBox) found->second.checked = !found->second.checked;
+  m_handler.OnCommand(id, BN_CLICKED);
+  return true;
+}
+
+bool ScriptedDialog::ChooseComboItem(int id, int index) {
+  Control* combo = Find(id, ControlKind::kComboBox);
+  if (combo == nullptr || !combo->enabled) return false;
+  SetComboSelection(id, index);
+  m_handler.OnCommand(id, CBN_SELCHANGE);
+  return true;
+}
+
+void ScriptedDialog::PressEnter() { m_handler.OnCommand(IDOK, BN_CLICKED); }
+
+void ScriptedDialog::PressEscape() { m_handler.OnCommand(IDCANCEL, BN_CLICKED); }
+
+void ScriptedDialog::ChooseSystemMenuItem(UINT commandId) { m_handler.OnSysCommand(commandId); }
+
+void ScriptedDialog::CloseWindow() { m_handler.OnClose(); }
+
+void ScriptedDialog::SendCommand(int id) { m_handler.OnCommand(id, 0); }
+
+}  // namespace vosk::ui
