@@ -18,6 +18,8 @@ std::atomic<bool> security_set{false};
 
 bool IsThreadInitialized() { return init_count > 0; }
 
+void ForgetProcessSecurity() { security_set = false; }
+
 }  // namespace vosk::com
 
 using vosk::com::init_count;

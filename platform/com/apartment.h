@@ -6,4 +6,8 @@ namespace vosk::com {
 // Whether the calling thread has joined an apartment with CoInitializeEx.
 bool IsThreadInitialized();
 
+// For tests that start more than one program's worth of COM in one process:
+// CoInitializeSecurity may be called again, as in a new process.
+void ForgetProcessSecurity();
+
 }  // namespace vosk::com

@@ -1,0 +1,22 @@
+#include "client/ui/raised_error.h"
+
+#include <cwchar>
+
+#include "client/engine/hresult_name.h"
+
+namespace vosk::client {
+
+std::wstring RaisedErrorText(const HResultError& error) {
+  std::wstring name = HResultName(error.hr());
+  while (!name.empty() && (name.back() == L'\n' || name.back() == L'\r')) name.pop_back();
+  wchar_t code[16];
+  std::swprintf(code, std::size(code), L"0x%08X", static_cast<unsigned>(error.hr()));
+  return std::wstring(code) + L" (" + name + L")";
+}
+
+void ShowRaisedError(ui::Application& application, const HResultError& error) {
+  application.ShowMessageBox(L"The operation failed: " + RaisedErrorText(error),
+                             MB_OK | MB_ICONERROR);
+}
+
+}  // namespace vosk::client

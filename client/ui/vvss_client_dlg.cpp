@@ -1,0 +1,256 @@
+#include "client/ui/vvss_client_dlg.h"
+
+#include <array>
+
+#include "client/engine/check.h"
+#include "client/engine/hresult_error.h"
+#include "client/engine/trace.h"
+#include "client/engine/volume_helpers.h"
+#include "client/engine/vss_records.h"
+#include "client/engine/vssclient.h"
+#include "client/ui/about_dlg.h"
+#include "client/ui/dialog_messages.h"
+#include "client/ui/dialog_templates.h"
+#include "client/ui/raised_error.h"
+#include "client/ui/schedule_store.h"
+#include "unique_hkey.h"
+
+namespace vosk::client {
+namespace {
+
+const std::array<ui::ListColumn, 4> kSnapshotColumns = {{
+    {L"No.", LVCFMT_CENTER, 35},
+    {L"Exposed Name", LVCFMT_CENTER, 130},
+    {L"Creation Time", LVCFMT_CENTER, 150},
+    {L"Provider", LVCFMT_CENTER, 280},
+}};
+
+std::wstring TextOrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
+
+std::wstring ExposedNameText(const VSS_SNAPSHOT_PROP& prop) {
+  if ((prop.m_lSnapshotAttributes & VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY) == 0) return L"N/A";
+  return TextOrEmpty(prop.m_pwszExposedName);
+}
+
+// The provider's name and version, from a fresh engine; "N/A" when it
+// cannot be had.
+std::wstring ProviderText(const VSS_ID& providerId) {
+  VssClient client;
+  ProviderProperties provider;
+  if (!client.Initialize(VSS_CTX_ALL) || !client.GetProviderProperties(providerId, provider)) {
+    return L"N/A";
+  }
+  return TextOrEmpty(provider.get().m_pwszProviderName) + L" " +
+         TextOrEmpty(provider.get().m_pwszProviderVersion);
+}
+
+// The product has always read these two values; nothing depends on them.
+void ReadDebugSettings() {
+  UniqueHkey key;
+  const std::wstring path = std::wstring(kClientRegistryKey) + L"\\Debug";
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) {
+    return;
+  }
+  for (const wchar_t* name : {L"TraceEnterExit", L"TraceToDebug"}) {
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    (void)RegQueryValueExW(key.get(), name, nullptr, nullptr, reinterpret_cast<LPBYTE>(&value),
+                           &size);
+  }
+}
+
+}  // namespace
+
+CVVSSClientDlg::CVVSSClientDlg(ui::Application& application, const ScheduleClock& clock)
+    : m_application(application), m_clock(clock) {}
+
+CVVSSClientDlg::~CVVSSClientDlg() = default;
+
+ui::ListView& CVVSSClientDlg::Volumes() const { return m_dialog->List(IDC_VOLUME_LIST); }
+
+ui::ListView& CVVSSClientDlg::Snapshots() const { return m_dialog->List(IDC_SNAPSHOT_LIST); }
+
+VolumeItem* CVVSSClientDlg::VolumeAt(int row) const {
+  return reinterpret_cast<VolumeItem*>(Volumes().ItemData(row));
+}
+
+SnapshotRow* CVVSSClientDlg::SnapshotAt(int row) const {
+  return reinterpret_cast<SnapshotRow*>(Snapshots().ItemData(row));
+}
+
+bool CVVSSClientDlg::OnInitDialog(ui::Dialog& dialog) {
+  const std::wstring about = LoadResourceString(IDS_ABOUTBOX);
+  if (!about.empty()) dialog.AppendSystemMenuItem(IDM_ABOUTBOX, about);
+  dialog.SetIcon(IDR_MAINFRAME);
+
+  traceEnabled = true;
+  VOSK_SCOPE_TRACE(L"CVVSSClientDlg::OnInitDialog");
+  // The creation workers run in this apartment without joining one.
+  if (!CheckCom(L"\"::CoInitializeEx(0, COINIT_MULTITHREADED)\"",
+                [] { return CoInitializeEx(nullptr, COINIT_MULTITHREADED); })) {
+    return true;
+  }
+  if (!CheckCom(L"\"::CoInitializeSecurity( NULL, -1, NULL, NULL, "
+                L"RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_IMP_LEVEL_IDENTIFY, NULL, EOAC_NONE, "
+                L"NULL)\"",
+                [] {
+                  return CoInitializeSecurity(nullptr, -1, nullptr, nullptr,
+                                              RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
+                                              RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_NONE, nullptr);
+                })) {
+    return true;
+  }
+
+  Volumes().SetSmallImages({IDB_VOLUMES, 16, 1, RGB(255, 0, 255)});
+  FillVolumeList();
+
+  Snapshots().SetExtendedStyle(Snapshots().ExtendedStyle() | LVS_EX_GRIDLINES |
+                               LVS_EX_FULLROWSELECT);
+  for (std::size_t column = 0; column < kSnapshotColumns.size(); ++column) {
+    Snapshots().InsertColumn(static_cast<int>(column), kSnapshotColumns[column]);
+  }
+
+  // The list answers with its selection notice, which posts the rebuild.
+  Volumes().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ReadDebugSettings();
+  return true;
+}
+
+void CVVSSClientDlg::FillVolumeList() {
+  const DWORD drives = GetLogicalDrives();
+  std::wstring leftOut;
+  for (int bit = 0; bit < 26; ++bit) {
+    if ((drives & (1u << bit)) == 0) continue;
+    const std::wstring root = {static_cast<wchar_t>(L'A' + bit), L':', L'\\'};
+    if (GetDriveTypeW(root.c_str()) != DRIVE_FIXED) continue;
+    try {
+      AddVolume(root);
+    } catch (const HResultError& error) {
+      leftOut += L"\n" + root + L"  " + RaisedErrorText(error);
+    }
+  }
+  // One box for all of them: the dialog opens without those drives.
+  if (!leftOut.empty()) {
+    m_application.ShowMessageBox(
+        L"These drives are left out of the list: their volumes could not be read.\n" + leftOut,
+        MB_OK | MB_ICONWARNING);
+  }
+}
+
+void CVVSSClientDlg::AddVolume(const std::wstring& root) {
+  auto volume = std::make_unique<VolumeItem>(m_application, m_clock);
+  volume->volumeName = GetUniqueVolumeNameForPath(root);
+  volume->root = root;
+  volume->settings = ReadScheduleSettings(volume->volumeName);
+  const bool enabled = volume->settings.enabled != 0;
+  Volumes().InsertItem(Volumes().ItemCount(), root, VolumeImage(false, enabled),
+                       reinterpret_cast<LPARAM>(volume.get()));
+  VolumeItem& added = *m_volumes.emplace_back(std::move(volume));
+  if (enabled) ArmSchedule(added);
+}
+
+void CVVSSClientDlg::ArmSchedule(VolumeItem& volume) {
+  CSchedule& schedule = volume.schedule;
+  schedule.m_message = WM_SCHEDULE_DUE;
+  schedule.m_wParam = 0;
+  schedule.m_lParam = reinterpret_cast<LPARAM>(&volume.volumeName);
+  schedule.m_kind = volume.settings.kind;
+  schedule.m_days = volume.settings.days;
+  schedule.m_start = volume.settings.start;
+  // A schedule that cannot be armed has said why in the trace.
+  (void)schedule.Start();
+}
+
+void CVVSSClientDlg::OnCommand(int id, int /*notifyCode*/) {
+  // Escape closes the way the Exit button does, so that a running creation
+  // is asked about either way.
+  if (id == IDC_EXIT || id == IDCANCEL) m_application.PostMessageToDialog(WM_CLOSE, 0, 0);
+}
+
+void CVVSSClientDlg::OnItemChanged(int listId, const ui::ItemChange& change) {
+  if (listId != IDC_VOLUME_LIST) return;
+  if ((change.oldState & LVIS_SELECTED) == 0 && (change.newState & LVIS_SELECTED) != 0) {
+    m_application.PostMessageToDialog(WM_REFRESH_SNAPSHOTS, 0, change.item);
+  }
+}
+
+LRESULT CVVSSClientDlg::OnMessage(UINT message, WPARAM /*wParam*/, LPARAM lParam) {
+  // What the engine raises ends the handler as a failed operation; nothing
+  // may leave it into the dialog layer.
+  try {
+    switch (message) {
+      case WM_REFRESH_SNAPSHOTS:
+        return OnRefreshSnapshots();
+      case WM_SNAPSHOT_PROPERTIES:
+        return OnSnapshotProperties(*reinterpret_cast<const VSS_SNAPSHOT_PROP*>(lParam));
+      default:
+        return 0;
+    }
+  } catch (const HResultError& error) {
+    ShowRaisedError(m_application, error);
+    return -1;
+  }
+}
+
+LRESULT CVVSSClientDlg::OnRefreshSnapshots() {
+  ClearSnapshotRows();
+  VssClient client;
+  if (client.Initialize(VSS_CTX_ALL)) (void)client.QuerySnapshotSet(GUID_NULL);
+  return 0;
+}
+
+LRESULT CVVSSClientDlg::OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) {
+  const int selected = Volumes().NextItem(-1, LVNI_SELECTED);
+  if (selected != -1 && VolumeAt(selected)->volumeName != TextOrEmpty(prop.m_pwszOriginalVolumeName)) {
+    return -1;
+  }
+  for (int row = 0; row < Snapshots().ItemCount(); ++row) {
+    SnapshotRow& record = *SnapshotAt(row);
+    if (record.m_prop.m_SnapshotId == prop.m_SnapshotId) {
+      record = SnapshotRow(prop);
+      Snapshots().SetItemText(row, 1, ExposedNameText(prop));
+      return 0;
+    }
+  }
+  AppendSnapshotRow(prop);
+  return 0;
+}
+
+void CVVSSClientDlg::AppendSnapshotRow(const VSS_SNAPSHOT_PROP& prop) {
+  const int count = Snapshots().ItemCount();
+  const SnapshotRow& record = *m_snapshotRows.emplace_back(std::make_unique<SnapshotRow>(prop));
+  const int row = Snapshots().InsertItem(count, std::to_wstring(count + 1), 0,
+                                         reinterpret_cast<LPARAM>(&record));
+  Snapshots().SetItemText(row, 1, ExposedNameText(prop));
+  Snapshots().SetItemText(row, 2, FileTimeToLocalString(prop.m_tsCreationTimestamp));
+  Snapshots().SetItemText(row, 3, ProviderText(prop.m_ProviderId));
+}
+
+void CVVSSClientDlg::ClearSnapshotRows() {
+  Snapshots().DeleteAllItems();
+  m_snapshotRows.clear();
+}
+
+void CVVSSClientDlg::OnSysCommand(UINT commandId) {
+  if ((commandId & 0xFFF0) != IDM_ABOUTBOX) return;
+  CAboutDlg about;
+  m_application.RunModal(kAboutDialogTemplate, about);
+}
+
+bool CVVSSClientDlg::OnPaint() {
+  if (!m_dialog->IsIconic()) return false;
+  const SIZE icon = m_dialog->SystemIconSize();
+  const SIZE client = m_dialog->ClientSize();
+  m_dialog->DrawIconAt(IDR_MAINFRAME, (client.cx - icon.cx + 1) / 2,
+                       (client.cy - icon.cy + 1) / 2);
+  return true;
+}
+
+void CVVSSClientDlg::OnDestroy() {
+  CoUninitialize();
+  for (const auto& volume : m_volumes) (void)CSchedule::Stop(volume->schedule.m_timerId);
+  m_volumes.clear();
+  ClearSnapshotRows();
+}
+
+}  // namespace vosk::client

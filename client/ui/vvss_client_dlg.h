@@ -1,0 +1,67 @@
+// CVVSSClientDlg: the client's main dialog. On the left the machine's fixed
+// volumes, on the right the shadow copies of the selected one; the
+// snapshot list is rebuilt from a fresh engine whenever a volume is
+// selected, and each shadow copy the engine hands on is added, or updated,
+// by WM_SNAPSHOT_PROPERTIES. Every volume row carries its VolumeItem, every
+// snapshot row its SnapshotRow, both owned by the dialog.
+//
+// Threading: the dialog thread owns every row and record. Other threads
+// reach the dialog only through messages: the engine's synchronous
+// WM_SNAPSHOT_PROPERTIES, and posted ones.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "client/ui/schedule_clock.h"
+#include "client/ui/volume_item.h"
+#include "ui/application.h"
+
+namespace vosk::client {
+
+class CVVSSClientDlg final : public ui::DialogHandler {
+ public:
+  explicit CVVSSClientDlg(ui::Application& application,
+                          const ScheduleClock& clock = SystemScheduleClock());
+  ~CVVSSClientDlg() override;
+  CVVSSClientDlg(const CVVSSClientDlg&) = delete;
+  CVVSSClientDlg& operator=(const CVVSSClientDlg&) = delete;
+
+  bool OnInitDialog(ui::Dialog& dialog) override;
+  void OnCommand(int id, int notifyCode) override;
+  void OnItemChanged(int listId, const ui::ItemChange& change) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnSysCommand(UINT commandId) override;
+  bool OnPaint() override;
+  void OnDestroy() override;
+
+  // The records of a row; nullptr for no row.
+  VolumeItem* VolumeAt(int row) const;
+  SnapshotRow* SnapshotAt(int row) const;
+
+  // The creation settings; nothing changes them.
+  const bool m_bPersistent = true;
+  const bool m_bWithWriters = true;
+
+ private:
+  ui::ListView& Volumes() const;
+  ui::ListView& Snapshots() const;
+
+  void FillVolumeList();
+  // Raises HResultError when the drive's volume name cannot be read.
+  void AddVolume(const std::wstring& root);
+  // Arms the volume's schedule from its settings, aimed at this dialog.
+  void ArmSchedule(VolumeItem& volume);
+  LRESULT OnRefreshSnapshots();
+  LRESULT OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop);
+  void AppendSnapshotRow(const VSS_SNAPSHOT_PROP& prop);
+  void ClearSnapshotRows();
+
+  ui::Application& m_application;
+  const ScheduleClock& m_clock;
+  // The rows' item data, owned here.
+  std::vector<std::unique_ptr<VolumeItem>> m_volumes;
+  std::vector<std::unique_ptr<SnapshotRow>> m_snapshotRows;
+};
+
+}  // namespace vosk::client
