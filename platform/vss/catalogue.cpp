@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -64,13 +65,39 @@ std::optional<std::uint64_t> StartTicks(std::int64_t pid) {
   return std::nullopt;
 }
 
+// The catalogue as last parsed, by the bytes it was parsed from: every
+// requestor object made reads the catalogue, and a dialog makes one for
+// each row it lists, so parsing the same bytes again would make listing N
+// shadow copies cost N^2.
+struct ParsedCatalogue {
+  std::filesystem::path file;
+  std::vector<std::uint8_t> bytes;
+  std::vector<ShadowCopy> copies;
+};
+std::mutex parsed_mutex;
+ParsedCatalogue parsed;
+
+std::vector<ShadowCopy> Parse(const std::vector<std::uint8_t>& bytes);
+
 // REQUIRES: the catalogue's lock held.
 std::vector<ShadowCopy> Load() {
-  const auto bytes = TryReadFile(CatalogueFile());
+  const std::filesystem::path file = CatalogueFile();
+  auto bytes = TryReadFile(file);
+  if (!bytes) return {};
+  {
+    const std::lock_guard lock(parsed_mutex);
+    if (parsed.file == file && parsed.bytes == *bytes) return parsed.copies;
+  }
+  std::vector<ShadowCopy> copies = Parse(*bytes);
+  const std::lock_guard lock(parsed_mutex);
+  parsed = {file, std::move(*bytes), copies};
+  return copies;
+}
+
+std::vector<ShadowCopy> Parse(const std::vector<std::uint8_t>& bytes) {
   std::vector<ShadowCopy> copies;
-  if (!bytes) return copies;
   try {
-    const nlohmann::json document = nlohmann::json::parse(bytes->begin(), bytes->end());
+    const nlohmann::json document = nlohmann::json::parse(bytes.begin(), bytes.end());
     for (const auto& entry : document.at("shadow_copies")) {
       ShadowCopy copy;
       copy.id = GuidField(entry, "id");
