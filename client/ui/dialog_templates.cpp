@@ -6,6 +6,7 @@ namespace vosk::client {
 namespace {
 
 using ui::ControlKind;
+using ui::IDC_STATIC;
 using ui::ControlTemplate;
 
 constexpr DWORD kModalPopup = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;

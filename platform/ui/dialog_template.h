@@ -14,6 +14,9 @@
 
 namespace vosk::ui {
 
+// The id of controls the code never addresses, as resource scripts name it.
+inline constexpr int IDC_STATIC = -1;
+
 // Dialog units: horizontal ones are a quarter of the dialog font's average
 // character width, vertical ones an eighth of its height.
 struct DialogRect {

@@ -76,7 +76,6 @@ struct SIZE {
 #define IDCANCEL 2
 #define IDYES 6
 #define IDNO 7
-#define IDC_STATIC (-1)
 
 #define BN_CLICKED 0
 #define CBN_SELCHANGE 1
