@@ -19,12 +19,30 @@
 
 namespace vosk::ui {
 
+// The folder picker's confirmation: the logic of its "Select" button,
+// which every backend's picker calls.
+class FolderPickerHandler {
+ public:
+  virtual ~FolderPickerHandler() = default;
+  // The operator pressed "Select" (or Enter) with `folderText` in the
+  // "Folder name" field while browsing `currentFolder` (a Windows path of
+  // the host). True ends the picker with IDOK; false leaves it open.
+  virtual bool OnSelect(const std::wstring& folderText, const std::wstring& currentFolder) = 0;
+};
+
 class Application : public DialogThread {
  public:
   // Makes the dialog of `dialogTemplate`, attaches `handler`, calls its
   // OnInitDialog, and runs until a handler ends the dialog; calls
   // OnDestroy and answers the result given to EndDialog.
   virtual int RunModal(const DialogTemplate& dialogTemplate, DialogHandler& handler) = 0;
+
+  // The folder picker, owned by the main dialog and modal to it, with
+  // `title` as its caption: the platform's open-file dialog showing folders
+  // only, its file-name field replaced by a "Folder name" field that
+  // follows the folder browsed, and its OK button reading "Select", which
+  // calls `handler`. IDOK when the handler accepted, IDCANCEL otherwise.
+  virtual int RunFolderPicker(const std::wstring& title, FolderPickerHandler& handler) = 0;
 
   // A modal box with `text`, the buttons and icon of `type` (MB_OK,
   // MB_YESNO; MB_ICONERROR, MB_ICONQUESTION, ...) and the program's title

@@ -88,6 +88,11 @@ class Dialog {
   // the window's system menu; choosing it calls OnSysCommand.
   virtual void AppendSystemMenuItem(UINT commandId, const std::wstring& text) = 0;
 
+  // An item with `commandId` and `text` at the end of the context menu of
+  // control `controlId`; choosing it calls OnCommand(commandId, 0). The
+  // item is enabled and disabled by its command id, as controls are.
+  virtual void AppendContextMenuItem(int controlId, int commandId, const std::wstring& text) = 0;
+
   virtual void EnableControl(int id, bool enable) = 0;
   virtual bool IsControlEnabled(int id) const = 0;
   virtual void SetControlText(int id, const std::wstring& text) = 0;

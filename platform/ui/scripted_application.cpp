@@ -147,6 +147,11 @@ int ScriptedApplication::RunModal(const DialogTemplate& dialogTemplate, DialogHa
   return result;
 }
 
+int ScriptedApplication::RunFolderPicker(const std::wstring& title, FolderPickerHandler& handler) {
+  m_folderPickersRun.push_back(title);
+  return m_folderPickerScript ? m_folderPickerScript(handler) : IDCANCEL;
+}
+
 void ScriptedApplication::SetMain(ScriptedDialog* dialog) {
   if (m_main == nullptr) m_main = dialog;
 }

@@ -45,6 +45,8 @@ class ScriptedApplication final : public Application {
     TimerProc proc;
   };
   using DialogScript = std::function<void(ScriptedDialog&)>;
+  // Acts as the operator in the picker; answers the picker's result.
+  using FolderPickerScript = std::function<int(FolderPickerHandler&)>;
 
   ScriptedApplication();
   ~ScriptedApplication() override;
@@ -56,6 +58,8 @@ class ScriptedApplication final : public Application {
   // a dialog its script leaves open is ended as Escape would end it, and
   // failing that with IDCANCEL.
   int RunModal(const DialogTemplate& dialogTemplate, DialogHandler& handler) override;
+  // Runs the picker's script; IDCANCEL without one.
+  int RunFolderPicker(const std::wstring& title, FolderPickerHandler& handler) override;
   // Answered by the next queued answer, else by the box's first button.
   int ShowMessageBox(const std::wstring& text, UINT type) override;
   LRESULT SendMessageToDialog(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -66,6 +70,9 @@ class ScriptedApplication final : public Application {
                                        DialogHandler& handler);
 
   void ScriptDialog(int templateId, DialogScript script);
+  void ScriptFolderPicker(FolderPickerScript script) { m_folderPickerScript = std::move(script); }
+  // The captions of the pickers run so far.
+  std::vector<std::wstring> FolderPickersRun() const { return m_folderPickersRun; }
   void QueueBoxAnswers(std::initializer_list<int> answers);
   // Every box shown so far, in order; and the texts alone.
   std::vector<ShownBox> Boxes() const;
@@ -105,6 +112,8 @@ class ScriptedApplication final : public Application {
   ScriptedDialog* m_main = nullptr;
   std::map<int, DialogScript> m_scripts;
   std::vector<int> m_dialogsRun;
+  FolderPickerScript m_folderPickerScript;
+  std::vector<std::wstring> m_folderPickersRun;
 
   mutable std::mutex m_mutex;  // guards what other threads reach: below
   std::condition_variable m_queued;

@@ -196,14 +196,28 @@ const ScriptedDialog::Control* ScriptedDialog::Find(int id, ControlKind kind) co
   return found != m_controls.end() && found->second.kind == kind ? &found->second : nullptr;
 }
 
+void ScriptedDialog::AppendContextMenuItem(int controlId, int commandId, const std::wstring& text) {
+  m_contextMenus[controlId].push_back({static_cast<UINT>(commandId), text});
+  m_menuItemsEnabled[commandId] = true;
+}
+
+std::vector<ScriptedDialog::MenuItem> ScriptedDialog::contextMenu(int controlId) const {
+  const auto found = m_contextMenus.find(controlId);
+  return found != m_contextMenus.end() ? found->second : std::vector<MenuItem>();
+}
+
 void ScriptedDialog::EnableControl(int id, bool enable) {
   const auto found = m_controls.find(id);
   if (found != m_controls.end()) found->second.enabled = enable;
+  const auto item = m_menuItemsEnabled.find(id);
+  if (item != m_menuItemsEnabled.end()) item->second = enable;
 }
 
 bool ScriptedDialog::IsControlEnabled(int id) const {
   const auto found = m_controls.find(id);
-  return found != m_controls.end() && found->second.enabled;
+  if (found != m_controls.end()) return found->second.enabled;
+  const auto item = m_menuItemsEnabled.find(id);
+  return item != m_menuItemsEnabled.end() && item->second;
 }
 
 void ScriptedDialog::SetControlText(int id, const std::wstring& text) {
@@ -293,6 +307,16 @@ void ScriptedDialog::PressEnter() { m_handler.OnCommand(IDOK, BN_CLICKED); }
 void ScriptedDialog::PressEscape() { m_handler.OnCommand(IDCANCEL, BN_CLICKED); }
 
 void ScriptedDialog::ChooseSystemMenuItem(UINT commandId) { m_handler.OnSysCommand(commandId); }
+
+bool ScriptedDialog::ChooseContextMenuItem(int controlId, int commandId) {
+  for (const MenuItem& item : contextMenu(controlId)) {
+    if (item.commandId == static_cast<UINT>(commandId) && IsControlEnabled(commandId)) {
+      m_handler.OnCommand(commandId, 0);
+      return true;
+    }
+  }
+  return false;
+}
 
 void ScriptedDialog::CloseWindow() { m_handler.OnClose(); }
 

@@ -109,6 +109,7 @@ class ScriptedDialog final : public Dialog {
   void EndDialog(int result) override;
   void SetIcon(int iconId) override;
   void AppendSystemMenuItem(UINT commandId, const std::wstring& text) override;
+  void AppendContextMenuItem(int controlId, int commandId, const std::wstring& text) override;
   void EnableControl(int id, bool enable) override;
   bool IsControlEnabled(int id) const override;
   void SetControlText(int id, const std::wstring& text) override;
@@ -139,6 +140,9 @@ class ScriptedDialog final : public Dialog {
   void PressEnter();
   void PressEscape();
   void ChooseSystemMenuItem(UINT commandId);
+  // Does nothing for an item that is disabled or not there; answers whether
+  // the item was chosen.
+  bool ChooseContextMenuItem(int controlId, int commandId);
   void CloseWindow();
   // A command message with no control, as another program could send it.
   void SendCommand(int id);
@@ -150,6 +154,7 @@ class ScriptedDialog final : public Dialog {
   int result() const { return m_result.value_or(0); }
   int icon() const { return m_icon; }
   const std::vector<MenuItem>& systemMenu() const { return m_systemMenu; }
+  std::vector<MenuItem> contextMenu(int controlId) const;
 
   bool iconic = false;
   struct DrawnIcon {
@@ -169,6 +174,8 @@ class ScriptedDialog final : public Dialog {
   std::map<int, Control> m_controls;
   std::map<int, std::unique_ptr<ScriptedListView>> m_lists;
   std::vector<MenuItem> m_systemMenu;
+  std::map<int, std::vector<MenuItem>> m_contextMenus;
+  std::map<int, bool> m_menuItemsEnabled;  // by command id
   int m_icon = 0;
   std::optional<int> m_result;
   bool m_destroyed = false;
