@@ -82,6 +82,8 @@ bool CVVSSClientDlg::OnInitDialog(ui::Dialog& dialog) {
   const std::wstring about = LoadResourceString(IDS_ABOUTBOX);
   if (!about.empty()) dialog.AppendSystemMenuItem(IDM_ABOUTBOX, about);
   dialog.SetIcon(IDR_MAINFRAME);
+  // The VReplica command has no button; the volume list's menu gives it.
+  dialog.AppendContextMenuItem(IDC_VOLUME_LIST, IDC_VREPLICA, L"Start VReplica");
 
   traceEnabled = true;
   VOSK_SCOPE_TRACE(L"CVVSSClientDlg::OnInitDialog");
@@ -150,6 +152,12 @@ void CVVSSClientDlg::AddVolume(const std::wstring& root) {
 }
 
 void CVVSSClientDlg::ArmSchedule(VolumeItem& volume) {
+  AimSchedule(volume);
+  // A schedule that cannot be armed has said why in the trace.
+  (void)volume.schedule.Start();
+}
+
+void CVVSSClientDlg::AimSchedule(VolumeItem& volume) {
   CSchedule& schedule = volume.schedule;
   schedule.m_message = WM_SCHEDULE_DUE;
   schedule.m_wParam = 0;
@@ -157,14 +165,36 @@ void CVVSSClientDlg::ArmSchedule(VolumeItem& volume) {
   schedule.m_kind = volume.settings.kind;
   schedule.m_days = volume.settings.days;
   schedule.m_start = volume.settings.start;
-  // A schedule that cannot be armed has said why in the trace.
-  (void)schedule.Start();
 }
 
 void CVVSSClientDlg::OnCommand(int id, int /*notifyCode*/) {
-  // Escape closes the way the Exit button does, so that a running creation
-  // is asked about either way.
-  if (id == IDC_EXIT || id == IDCANCEL) m_application.PostMessageToDialog(WM_CLOSE, 0, 0);
+  // What the engine raises ends the command as a failed one.
+  try {
+    OnCommandRaising(id);
+  } catch (const HResultError& error) {
+    ShowRaisedError(m_application, error);
+  }
+}
+
+void CVVSSClientDlg::OnCommandRaising(int id) {
+  switch (id) {
+    case IDC_CREATE:
+      return OnCreate(false);
+    case IDC_VREPLICA:
+      return OnCreate(true);
+    case IDC_DELETE:
+      return OnDelete();
+    case IDC_EXPOSE:
+      return OnExpose();
+    case IDC_EXIT:
+    // Escape closes the way the Exit button does, so that a running
+    // creation is asked about either way.
+    case IDCANCEL:
+      m_application.PostMessageToDialog(WM_CLOSE, 0, 0);
+      return;
+    default:
+      return;
+  }
 }
 
 void CVVSSClientDlg::OnItemChanged(int listId, const ui::ItemChange& change) {
@@ -183,6 +213,11 @@ LRESULT CVVSSClientDlg::OnMessage(UINT message, WPARAM /*wParam*/, LPARAM lParam
         return OnRefreshSnapshots();
       case WM_SNAPSHOT_PROPERTIES:
         return OnSnapshotProperties(*reinterpret_cast<const VSS_SNAPSHOT_PROP*>(lParam));
+      case WM_SCHEDULE_DUE:
+        return OnSchedStart(*reinterpret_cast<const std::wstring*>(lParam));
+      case WM_CREATE_FINISHED:
+        return OnCreateSnapThreadFinished(
+            std::unique_ptr<CreateThreadArg>(reinterpret_cast<CreateThreadArg*>(lParam)));
       default:
         return 0;
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/ui/creation_worker.h"
 #include "client/ui/schedule_clock.h"
 #include "client/ui/volume_item.h"
 #include "ui/application.h"
@@ -32,6 +33,8 @@ class CVVSSClientDlg final : public ui::DialogHandler {
   void OnItemChanged(int listId, const ui::ItemChange& change) override;
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnSysCommand(UINT commandId) override;
+  // Asks first when a creation runs.
+  void OnClose() override;
   bool OnPaint() override;
   void OnDestroy() override;
 
@@ -47,10 +50,28 @@ class CVVSSClientDlg final : public ui::DialogHandler {
   ui::ListView& Volumes() const;
   ui::ListView& Snapshots() const;
 
+  void OnCommandRaising(int id);
+  // The Create button (1001) and the VReplica command (1040).
+  void OnCreate(bool vreplica);
+  // Marks the volume as creating and starts its worker.
+  void StartCreation(int row, bool vreplica);
+  LRESULT OnSchedStart(const std::wstring& volumeName);
+  LRESULT OnCreateSnapThreadFinished(std::unique_ptr<CreateThreadArg> arg);
+  // The row whose volume has `volumeName`; -1 when none has.
+  int FindVolumeRow(const std::wstring& volumeName) const;
+  // Writes the row's image only when it changes.
+  void UpdateVolumeImage(int row);
+  void OnDelete();
+  void OnExpose();
+  void RenumberSnapshotRows();
+  void DeleteSnapshotRow(int row);
+
   void FillVolumeList();
   // Raises HResultError when the drive's volume name cannot be read.
   void AddVolume(const std::wstring& root);
-  // Arms the volume's schedule from its settings, aimed at this dialog.
+  // Aims the volume's schedule at this dialog with the kind, days and start
+  // of its settings; ArmSchedule arms it too.
+  void AimSchedule(VolumeItem& volume);
   void ArmSchedule(VolumeItem& volume);
   LRESULT OnRefreshSnapshots();
   LRESULT OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop);

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/utf16.h"
 #include "com/testserver/test_server.h"
 #include "registry/registry_test_util.h"
@@ -117,6 +119,25 @@ TEST(ActivationWithoutApartment, NeedsCoInitializeOnTheThread) {
   EXPECT_EQ(
       CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
       CO_E_NOTINITIALIZED);
+}
+
+TEST(ActivationWithoutApartment, WorksInTheImplicitApartmentWhileAnotherThreadHoldsIt) {
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  std::thread([] {
+    void* object = nullptr;
+    // Past the apartment, to the registration, which this test leaves out.
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+        REGDB_E_CLASSNOTREG);
+  }).join();
+  CoUninitialize();
+  std::thread([] {
+    void* object = nullptr;
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+        CO_E_NOTINITIALIZED)
+        << "once the last member has left";
+  }).join();
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "client/ui/creation_worker.h"
+
+#include <thread>
+#include <vector>
+
+#include "client/engine/hresult_error.h"
+#include "client/engine/trace.h"
+#include "client/engine/volume_helpers.h"
+#include "client/engine/vssclient.h"
+#include "client/ui/dialog_messages.h"
+#include "client/ui/raised_error.h"
+
+namespace vosk::client {
+namespace {
+
+// Both workers write the same lines but for their scope's name.
+unsigned RunCreation(CreateThreadArg* arg, const wchar_t* scope, bool vreplica) {
+  VOSK_SCOPE_TRACE(scope);
+  ScopeTrace::Print(L"CreateSnapThreadFunc Start...\n");
+  VssClient client;
+  try {
+    ScopeTrace::Print(L"  Attempting to create a shadow copy set... (volume %ls)",
+                      GetDisplayNameForVolume(arg->volumeName).c_str());
+    const std::vector<std::wstring> volumes = {arg->volumeName};
+    const DWORD context = arg->context | (vreplica ? VSS_VOLSNAP_ATTR_PLEX : 0);
+    if (client.Initialize(context)) {
+      const bool created = vreplica ? client.CreateVReplicaSet(volumes, L"", {}, {})
+                                    : client.CreateSnapshotSet(volumes, L"", {}, {});
+      if (created && (context & VSS_VOLSNAP_ATTR_NO_WRITERS) == 0) {
+        (void)client.BackupComplete();
+      }
+    }
+  } catch (const HResultError& error) {
+    // The creation failed; the volume must still come back from creating.
+    ShowRaisedError(arg->application, error);
+  }
+  ScopeTrace::Print(L"CreateSnapThreadFunc Stop\n");
+  arg->application.PostMessageToDialog(WM_CREATE_FINISHED, 0, reinterpret_cast<LPARAM>(arg));
+  return 0;
+}
+
+}  // namespace
+
+DWORD CreationContext(bool persistent, bool withWriters) {
+  if (persistent) return withWriters ? VSS_CTX_APP_ROLLBACK : VSS_CTX_NAS_ROLLBACK;
+  return withWriters ? VSS_CTX_BACKUP : VSS_CTX_FILE_SHARE_BACKUP;
+}
+
+unsigned CreateSnapThreadFunc(CreateThreadArg* arg) {
+  return RunCreation(arg, L"CreateSnapThreadFunc", false);
+}
+
+unsigned CreateVRiThreadFunc(CreateThreadArg* arg) {
+  return RunCreation(arg, L"CreateVRiThreadFunc", true);
+}
+
+void StartWorker(unsigned (*worker)(CreateThreadArg*), std::unique_ptr<CreateThreadArg> arg) {
+  std::thread(worker, arg.get()).detach();
+  (void)arg.release();  // the worker's now, until its message brings it back
+}
+
+}  // namespace vosk::client
