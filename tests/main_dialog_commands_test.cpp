@@ -186,6 +186,52 @@ TEST_F(MainDialogCommandsTest, ClosingWhileCreatingAsksOnce) {
   ASSERT_TRUE(ui_.PumpUntil([&] { return !AnyCreating(); }));
 }
 
+TEST_F(MainDialogCommandsTest, TheScheduleCommandArmsOnceStoresAndCancelsNothing) {
+  OpenOnD();
+  const std::wstring d = VolumeOfDisk(1);
+  int runs = 0;
+  bool enable = true;
+  ui_.ScriptDialog(client::IDD_SCHEDULE, [&](ui::ScriptedDialog& dialog) {
+    ++runs;
+    if (dialog.IsChecked(client::IDC_ENABLE_SCHEDULE) != enable) {
+      dialog.Click(client::IDC_ENABLE_SCHEDULE);
+    }
+    dialog.PressEnter();
+  });
+  dialog_->Click(client::IDC_SCHEDULE);
+  dialog_->Click(client::IDC_SCHEDULE);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(ui_.timers.size(), 1u) << "confirmed twice, armed once";
+  EXPECT_EQ(Volumes().rows()[1].image, 1);
+  const client::ScheduleSettings stored = client::ReadScheduleSettings(d);
+  EXPECT_EQ(stored.enabled, 1);
+  EXPECT_EQ(stored, handler_.VolumeAt(1)->settings);
+
+  const UINT_PTR armed = handler_.VolumeAt(1)->schedule.m_timerId;
+  ui_.ScriptDialog(client::IDD_SCHEDULE, [&](ui::ScriptedDialog& dialog) {
+    dialog.Click(client::IDC_ENABLE_SCHEDULE);
+    dialog.PressEscape();
+  });
+  dialog_->Click(client::IDC_SCHEDULE);
+  EXPECT_EQ(handler_.VolumeAt(1)->schedule.m_timerId, armed);
+  EXPECT_EQ(client::ReadScheduleSettings(d), stored) << "a cancel writes nothing";
+
+  enable = false;
+  ui_.ScriptDialog(client::IDD_SCHEDULE, [&](ui::ScriptedDialog& dialog) {
+    dialog.Click(client::IDC_ENABLE_SCHEDULE);
+    dialog.PressEnter();
+  });
+  dialog_->Click(client::IDC_SCHEDULE);
+  EXPECT_TRUE(ui_.timers.empty());
+  EXPECT_EQ(Volumes().rows()[1].image, 0);
+  EXPECT_EQ(client::ReadScheduleSettings(d).enabled, 0);
+
+  Volumes().ClickEmpty();
+  dialog_->Click(client::IDC_SCHEDULE);
+  EXPECT_EQ(ui_.BoxTexts(), std::vector<std::wstring>{L"No volume selected."});
+  EXPECT_EQ(ui_.DialogsRun().size(), 4u);
+}
+
 class SnapshotCommandsTest : public MainDialogCommandsTest {
  protected:
   void MakeFourOnD() {

@@ -1,5 +1,7 @@
 #include "client/ui/schedule_clock.h"
 
+#include <ctime>
+
 #include "vosk_platform.h"
 
 namespace vosk::client {
@@ -19,6 +21,12 @@ class SystemClock final : public ScheduleClock {
   }
 
   LocalTimeOfDay ToLocal(std::int64_t time) const override {
+    const SYSTEMTIME local = ToLocalDateTime(time);
+    return {local.wHour * 3600 + local.wMinute * 60 + local.wSecond, local.wDayOfWeek + 1};
+  }
+
+  // 1970-01-01, a Thursday, at midnight when the platform cannot say.
+  SYSTEMTIME ToLocalDateTime(std::int64_t time) const override {
     const auto ticks =
         static_cast<std::uint64_t>(time * kFileTimeTicksPerSecond + kUnixEpochAsFileTime);
     const FILETIME utc_time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -26,9 +34,23 @@ class SystemClock final : public ScheduleClock {
     SYSTEMTIME local{};
     if (!FileTimeToSystemTime(&utc_time, &utc) ||
         !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
-      return {0, 1};
+      return SYSTEMTIME{1970, 1, 4, 1, 0, 0, 0, 0};
     }
-    return {local.wHour * 3600 + local.wMinute * 60 + local.wSecond, local.wDayOfWeek + 1};
+    return local;
+  }
+
+  // As the platform's dialog framework makes a time from a picker's fields:
+  // the C library's mktime, which lets the rules decide summer time.
+  std::int64_t FromLocalDateTime(const SYSTEMTIME& local) const override {
+    std::tm fields{};
+    fields.tm_year = local.wYear - 1900;
+    fields.tm_mon = local.wMonth - 1;
+    fields.tm_mday = local.wDay;
+    fields.tm_hour = local.wHour;
+    fields.tm_min = local.wMinute;
+    fields.tm_sec = local.wSecond;
+    fields.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&fields));
   }
 };
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "vosk_platform.h"
+
 namespace vosk::client {
 
 // A time's place in the local week.
@@ -21,6 +23,11 @@ class ScheduleClock {
   virtual std::int64_t Now() const = 0;
   // `time` in local time, with the rules in force at that time.
   virtual LocalTimeOfDay ToLocal(std::int64_t time) const = 0;
+  // `time`'s local date and time, with the rules in force at that time.
+  virtual SYSTEMTIME ToLocalDateTime(std::int64_t time) const = 0;
+  // The time of a local date and time (its day of the week and
+  // milliseconds are not read), summer time decided by the rules.
+  virtual std::int64_t FromLocalDateTime(const SYSTEMTIME& local) const = 0;
 };
 
 const ScheduleClock& SystemScheduleClock();

@@ -11,6 +11,7 @@
 #include "client/ui/schedule_delay.h"
 #include "client/ui/schedule_settings.h"
 #include "client/ui/schedule_store.h"
+#include "client/ui/test_clock.h"
 #include "testing/scoped_state_root.h"
 #include "testing/scoped_time_zone.h"
 #include "ui/scripted_application.h"
@@ -19,52 +20,7 @@
 namespace vosk::client {
 namespace {
 
-constexpr std::int64_t kHour = 3600;
-constexpr std::int64_t kDay = 86400;
 constexpr std::uint32_t kSunday = 1u << 0, kMonday = 1u << 1, kSaturday = 1u << 6;
-
-// Days since 1970-01-01 of a civil date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-// A clock in a zone `offset` seconds east of UTC, and `offset + summer`
-// from the instant `summer_from` on.
-class TestClock final : public ScheduleClock {
- public:
-  explicit TestClock(std::int64_t offset, std::int64_t summer = 0,
-                     std::int64_t summer_from = INT64_MAX)
-      : offset_(offset), summer_(summer), summer_from_(summer_from) {}
-
-  void SetNow(std::int64_t now) { now_ = now; }
-  std::int64_t Now() const override { return now_; }
-  LocalTimeOfDay ToLocal(std::int64_t time) const override {
-    const std::int64_t local = time + Offset(time);
-    const std::int64_t day = local >= 0 ? local / kDay : (local - kDay + 1) / kDay;
-    return {static_cast<std::int32_t>(local - day * kDay),
-            static_cast<std::int32_t>(((day % 7) + 7 + 4) % 7 + 1)};  // 1970-01-01: Thursday
-  }
-
-  // The UTC time of a local date and time in this zone.
-  std::int64_t Local(int y, unsigned m, unsigned d, int h, int mi, int s = 0) const {
-    const std::int64_t local = DaysFromCivil(y, m, d) * kDay + h * kHour + mi * 60 + s;
-    const std::int64_t winter = local - offset_;
-    return winter >= summer_from_ ? local - offset_ - summer_ : winter;
-  }
-
- private:
-  std::int64_t Offset(std::int64_t time) const {
-    return offset_ + (time >= summer_from_ ? summer_ : 0);
-  }
-
-  std::int64_t now_ = 0;
-  std::int64_t offset_, summer_, summer_from_;
-};
 
 TEST(ScheduleDelay, DueTimesFollowTheDayAndTheWeek) {
   TestClock clock(kHour);
@@ -136,6 +92,14 @@ TEST(ScheduleClockTest, TheSystemClockReadsTheZoneInForceAtEachTime) {
   EXPECT_EQ(summer.seconds, 8 * kHour);
   EXPECT_EQ(summer.dayOfWeek, 5);
   EXPECT_GT(clock.Now(), DaysFromCivil(2026, 1, 1) * kDay);
+
+  // A picker's local date and time and back, each with its own rules.
+  for (const std::int64_t utc :
+       {DaysFromCivil(2027, 1, 15) * kDay + 7 * kHour, DaysFromCivil(2027, 7, 15) * kDay}) {
+    const SYSTEMTIME local = clock.ToLocalDateTime(utc);
+    EXPECT_EQ(local.wHour, utc % kDay == 0 ? 2 : 8);
+    EXPECT_EQ(clock.FromLocalDateTime(local), utc);
+  }
 }
 
 TEST(ScheduleSettingsTest, TheStoredRecordIsTwentyFourLittleEndianBytes) {

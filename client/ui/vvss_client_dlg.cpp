@@ -186,6 +186,8 @@ void CVVSSClientDlg::OnCommandRaising(int id) {
       return OnDelete();
     case IDC_EXPOSE:
       return OnExpose();
+    case IDC_SCHEDULE:
+      return OnSchedule();
     case IDC_EXIT:
     // Escape closes the way the Exit button does, so that a running
     // creation is asked about either way.

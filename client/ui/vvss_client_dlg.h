@@ -63,6 +63,7 @@ class CVVSSClientDlg final : public ui::DialogHandler {
   void UpdateVolumeImage(int row);
   void OnDelete();
   void OnExpose();
+  void OnSchedule();
   void RenumberSnapshotRows();
   void DeleteSnapshotRow(int row);
 
