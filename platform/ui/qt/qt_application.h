@@ -10,7 +10,9 @@
 // ShowMessageBox from any thread: from another one a post is a queued call
 // to the GUI thread, and a send or a box a blocking one, during which the
 // GUI thread goes on handling its events. A send or a box from another
-// thread must not be made while the GUI thread waits for that thread.
+// thread waits until the GUI thread runs its event loop, so it must not be
+// made while the GUI thread waits for that thread. Posting fails, and
+// sending answers 0, while no main dialog runs.
 #pragma once
 
 #include <QObject>

@@ -83,7 +83,10 @@ QtDialog::QtDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
 
 QtDialog::~QtDialog() {
   // Controls going with the window must not reach the handler any more.
-  for (const auto& [id, widget] : m_controls) widget->disconnect(this);
+  for (const auto& [id, widget] : m_controls) {
+    widget->disconnect(this);
+    if (auto* list = dynamic_cast<QtListView*>(widget)) list->Mute();
+  }
 }
 
 void QtDialog::AddControl(const ControlTemplate& control) {

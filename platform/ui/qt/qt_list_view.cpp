@@ -69,6 +69,8 @@ QtListView::~QtListView() {
   selectionModel()->disconnect(this);
 }
 
+void QtListView::Mute() { m_changed = nullptr; }
+
 bool QtListView::IsReport() const { return (m_style & kViewMask) == LVS_REPORT; }
 
 bool QtListView::ValidRow(int item) const { return item >= 0 && item < rowCount(); }
@@ -251,7 +253,7 @@ int QtListView::SelectedCount() const {
 }
 
 void QtListView::ReportChanges() {
-  if (m_batchDepth > 0) return;
+  if (m_batchDepth > 0 || !m_changed) return;
   std::vector<UINT> now = RowStates();
   std::vector<UINT> before = std::move(m_states);
   before.resize(now.size(), 0);

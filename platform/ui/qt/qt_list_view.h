@@ -30,6 +30,9 @@ class QtListView final : public QTableWidget, public ListView {
              QWidget* parent);
   ~QtListView() override;
 
+  // No more notices, for a dialog going away with its handler.
+  void Mute();
+
   void SetSmallImages(const ImageListSource& images) override;
   DWORD ExtendedStyle() const override;
   void SetExtendedStyle(DWORD exStyle) override;
