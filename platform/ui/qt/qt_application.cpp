@@ -1,0 +1,164 @@
+#include "ui/qt/qt_application.h"
+
+#include <QMessageBox>
+#include <QThread>
+
+#include "base/scope_guard.h"
+#include "ui/qt/qt_dialog.h"
+
+namespace vosk::ui {
+namespace {
+
+QMessageBox::StandardButtons ButtonsFor(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNO:
+      return QMessageBox::Yes | QMessageBox::No;
+    default:
+      return QMessageBox::Ok;
+  }
+}
+
+QMessageBox::Icon IconFor(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONWARNING:
+      return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+int AnswerFor(int button) {
+  switch (button) {
+    case QMessageBox::Ok:
+      return IDOK;
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    default:
+      return IDCANCEL;
+  }
+}
+
+}  // namespace
+
+QtApplication::QtApplication(std::wstring title, ResourceLookup resources)
+    : m_title(std::move(title)),
+      m_resources(std::move(resources)),
+      m_context(std::make_unique<QObject>()) {}
+
+QtApplication::~QtApplication() = default;
+
+bool QtApplication::OnGuiThread() const { return QThread::currentThread() == m_context->thread(); }
+
+void QtApplication::SetDialogShownHook(DialogShownHook hook) { m_shown = std::move(hook); }
+
+int QtApplication::RunModal(const DialogTemplate& dialogTemplate, DialogHandler& handler) {
+  const bool isMain = m_mainDialog == nullptr;
+  QtDialog dialog(dialogTemplate, handler, m_resources, m_mainDialog);
+  if (isMain) {
+    m_mainDialog = &dialog;
+    m_mainDialogRuns = true;
+  }
+  const ScopeGuard forget([&] {
+    DialogBinding::Attach(handler, nullptr);
+    if (isMain) {
+      m_mainDialogRuns = false;
+      m_mainDialog = nullptr;
+    }
+  });
+  DialogBinding::Attach(handler, &dialog);
+  const bool focusFirst = handler.OnInitDialog(dialog);
+  if (!dialog.Ended()) {
+    if (focusFirst) dialog.FocusFirstTabStop();
+    dialog.Place();
+    if (m_shown) {
+      QTimer::singleShot(0, &dialog, [this, &dialogTemplate, &dialog] {
+        if (!dialog.Ended()) m_shown(dialogTemplate, dialog, dialog);
+      });
+    }
+    dialog.exec();
+  }
+  handler.OnDestroy();
+  return dialog.EndResult();
+}
+
+int QtApplication::ShowMessageBoxHere(const QString& text, UINT type) {
+  QMessageBox box(IconFor(type), QString::fromStdWString(m_title), text, ButtonsFor(type),
+                  m_mainDialog);
+  // The text is the program's (a path, a system message), never markup.
+  box.setTextFormat(Qt::PlainText);
+  return AnswerFor(box.exec());
+}
+
+int QtApplication::ShowMessageBox(const std::wstring& text, UINT type) {
+  const QString qtext = QString::fromStdWString(text);
+  if (OnGuiThread()) return ShowMessageBoxHere(qtext, type);
+  int answer = IDCANCEL;
+  QMetaObject::invokeMethod(
+      m_context.get(), [this, &qtext, type] { return ShowMessageBoxHere(qtext, type); },
+      Qt::BlockingQueuedConnection, &answer);
+  return answer;
+}
+
+LRESULT QtApplication::Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (m_mainDialog == nullptr) return 0;
+  if (message == WM_CLOSE) {
+    m_mainDialog->Close();
+    return 0;
+  }
+  return m_mainDialog->Handler().OnMessage(message, wParam, lParam);
+}
+
+LRESULT QtApplication::SendMessageToDialog(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (OnGuiThread()) return Deliver(message, wParam, lParam);
+  if (!m_mainDialogRuns) return 0;
+  LRESULT answer = 0;
+  QMetaObject::invokeMethod(
+      m_context.get(), [=, this] { return Deliver(message, wParam, lParam); },
+      Qt::BlockingQueuedConnection, &answer);
+  return answer;
+}
+
+bool QtApplication::PostMessageToDialog(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!m_mainDialogRuns) return false;
+  return QMetaObject::invokeMethod(
+      m_context.get(), [=, this] { Deliver(message, wParam, lParam); }, Qt::QueuedConnection);
+}
+
+UINT_PTR QtApplication::SetThreadTimer(UINT elapseMs, TimerProc proc) {
+  if (!OnGuiThread() || proc == nullptr) return 0;
+  UINT_PTR id = m_lastTimerId;
+  do {
+    ++id;
+  } while (id == 0 || m_timers.contains(id));
+  m_lastTimerId = id;
+  auto* timer = new QTimer(m_context.get());
+  timer->setInterval(static_cast<int>(std::min<UINT>(elapseMs, INT32_MAX)));
+  QObject::connect(timer, &QTimer::timeout, timer, [proc, id] { proc(id); });
+  timer->start();
+  m_timers.emplace(id, timer);
+  return id;
+}
+
+bool QtApplication::KillThreadTimer(UINT_PTR timerId) {
+  if (!OnGuiThread()) return false;
+  const auto found = m_timers.find(timerId);
+  if (found == m_timers.end()) return false;
+  // The proc may be killing its own timer from inside its timeout.
+  found->second->stop();
+  found->second->disconnect();
+  found->second->deleteLater();
+  m_timers.erase(found);
+  return true;
+}
+
+}  // namespace vosk::ui

@@ -1,0 +1,76 @@
+// The dialog layer's application on Qt 6 Widgets. It is made on the GUI
+// thread once the QApplication exists, and runs each dialog as a QDialog
+// in a nested event loop; the first dialog run while none runs is the main
+// dialog, which gets every posted and sent message and owns the others and
+// the message boxes. Bitmaps and icons are found by a ResourceLookup
+// (see qt_resources.h).
+//
+// Threading: construction, RunModal, the timers and SetDialogShownHook on
+// the GUI thread. PostMessageToDialog, SendMessageToDialog and
+// ShowMessageBox from any thread: from another one a post is a queued call
+// to the GUI thread, and a send or a box a blocking one, during which the
+// GUI thread goes on handling its events. A send or a box from another
+// thread waits until the GUI thread runs its event loop, so it must not be
+// made while the GUI thread waits for that thread. Posting fails, and
+// sending answers 0, while no main dialog runs.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ui/application.h"
+#include "ui/qt/qt_resources.h"
+
+class QWidget;
+
+namespace vosk::ui {
+
+class QtDialog;
+
+class QtApplication final : public Application {
+ public:
+  // Called on the GUI thread from the dialog's event loop once the dialog
+  // is shown (after OnInitDialog), with its template, the dialog its
+  // handler sees, and its window; it may inspect, grab, drive and end it.
+  using DialogShownHook =
+      std::function<void(const DialogTemplate& dialogTemplate, Dialog& dialog, QWidget& window)>;
+
+  // `title` is the message boxes' caption.
+  explicit QtApplication(std::wstring title, ResourceLookup resources = DefaultResourceLookup());
+  ~QtApplication() override;
+  QtApplication(const QtApplication&) = delete;
+  QtApplication& operator=(const QtApplication&) = delete;
+
+  int RunModal(const DialogTemplate& dialogTemplate, DialogHandler& handler) override;
+  int ShowMessageBox(const std::wstring& text, UINT type) override;
+  LRESULT SendMessageToDialog(UINT message, WPARAM wParam, LPARAM lParam) override;
+  UINT_PTR SetThreadTimer(UINT elapseMs, TimerProc proc) override;
+  bool KillThreadTimer(UINT_PTR timerId) override;
+  bool PostMessageToDialog(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  void SetDialogShownHook(DialogShownHook hook);
+
+ private:
+  bool OnGuiThread() const;
+  // REQUIRES: the GUI thread.
+  LRESULT Deliver(UINT message, WPARAM wParam, LPARAM lParam);
+  int ShowMessageBoxHere(const QString& text, UINT type);
+
+  const std::wstring m_title;
+  const ResourceLookup m_resources;
+  DialogShownHook m_shown;
+  // Lives on the GUI thread: queued calls from other threads run there, and
+  // the timers are its children.
+  std::unique_ptr<QObject> m_context;
+  QtDialog* m_mainDialog = nullptr;
+  std::atomic<bool> m_mainDialogRuns{false};
+  std::map<UINT_PTR, QTimer*> m_timers;
+  UINT_PTR m_lastTimerId = 0;
+};
+
+}  // namespace vosk::ui

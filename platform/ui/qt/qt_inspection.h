@@ -1,0 +1,25 @@
+// What tests and the demo use to reach into a running Qt dialog from a
+// QtApplication::DialogShownHook: the widget behind a control id, to drive
+// it with QTest or read it, and a picture of a window as a PNG file.
+//
+// Threading: the GUI thread only.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "ui/dialog.h"
+
+namespace vosk::ui {
+
+// The widget of control `id` in a dialog the Qt backend made; nullptr for
+// another backend's dialog or an id it lacks. List views are QTableWidgets,
+// time pickers QDateTimeEdits, combo boxes QComboBoxes, static texts and
+// icons QLabels.
+QWidget* ControlWidget(Dialog& dialog, int id);
+
+// `window` as it is drawn now, saved as a PNG at `path` (its directory is
+// made when missing); false when it could not be written.
+[[nodiscard]] bool SaveScreenshot(QWidget& window, const std::string& path);
+
+}  // namespace vosk::ui
