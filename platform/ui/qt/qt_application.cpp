@@ -5,6 +5,7 @@
 
 #include "base/scope_guard.h"
 #include "ui/qt/qt_dialog.h"
+#include "ui/qt/qt_folder_picker.h"
 
 namespace vosk::ui {
 namespace {
@@ -89,6 +90,10 @@ int QtApplication::RunModal(const DialogTemplate& dialogTemplate, DialogHandler&
   }
   handler.OnDestroy();
   return dialog.EndResult();
+}
+
+int QtApplication::RunFolderPicker(const std::wstring& title, FolderPickerHandler& handler) {
+  return RunQtFolderPicker(m_mainDialog, title, handler);
 }
 
 int QtApplication::ShowMessageBoxHere(const QString& text, UINT type) {

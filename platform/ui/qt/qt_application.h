@@ -47,6 +47,7 @@ class QtApplication final : public Application {
   QtApplication& operator=(const QtApplication&) = delete;
 
   int RunModal(const DialogTemplate& dialogTemplate, DialogHandler& handler) override;
+  int RunFolderPicker(const std::wstring& title, FolderPickerHandler& handler) override;
   int ShowMessageBox(const std::wstring& text, UINT type) override;
   LRESULT SendMessageToDialog(UINT message, WPARAM wParam, LPARAM lParam) override;
   UINT_PTR SetThreadTimer(UINT elapseMs, TimerProc proc) override;

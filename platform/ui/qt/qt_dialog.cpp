@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QGroupBox>
@@ -172,13 +173,26 @@ void QtDialog::AppendSystemMenuItem(UINT commandId, const std::wstring& text) {
   m_systemMenu.push_back({commandId, Wide(text)});
 }
 
+void QtDialog::AppendContextMenuItem(int controlId, int commandId, const std::wstring& text) {
+  QWidget* widget = ControlWidget(controlId);
+  if (widget == nullptr) return;
+  auto* item = new QAction(Wide(text), widget);
+  connect(item, &QAction::triggered, this, [this, commandId] { m_handler.OnCommand(commandId, 0); });
+  widget->setContextMenuPolicy(Qt::ActionsContextMenu);
+  widget->addAction(item);
+  m_menuItems[commandId] = item;
+}
+
 void QtDialog::EnableControl(int id, bool enable) {
   if (QWidget* widget = ControlWidget(id)) widget->setEnabled(enable);
+  const auto item = m_menuItems.find(id);
+  if (item != m_menuItems.end()) item->second->setEnabled(enable);
 }
 
 bool QtDialog::IsControlEnabled(int id) const {
-  const QWidget* widget = ControlWidget(id);
-  return widget != nullptr && widget->isEnabledTo(this);
+  if (const QWidget* widget = ControlWidget(id)) return widget->isEnabledTo(this);
+  const auto item = m_menuItems.find(id);
+  return item != m_menuItems.end() && item->second->isEnabled();
 }
 
 void QtDialog::SetControlText(int id, const std::wstring& text) {

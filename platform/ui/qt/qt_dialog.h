@@ -4,7 +4,8 @@
 // selections into OnCommand, Enter and Escape into IDOK (or the default
 // button) and IDCANCEL, the close button into OnClose, a right click on
 // the free area into the system menu's appended items, painting into
-// OnPaint. Calls the program makes on its controls raise no OnCommand.
+// OnPaint, a control's context menu items into OnCommand. Calls the
+// program makes on its controls raise no OnCommand.
 //
 // Threading: the dialog thread only.
 #pragma once
@@ -46,6 +47,7 @@ class QtDialog final : public QDialog, public Dialog {
   void EndDialog(int result) override;
   void SetIcon(int iconId) override;
   void AppendSystemMenuItem(UINT commandId, const std::wstring& text) override;
+  void AppendContextMenuItem(int controlId, int commandId, const std::wstring& text) override;
   void EnableControl(int id, bool enable) override;
   bool IsControlEnabled(int id) const override;
   void SetControlText(int id, const std::wstring& text) override;
@@ -88,6 +90,7 @@ class QtDialog final : public QDialog, public Dialog {
   std::map<int, QWidget*> m_controls;
   std::map<int, std::wstring> m_staticTexts;
   std::vector<SystemMenuItem> m_systemMenu;
+  std::map<int, QAction*> m_menuItems;  // by command id; the control owns them
   std::unique_ptr<ListView> m_absentList;
   QPushButton* m_defaultButton = nullptr;
   QPainter* m_painter = nullptr;
