@@ -1,0 +1,79 @@
+// The client's main dialog on the Qt backend, on Qt's offscreen platform,
+// against the real stand-in stack: two volumes with their shadow copies
+// (one volume scheduled), the rebuild on a new selection, and the About
+// box from the system menu, each kept as a screenshot under the build
+// directory.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "client/ui/about_dlg.h"
+#include "client/ui/dialog_engine_front.h"
+#include "client/ui/dialog_templates.h"
+#include "client/ui/schedule_store.h"
+#include "client/ui/vvss_client_dlg.h"
+#include "com/apartment.h"
+#include "requestor_world.h"
+#include "ui/qt/qt_application.h"
+#include "ui/qt/qt_inspection.h"
+
+namespace vosk::vss {
+namespace {
+
+class MainDialogQtTest : public RequestorWorldTest {
+ protected:
+  void SetUp() override {
+    RequestorWorldTest::SetUp();
+    com::ForgetProcessSecurity();
+  }
+
+  // Lets the dialog handle what was posted to it (the rebuild).
+  static void HandlePosted() {
+    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+  }
+
+  static std::string Screenshot(const char* name) {
+    return std::string(VOSK_SCREENSHOT_DIR) + "/" + name;
+  }
+};
+
+TEST_F(MainDialogQtTest, TheMainDialogAndTheAboutBoxOverTheRealStack) {
+  MakeSet(Initialized(VSS_CTX_APP_ROLLBACK).get(), {L"C:\\"});
+  for (int i = 0; i < 2; ++i) MakeSet(Initialized(VSS_CTX_APP_ROLLBACK).get(), {L"D:\\"});
+  client::ScheduleSettings daily{};
+  daily.enabled = 1;
+  ASSERT_TRUE(client::WriteScheduleSettings(VolumeOfDisk(1), daily));
+
+  ui::QtApplication ui(L"VVSSClient");
+  client::DialogEngineFront front(ui);
+  const client::ScopedEngineFront installed(front);
+  client::CVVSSClientDlg handler(ui);
+  std::vector<int> rows;
+  std::wstring aboutText;
+  ui.SetDialogShownHook([&](const ui::DialogTemplate& shown, ui::Dialog& dialog, QWidget& window) {
+    if (shown.id == client::IDD_ABOUTBOX) {
+      aboutText = dialog.ControlText(client::IDC_ABOUT_TEXT);
+      EXPECT_TRUE(ui::SaveScreenshot(window, Screenshot("client-about.png")));
+      dialog.EndDialog(IDOK);
+      return;
+    }
+    EXPECT_EQ(window.windowTitle().toStdWString(), L"Lumarra M3100 VSS Client");
+    HandlePosted();
+    ui::ListView& snapshots = dialog.List(client::IDC_SNAPSHOT_LIST);
+    rows.push_back(snapshots.ItemCount());
+    dialog.List(client::IDC_VOLUME_LIST).SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED,
+                                                     LVIS_SELECTED | LVIS_FOCUSED);
+    HandlePosted();
+    rows.push_back(snapshots.ItemCount());
+    snapshots.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_TRUE(ui::SaveScreenshot(window, Screenshot("client-main.png")));
+    handler.OnSysCommand(client::IDM_ABOUTBOX);
+    dialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(ui.RunModal(client::kMainDialogTemplate, handler), IDCANCEL);
+  EXPECT_EQ(rows, (std::vector<int>{1, 2}));
+  EXPECT_EQ(aboutText, client::kAboutText);
+}
+
+}  // namespace
+}  // namespace vosk::vss
