@@ -87,6 +87,7 @@ TEST_F(MainDialogCommandsTest, CreateAsksMakesTheShadowCopyOnAWorkerAndComesBack
   EXPECT_EQ(Volumes().rows()[1].image, 0);
   EXPECT_TRUE(dialog_->IsControlEnabled(client::IDC_CREATE));
   EXPECT_EQ(Numbers(), Texts{L"1"}) << "the new row, without a rebuild";
+  EXPECT_TRUE(ui_.timers.empty()) << "no schedule to arm again";
   EXPECT_EQ(CatalogueSize(), 1u);
   const std::wstring trace = client::TakeDebugOutput();
   for (const wchar_t* line :

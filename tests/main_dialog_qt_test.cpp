@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <chrono>
 
 #include "client/ui/about_dlg.h"
 #include "client/ui/dialog_engine_front.h"
@@ -73,6 +74,41 @@ TEST_F(MainDialogQtTest, TheMainDialogAndTheAboutBoxOverTheRealStack) {
   EXPECT_EQ(ui.RunModal(client::kMainDialogTemplate, handler), IDCANCEL);
   EXPECT_EQ(rows, (std::vector<int>{1, 2}));
   EXPECT_EQ(aboutText, client::kAboutText);
+}
+
+// A daily schedule two seconds ahead: the real timer falls due, its
+// creation runs on a worker, and the new shadow copy's row appears.
+TEST_F(MainDialogQtTest, AScheduleFallsDueAndItsShadowCopyAppears) {
+  const client::ScheduleClock& clock = client::SystemScheduleClock();
+  client::ScheduleSettings daily{};
+  daily.enabled = 1;
+  daily.start = clock.Now() + 2;
+  ASSERT_TRUE(client::WriteScheduleSettings(VolumeOfDisk(1), daily));
+
+  ui::QtApplication ui(L"VVSSClient");
+  client::DialogEngineFront front(ui);
+  const client::ScopedEngineFront installed(front);
+  client::CVVSSClientDlg handler(ui);
+  std::vector<int> images;
+  bool appeared = false;
+  ui.SetDialogShownHook([&](const ui::DialogTemplate&, ui::Dialog& dialog, QWidget& window) {
+    ui::ListView& volumes = dialog.List(client::IDC_VOLUME_LIST);
+    volumes.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    HandlePosted();
+    images.push_back(volumes.ItemImage(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!appeared && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      if (images.back() != volumes.ItemImage(1)) images.push_back(volumes.ItemImage(1));
+      appeared = dialog.List(client::IDC_SNAPSHOT_LIST).ItemCount() == 1 &&
+                 volumes.ItemImage(1) == 1;
+    }
+    EXPECT_TRUE(ui::SaveScreenshot(window, Screenshot("client-schedule-due.png")));
+    dialog.EndDialog(IDCANCEL);
+  });
+  ui.RunModal(client::kMainDialogTemplate, handler);
+  EXPECT_TRUE(appeared);
+  EXPECT_EQ(images, (std::vector<int>{1, 3, 1})) << "scheduled, creating, scheduled again";
 }
 
 }  // namespace
