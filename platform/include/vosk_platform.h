@@ -1,6 +1,7 @@
 // The one header through which the project's code reaches Windows names:
 // base types, HRESULTs, COM, the registry, the VSS and VDS provider types,
-// and the Win32 volume, file, text, time and system calls.
+// the Win32 volume, file, text, time and system calls, and the user-interface
+// names the dialogs use.
 // On Windows it is the toolchain's own headers; on Linux it is the project's
 // compat headers, which declare the same names with the same values and
 // record layouts and are served by the stand-ins in platform/com,
@@ -28,6 +29,8 @@
 #endif
 #include <strsafe.h>
 #include <commctrl.h>
+#include <shlobj.h>
+#include <io.h>
 #else
 #include "compat/base_types.h"
 #include "compat/hresult.h"
