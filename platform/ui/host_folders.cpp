@@ -1,3 +1,6 @@
+// The host's folders over FindFirstFileW and friends, the drive mask and
+// the environment; see host_folders.h. Any thread: nothing is kept between
+// calls.
 #include "ui/host_folders.h"
 
 #include <algorithm>
