@@ -62,6 +62,10 @@ bool QtApplication::OnGuiThread() const { return QThread::currentThread() == m_c
 
 void QtApplication::SetDialogShownHook(DialogShownHook hook) { m_shown = std::move(hook); }
 
+void QtApplication::SetFolderPickerShownHook(FolderPickerShownHook hook) {
+  m_folderPickerShown = std::move(hook);
+}
+
 int QtApplication::RunModal(const DialogTemplate& dialogTemplate, DialogHandler& handler) {
   const bool isMain = m_mainDialog == nullptr;
   QtDialog dialog(dialogTemplate, handler, m_resources, m_mainDialog);
@@ -93,7 +97,7 @@ int QtApplication::RunModal(const DialogTemplate& dialogTemplate, DialogHandler&
 }
 
 int QtApplication::RunFolderPicker(const std::wstring& title, FolderPickerHandler& handler) {
-  return RunQtFolderPicker(m_mainDialog, title, handler);
+  return RunQtFolderPicker(m_mainDialog, title, handler, m_folderPickerShown);
 }
 
 int QtApplication::ShowMessageBoxHere(const QString& text, UINT type) {

@@ -5,8 +5,8 @@
 // the message boxes. Bitmaps and icons are found by a ResourceLookup
 // (see qt_resources.h).
 //
-// Threading: construction, RunModal, the timers and SetDialogShownHook on
-// the GUI thread. PostMessageToDialog, SendMessageToDialog and
+// Threading: construction, RunModal, RunFolderPicker, the timers and the
+// hooks' setters on the GUI thread. PostMessageToDialog, SendMessageToDialog and
 // ShowMessageBox from any thread: from another one a post is a queued call
 // to the GUI thread, and a send or a box a blocking one, during which the
 // GUI thread goes on handling its events. A send or a box from another
@@ -24,6 +24,7 @@
 #include <string>
 
 #include "ui/application.h"
+#include "ui/qt/qt_folder_picker.h"
 #include "ui/qt/qt_resources.h"
 
 class QWidget;
@@ -55,6 +56,9 @@ class QtApplication final : public Application {
   bool PostMessageToDialog(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   void SetDialogShownHook(DialogShownHook hook);
+  // Called once each folder picker is shown, with its window; its parts
+  // are reached with FolderPickerWidget (qt_inspection.h).
+  void SetFolderPickerShownHook(FolderPickerShownHook hook);
 
  private:
   bool OnGuiThread() const;
@@ -65,6 +69,7 @@ class QtApplication final : public Application {
   const std::wstring m_title;
   const ResourceLookup m_resources;
   DialogShownHook m_shown;
+  FolderPickerShownHook m_folderPickerShown;
   // Lives on the GUI thread: queued calls from other threads run there, and
   // the timers are its children.
   std::unique_ptr<QObject> m_context;

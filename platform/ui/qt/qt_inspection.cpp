@@ -13,6 +13,10 @@ QWidget* ControlWidget(Dialog& dialog, int id) {
   return qtDialog != nullptr ? qtDialog->ControlWidget(id) : nullptr;
 }
 
+QWidget* FolderPickerWidget(QWidget& picker, FolderPickerPart part) {
+  return picker.findChild<QWidget*>(FolderPickerObjectName(part));
+}
+
 bool SaveScreenshot(QWidget& window, const std::string& path) {
   const QString file = QString::fromStdString(path);
   if (!QDir().mkpath(QFileInfo(file).absolutePath())) return false;

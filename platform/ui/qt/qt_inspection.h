@@ -1,6 +1,7 @@
 // What tests and the demo use to reach into a running Qt dialog from a
 // QtApplication::DialogShownHook: the widget behind a control id, to drive
-// it with QTest or read it, and a picture of a window as a PNG file.
+// it with QTest or read it, and a picture of a window as a PNG file; and
+// into a running folder picker from a FolderPickerShownHook: its parts.
 //
 // Threading: the GUI thread only.
 #pragma once
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "ui/dialog.h"
+#include "ui/qt/qt_folder_picker.h"
 
 namespace vosk::ui {
 
@@ -17,6 +19,10 @@ namespace vosk::ui {
 // time pickers QDateTimeEdits, combo boxes QComboBoxes, static texts and
 // icons QLabels.
 QWidget* ControlWidget(Dialog& dialog, int id);
+
+// The widget of `part` in a folder picker the Qt backend shows (the kinds
+// are listed at FolderPickerPart); nullptr for another window.
+QWidget* FolderPickerWidget(QWidget& picker, FolderPickerPart part);
 
 // `window` as it is drawn now, saved as a PNG at `path` (its directory is
 // made when missing); false when it could not be written.
