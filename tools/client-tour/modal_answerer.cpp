@@ -6,6 +6,8 @@
 #include <QMessageBox>
 
 #include "tools/client-tour/transcript.h"
+#include "ui/qt/qt_folder_picker.h"
+#include "ui/qt/qt_inspection.h"
 
 namespace vosk::tour {
 namespace {
@@ -63,11 +65,13 @@ void ModalAnswerer::Look() {
   m_planned.pop_front();
   if (!planned.screenshot.empty()) m_transcript.Shot(*modal, planned.screenshot);
   if (isPicker) {
-    if (auto* field = modal->findChild<QLineEdit*>()) {
+    if (auto* field = qobject_cast<QLineEdit*>(
+            ui::FolderPickerWidget(*modal, ui::FolderPickerPart::kFolderName))) {
       field->setText(QString::fromStdWString(planned.answer));
     }
     m_transcript.Line(L"  typed \"" + planned.answer + L"\", pressed Select");
-    Press(ButtonWithText(*modal, QStringLiteral("Select")));
+    Press(qobject_cast<QAbstractButton*>(
+        ui::FolderPickerWidget(*modal, ui::FolderPickerPart::kSelect)));
     return;
   }
   m_transcript.Line(L"  pressed " + planned.answer);
