@@ -214,7 +214,7 @@ TEST_F(MainDialogTest, WhenCOMSecurityCannotBeSetTheDialogOpensEmpty) {
 TEST_F(MainDialogTest, AnEnabledScheduleIsArmedAndShownUntilTheDialogGoes) {
   client::ScheduleSettings daily{};
   daily.enabled = 1;
-  daily.start = 116444736000000000;
+  daily.start = 1797400000;  // 2026-12-15
   ASSERT_TRUE(client::WriteScheduleSettings(VolumeOfDisk(1), daily));
   {
     const auto dialog = Open();

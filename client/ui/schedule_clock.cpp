@@ -1,5 +1,6 @@
 #include "client/ui/schedule_clock.h"
 
+#include <cstdint>
 #include <ctime>
 
 #include "vosk_platform.h"
@@ -25,8 +26,15 @@ class SystemClock final : public ScheduleClock {
     return {local.wHour * 3600 + local.wMinute * 60 + local.wSecond, local.wDayOfWeek + 1};
   }
 
-  // 1970-01-01, a Thursday, at midnight when the platform cannot say.
+  // 1970-01-01, a Thursday, at midnight when the platform cannot say, or
+  // when the time (a stored start is read from the registry) is not one a
+  // file time can hold.
   SYSTEMTIME ToLocalDateTime(std::int64_t time) const override {
+    constexpr SYSTEMTIME kUnknown{1970, 1, 4, 1, 0, 0, 0, 0};
+    constexpr std::int64_t kEarliest = -kUnixEpochAsFileTime / kFileTimeTicksPerSecond;
+    constexpr std::int64_t kLatest =
+        (INT64_MAX - kUnixEpochAsFileTime) / kFileTimeTicksPerSecond;
+    if (time < kEarliest || time > kLatest) return kUnknown;
     const auto ticks =
         static_cast<std::uint64_t>(time * kFileTimeTicksPerSecond + kUnixEpochAsFileTime);
     const FILETIME utc_time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -34,7 +42,7 @@ class SystemClock final : public ScheduleClock {
     SYSTEMTIME local{};
     if (!FileTimeToSystemTime(&utc_time, &utc) ||
         !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
-      return SYSTEMTIME{1970, 1, 4, 1, 0, 0, 0, 0};
+      return kUnknown;
     }
     return local;
   }

@@ -93,6 +93,12 @@ TEST(ScheduleClockTest, TheSystemClockReadsTheZoneInForceAtEachTime) {
   EXPECT_EQ(summer.dayOfWeek, 5);
   EXPECT_GT(clock.Now(), DaysFromCivil(2026, 1, 1) * kDay);
 
+  // A stored start is outside input: one no file time can hold reads as
+  // the unknown time, midnight.
+  for (const std::int64_t wild : {INT64_MAX, INT64_MIN, std::int64_t{116444736000000000}}) {
+    EXPECT_EQ(clock.ToLocal(wild).seconds, 0);
+  }
+
   // A picker's local date and time and back, each with its own rules.
   for (const std::int64_t utc :
        {DaysFromCivil(2027, 1, 15) * kDay + 7 * kHour, DaysFromCivil(2027, 7, 15) * kDay}) {
