@@ -36,6 +36,11 @@ class MainDialogQtTest : public RequestorWorldTest {
   static std::string Screenshot(const char* name) {
     return std::string(VOSK_SCREENSHOT_DIR) + "/" + name;
   }
+
+  ui::QtApplication ui{L"VVSSClient"};
+  client::DialogEngineFront front{ui};
+  const client::ScopedEngineFront installed{front};
+  client::CVVSSClientDlg handler{ui};
 };
 
 TEST_F(MainDialogQtTest, TheMainDialogAndTheAboutBoxOverTheRealStack) {
@@ -45,10 +50,6 @@ TEST_F(MainDialogQtTest, TheMainDialogAndTheAboutBoxOverTheRealStack) {
   daily.enabled = 1;
   ASSERT_TRUE(client::WriteScheduleSettings(VolumeOfDisk(1), daily));
 
-  ui::QtApplication ui(L"VVSSClient");
-  client::DialogEngineFront front(ui);
-  const client::ScopedEngineFront installed(front);
-  client::CVVSSClientDlg handler(ui);
   std::vector<int> rows;
   std::wstring aboutText;
   ui.SetDialogShownHook([&](const ui::DialogTemplate& shown, ui::Dialog& dialog, QWidget& window) {
@@ -85,10 +86,6 @@ TEST_F(MainDialogQtTest, AScheduleFallsDueAndItsShadowCopyAppears) {
   daily.start = clock.Now() + 2;
   ASSERT_TRUE(client::WriteScheduleSettings(VolumeOfDisk(1), daily));
 
-  ui::QtApplication ui(L"VVSSClient");
-  client::DialogEngineFront front(ui);
-  const client::ScopedEngineFront installed(front);
-  client::CVVSSClientDlg handler(ui);
   std::vector<int> images;
   bool appeared = false;
   ui.SetDialogShownHook([&](const ui::DialogTemplate&, ui::Dialog& dialog, QWidget& window) {
