@@ -66,7 +66,8 @@ INT_PTR Win32Dialog::OnInitDialog(HWND window) {
 }
 
 INT_PTR Win32Dialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == RunOnDialogThreadMessage()) {
+  // The registration fails with 0, which must not take WM_NULL for it.
+  if (message != 0 && message == RunOnDialogThreadMessage() && lParam != 0) {
     (*reinterpret_cast<std::function<void()>*>(lParam))();
     return Answer(m_window, 0);
   }
