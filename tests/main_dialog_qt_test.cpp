@@ -16,7 +16,7 @@
 #include "com/apartment.h"
 #include "requestor_world.h"
 #include "ui/qt/qt_application.h"
-#include "ui/qt/qt_inspection.h"
+#include "ui/qt/qt_widget_access.h"
 
 namespace vosk::vss {
 namespace {

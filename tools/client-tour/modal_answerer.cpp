@@ -7,7 +7,7 @@
 
 #include "tools/client-tour/transcript.h"
 #include "ui/qt/qt_folder_picker.h"
-#include "ui/qt/qt_inspection.h"
+#include "ui/qt/qt_widget_access.h"
 
 namespace vosk::tour {
 namespace {

@@ -9,7 +9,7 @@
 #include "base/utf16.h"
 #include "client/ui/dialog_templates.h"
 #include "tools/client-tour/host_files.h"
-#include "ui/qt/qt_inspection.h"
+#include "ui/qt/qt_widget_access.h"
 #include "vosk_platform.h"
 
 namespace vosk::tour {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/utf16.h"
-#include "ui/qt/qt_inspection.h"
+#include "ui/qt/qt_widget_access.h"
 
 namespace vosk::tour {
 

@@ -57,7 +57,7 @@ class QtApplication final : public Application {
 
   void SetDialogShownHook(DialogShownHook hook);
   // Called once each folder picker is shown, with its window; its parts
-  // are reached with FolderPickerWidget (qt_inspection.h).
+  // are reached with FolderPickerWidget (qt_widget_access.h).
   void SetFolderPickerShownHook(FolderPickerShownHook hook);
 
  private:

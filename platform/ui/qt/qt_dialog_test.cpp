@@ -23,7 +23,7 @@
 #include "client/ui/dialog_templates.h"
 #include "ui/qt/qt_application.h"
 #include "ui/qt/qt_controls.h"
-#include "ui/qt/qt_inspection.h"
+#include "ui/qt/qt_widget_access.h"
 #include "ui/qt/qt_test_resources.h"
 
 namespace vosk::ui {

@@ -19,7 +19,7 @@
 namespace vosk::ui {
 
 // The picker's parts that tests and the demo reach with FolderPickerWidget
-// (qt_inspection.h).
+// (qt_widget_access.h).
 enum class FolderPickerPart {
   kLookIn,      // QComboBox; each item's data is its folder's path
   kUp,          // QToolButton

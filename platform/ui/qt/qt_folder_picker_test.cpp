@@ -24,7 +24,7 @@
 #include "client/ui/dialog_templates.h"
 #include "client/ui/select_folder_dialog.h"
 #include "ui/qt/qt_application.h"
-#include "ui/qt/qt_inspection.h"
+#include "ui/qt/qt_widget_access.h"
 #include "ui/qt/qt_test_resources.h"
 #include "win32/host_fixture.h"
 

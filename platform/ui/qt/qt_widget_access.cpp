@@ -1,4 +1,4 @@
-#include "ui/qt/qt_inspection.h"
+#include "ui/qt/qt_widget_access.h"
 
 #include <QDir>
 #include <QFileInfo>
