@@ -4,6 +4,7 @@
 #include <dlgs.h>
 
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace vosk::ui {
@@ -13,10 +14,14 @@ namespace {
 // list shows folders only.
 constexpr wchar_t kFoldersOnly[] = L"*..*";
 constexpr wchar_t kPickerProperty[] = L"Vosk.FolderPicker";
+constexpr int kFolderEditId = 102;
 
 struct PickerState {
   FolderPickerHandler& handler;
-  WNDPROC originalProc = nullptr;
+  std::wstring title;
+  WNDPROC previousProc = nullptr;
+  // A child of the dialog window, so destroyed with it.
+  HWND folderEdit = nullptr;
   bool accepted = false;
 };
 
@@ -33,56 +38,133 @@ std::wstring CommonDialogText(HWND dialog, UINT message) {
   }
 }
 
-bool IsAbsolute(const std::wstring& path) {
-  return (path.size() >= 2 && path[1] == L':') || (!path.empty() && path[0] == L'\\');
+std::wstring WindowText(HWND window) {
+  std::vector<wchar_t> buffer(static_cast<size_t>(GetWindowTextLengthW(window)) + 1);
+  const int copied = GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
+  return std::wstring(buffer.data(), static_cast<size_t>(copied > 0 ? copied : 0));
 }
 
-// The field as the handler reads it: empty for the folder browsed, a path
-// relative to it completed.
-std::wstring FolderText(HWND dialog, const std::wstring& currentFolder) {
-  std::wstring field = CommonDialogText(dialog, CDM_GETSPEC);
-  if (field.empty() || field == kFoldersOnly) return {};
-  if (IsAbsolute(field)) return field;
-  std::wstring path = currentFolder;
-  if (!path.empty() && path.back() != L'\\') path += L'\\';
-  return path + field;
+// A control's rectangle in its dialog's client coordinates; empty when the
+// layout has no such control.
+RECT ControlRect(HWND dialog, HWND control) {
+  RECT rect{};
+  if (control == nullptr || !GetWindowRect(control, &rect)) return RECT{};
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
 }
 
-LRESULT CALLBACK PickerWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+int Width(const RECT& rect) { return rect.right - rect.left; }
+int Height(const RECT& rect) { return rect.bottom - rect.top; }
+
+void MoveControl(HWND control, int left, int top, int width, int height) {
+  SetWindowPos(control, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Over the owner while it is on screen, else over the work area, and never
+// past the work area's edges.
+void CentreWindow(HWND window) {
+  RECT windowRect{};
+  GetWindowRect(window, &windowRect);
+  HWND owner = GetWindow(window, GW_OWNER);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(owner != nullptr ? owner : window, MONITOR_DEFAULTTONEAREST),
+                  &monitor);
+  const RECT area = monitor.rcWork;
+  RECT reference = area;
+  if (owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &reference);
+  int left = (reference.left + reference.right - Width(windowRect)) / 2;
+  int top = (reference.top + reference.bottom - Height(windowRect)) / 2;
+  if (left + Width(windowRect) > area.right) left = area.right - Width(windowRect);
+  if (top + Height(windowRect) > area.bottom) top = area.bottom - Height(windowRect);
+  if (left < area.left) left = area.left;
+  if (top < area.top) top = area.top;
+  SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK SelectFolderWndProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* state = static_cast<PickerState*>(GetPropW(dialog, kPickerProperty));
   if (state == nullptr) return DefWindowProcW(dialog, message, wParam, lParam);
-  const WNDPROC original = state->originalProc;
-  if (message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
-    const std::wstring currentFolder = CommonDialogText(dialog, CDM_GETFOLDERPATH);
-    if (state->handler.OnSelect(FolderText(dialog, currentFolder), currentFolder)) {
+  const WNDPROC previous = state->previousProc;
+  // A click on "Select" or the Enter key; the dialog itself would take the
+  // field as a file name.
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == 0) {
+    if (state->handler.OnSelect(WindowText(state->folderEdit),
+                                CommonDialogText(dialog, CDM_GETFOLDERPATH))) {
       state->accepted = true;
-      // The dialog would refuse a folder as a file; it ends as cancelled and
-      // the picker answers from `accepted`.
-      return CallWindowProcW(original, dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+      EndDialog(dialog, IDOK);
     }
     return 0;
   }
   if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     RemovePropW(dialog, kPickerProperty);
   }
-  return CallWindowProcW(original, dialog, message, wParam, lParam);
+  return CallWindowProcW(previous, dialog, message, wParam, lParam);
 }
 
+// The file-name field gives way to a folder field below it, the OK button
+// moves beside Cancel and reads "Select", the list grows down to the
+// buttons, and the file-type controls go.
 void OnInitDone(HWND dialog, PickerState& state) {
+  HWND fileNameEdit = GetDlgItem(dialog, edt1);
+  const bool hasFileNameEdit = fileNameEdit != nullptr;
+  HWND ok = GetDlgItem(dialog, IDOK);
+  const RECT okRect = ControlRect(dialog, ok);
+  const RECT cancelRect = ControlRect(dialog, GetDlgItem(dialog, IDCANCEL));
+  MoveControl(ok, cancelRect.left - Width(okRect) - 4, cancelRect.top, Width(okRect),
+              Height(okRect));
+
+  HWND list = GetDlgItem(dialog, lst1);
+  const RECT listRect = ControlRect(dialog, list);
+  MoveControl(list, listRect.left, listRect.top, Width(listRect),
+              std::abs(listRect.top - cancelRect.top + 45) + 25);
+
   SendMessageW(dialog, CDM_SETCONTROLTEXT, IDOK, reinterpret_cast<LPARAM>(L"Select"));
+  SetWindowTextW(dialog, state.title.c_str());
+
   SetPropW(dialog, kPickerProperty, &state);
-  state.originalProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PickerWindowProc)));
+  state.previousProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SelectFolderWndProc)));
+
+  SendMessageW(dialog, CDM_SETCONTROLTEXT, stc3, reinterpret_cast<LPARAM>(L"Folder name"));
+  HWND label = GetDlgItem(dialog, stc3);
+  const RECT labelRect = ControlRect(dialog, label);
+  MoveControl(label, labelRect.left, labelRect.top + (hasFileNameEdit ? 12 : 4),
+              Width(labelRect) + 20, Height(labelRect));
+
+  const int hiddenId = hasFileNameEdit ? edt1 : cmb13;
+  const int offset = hasFileNameEdit ? 30 : 26;
+  const RECT hiddenRect = ControlRect(dialog, GetDlgItem(dialog, hiddenId));
+  SendMessageW(dialog, CDM_HIDECONTROL, static_cast<WPARAM>(hiddenId), 0);
+
+  const RECT field{labelRect.left, hiddenRect.top + offset, hiddenRect.right - 70,
+                   hiddenRect.bottom + offset};
+  const auto module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
+  state.folderEdit = CreateWindowExW(
+      0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, field.left, field.top,
+      Width(field), Height(field), dialog,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFolderEditId)), module, nullptr);
+  if (state.folderEdit != nullptr) {
+    SendMessageW(state.folderEdit, WM_SETFONT,
+                 static_cast<WPARAM>(SendDlgItemMessageW(dialog, cmb2, WM_GETFONT, 0, 0)), TRUE);
+    SetWindowLongPtrW(state.folderEdit, GWL_EXSTYLE,
+                      GetWindowLongPtrW(state.folderEdit, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+    // Right after the list in the tab order, with the new frame drawn.
+    SetWindowPos(state.folderEdit, list, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+
+  SendMessageW(dialog, CDM_HIDECONTROL, stc2, 0);
+  SendMessageW(dialog, CDM_HIDECONTROL, cmb1, 0);
+  CentreWindow(dialog);
 }
 
 // The field follows the folder browsed, so "Select" takes it unless typed
 // over.
-void OnFolderChange(HWND dialog) {
-  const std::wstring folder = CommonDialogText(dialog, CDM_GETFOLDERPATH);
-  SendMessageW(dialog, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(folder.c_str()));
-  SendMessageW(dialog, CDM_SETCONTROLTEXT, edt1, reinterpret_cast<LPARAM>(folder.c_str()));
+void OnFolderChange(HWND dialog, const PickerState& state) {
+  if (!IsWindow(dialog) || state.folderEdit == nullptr) return;
+  SetWindowTextW(state.folderEdit, CommonDialogText(dialog, CDM_GETFOLDERPATH).c_str());
 }
 
 UINT_PTR CALLBACK PickerHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
@@ -98,14 +180,14 @@ UINT_PTR CALLBACK PickerHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
   HWND dialog = GetParent(hook);
   if (state == nullptr || dialog == nullptr) return FALSE;
   if (notice->hdr.code == CDN_INITDONE) OnInitDone(dialog, *state);
-  if (notice->hdr.code == CDN_FOLDERCHANGE) OnFolderChange(dialog);
+  if (notice->hdr.code == CDN_FOLDERCHANGE) OnFolderChange(dialog, *state);
   return FALSE;
 }
 
 }  // namespace
 
 int RunWin32FolderPicker(HWND owner, const std::wstring& title, FolderPickerHandler& handler) {
-  PickerState state{handler};
+  PickerState state{handler, title};
   std::array<wchar_t, MAX_PATH> file{};
   std::copy(std::begin(kFoldersOnly), std::end(kFoldersOnly), file.begin());
   OPENFILENAMEW request{};
