@@ -3,21 +3,19 @@
 // per check; exits 0 when all pass.
 #include <cstdio>
 
+#include "tools/wine-smoke/provider_session.h"
 #include "vosk_platform.h"
 
 namespace {
 
-constexpr CLSID kProviderClass = {
-    0x87ffc00d, 0x0203, 0x437e, {0x98, 0x77, 0x7e, 0xce, 0x1b, 0x2d, 0xe8, 0x2e}};
 constexpr IID kIVoskProvider = {
     0xedab3bff, 0x2a8a, 0x49d2, {0xa6, 0x7a, 0x53, 0x65, 0x12, 0xe2, 0xcd, 0xb9}};
 
 }  // namespace
 
 int main() {
-  // The class has no ThreadingModel, so COM runs it in the main
-  // single-threaded apartment: this thread, so that no proxy stands between.
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
+  const ProviderApartment apartment;
+  if (FAILED(apartment.result())) return 2;
   IUnknown* provider = nullptr;
   HRESULT hr = CoCreateInstance(kProviderClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                 reinterpret_cast<void**>(&provider));
@@ -44,6 +42,5 @@ int main() {
     if (!ok) ++failures;
   }
   provider->Release();
-  CoUninitialize();
   return failures == 0 ? 0 : 1;
 }
