@@ -33,11 +33,11 @@ std::vector<ChildControl> ChildControlsOf(HWND dialog) {
 
 void PrintControls(const std::vector<ChildControl>& controls) {
   for (const ChildControl& control : controls) {
-    std::printf("  id %5d  %-18ls \"%ls\"  %s%s  at %ld,%ld size %ldx%ld\n", control.id,
-                control.className.c_str(), Escaped(control.text).c_str(),
-                StateName(control.enabled), control.visible ? "" : " hidden", control.rect.left,
-                control.rect.top, control.rect.right - control.rect.left,
-                control.rect.bottom - control.rect.top);
+    std::printf("  id %5d  %-18ls \"%ls\"  style 0x%08lx  %s%s  at %ld,%ld size %ldx%ld\n",
+                control.id, control.className.c_str(), Escaped(control.text).c_str(),
+                static_cast<unsigned long>(control.style), StateName(control.enabled),
+                control.visible ? "" : " hidden", control.rect.left, control.rect.top,
+                control.rect.right - control.rect.left, control.rect.bottom - control.rect.top);
   }
 }
 
