@@ -4,17 +4,19 @@
 // box's font following the browsed folder, the file-name and file-type
 // controls hidden. Then types a folder and presses "Select", and checks
 // that the handler got that text and the picker ended with IDOK. Saves the
-// picker's picture as a BMP when given a path. Prints one line per check;
+// picker's picture when given a path for it. Prints one line per check;
 // exits 0 when all pass.
-#include "ui/win32/win32_folder_picker.h"
-
-#include <dlgs.h>
-
 #include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "ui/win32/win32_folder_picker.h"
+#include "window_picture.h"
+
+// The common dialogs' control ids need the platform's types first.
+#include <dlgs.h>
 
 namespace {
 
@@ -45,44 +47,6 @@ RECT ClientRectOf(HWND dialog, int id) {
 bool Shown(HWND dialog, int id) {
   HWND control = GetDlgItem(dialog, id);
   return control != nullptr && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
-// 24-bit bottom-up BMP of the window as it is on screen.
-void SaveBitmap(HWND window, const wchar_t* path) {
-  RECT rect{};
-  GetWindowRect(window, &rect);
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-  SelectObject(memory, previous);
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof(header);
-  header.biWidth = width;
-  header.biHeight = height;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
-  std::vector<unsigned char> pixels(stride * static_cast<DWORD>(height));
-  GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
-            reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  BITMAPFILEHEADER fileHeader{};
-  fileHeader.bfType = 0x4d42;
-  fileHeader.bfOffBits = sizeof(fileHeader) + sizeof(header);
-  fileHeader.bfSize = fileHeader.bfOffBits + static_cast<DWORD>(pixels.size());
-  FILE* file = _wfopen(path, L"wb");
-  if (file == nullptr) return;
-  std::fwrite(&fileHeader, sizeof(fileHeader), 1, file);
-  std::fwrite(&header, sizeof(header), 1, file);
-  std::fwrite(pixels.data(), 1, pixels.size(), file);
-  std::fclose(file);
 }
 
 class RecordingHandler final : public vosk::ui::FolderPickerHandler {
@@ -128,7 +92,9 @@ void Operate(const wchar_t* picturePath) {
   Check(!browsed.empty(), "field shows the browsed folder");
   Check(!Shown(dialog, edt1) && !Shown(dialog, cmb13), "file-name field hidden");
   Check(!Shown(dialog, stc2) && !Shown(dialog, cmb1), "file-type controls hidden");
-  if (picturePath != nullptr) SaveBitmap(dialog, picturePath);
+  if (picturePath != nullptr) {
+    Check(vosk::wineclient::SaveWindowPicture(dialog, picturePath), "picture saved");
+  }
   SetWindowTextW(field, kTypedFolder);
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, 0), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
