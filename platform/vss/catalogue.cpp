@@ -77,8 +77,6 @@ struct ParsedCatalogue {
 std::mutex parsed_mutex;
 ParsedCatalogue parsed;
 
-std::vector<ShadowCopy> Parse(const std::vector<std::uint8_t>& bytes);
-
 // REQUIRES: the catalogue's lock held.
 std::vector<ShadowCopy> Load() {
   const std::filesystem::path file = CatalogueFile();
@@ -88,13 +86,16 @@ std::vector<ShadowCopy> Load() {
     const std::lock_guard lock(parsed_mutex);
     if (parsed.file == file && parsed.bytes == *bytes) return parsed.copies;
   }
-  std::vector<ShadowCopy> copies = Parse(*bytes);
+  std::vector<ShadowCopy> copies = ParseCatalogue(*bytes, file);
   const std::lock_guard lock(parsed_mutex);
   parsed = {file, std::move(*bytes), copies};
   return copies;
 }
 
-std::vector<ShadowCopy> Parse(const std::vector<std::uint8_t>& bytes) {
+}  // namespace
+
+std::vector<ShadowCopy> ParseCatalogue(std::span<const std::uint8_t> bytes,
+                                       const std::filesystem::path& file) {
   std::vector<ShadowCopy> copies;
   try {
     const nlohmann::json document = nlohmann::json::parse(bytes.begin(), bytes.end());
@@ -117,13 +118,11 @@ std::vector<ShadowCopy> Parse(const std::vector<std::uint8_t>& bytes) {
       copies.push_back(std::move(copy));
     }
   } catch (const std::exception& error) {
-    throw CatalogueError("the shadow copy catalogue " + CatalogueFile().string() +
-                         " does not parse (" + error.what() + "); it is left as it is");
+    throw CatalogueError("the shadow copy catalogue " + file.string() + " does not parse (" +
+                         error.what() + "); it is left as it is");
   }
   return copies;
 }
-
-}  // namespace
 
 // Read each time: a forked child is another process.
 ProcessIdentity CurrentProcess() {

@@ -106,8 +106,9 @@ class StateCache {
         break;
       case TrackedFile::Outcome::kChanged:
         try {
-          state_ = FromJson(nlohmann::json::parse(bytes.begin(), bytes.end()));
-        } catch (const std::exception& error) {
+          state_ = ParseHostState(
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } catch (const HostStateError& error) {
           file_->Forget();
           throw HostStateError("the host state " + file_->path().string() + " does not parse (" +
                                error.what() + "); it is left as it is: fix or remove it");
@@ -119,7 +120,7 @@ class StateCache {
 
   // REQUIRES: the exclusive file lock held.
   void Store(const HostState& state) {
-    const std::string text = ToJson(state).dump(1) + "\n";
+    const std::string text = FormatHostState(state);
     WriteFileAtomically(StateFile(),
                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     std::lock_guard guard(mutex_);
@@ -158,6 +159,18 @@ bool DriveTypeFromName(std::wstring_view name, DriveType& type) {
   }
   return false;
 }
+
+HostState ParseHostState(std::string_view text) {
+  try {
+    return FromJson(nlohmann::json::parse(text));
+  } catch (const HostStateError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw HostStateError(error.what());
+  }
+}
+
+std::string FormatHostState(const HostState& state) { return ToJson(state).dump(1) + "\n"; }
 
 HostState ReadHostState() {
   FileLock lock(LockFile(), FileLock::Mode::kShared);
