@@ -7,7 +7,11 @@ endfunction()
 
 # vosk_test(<source> [LIBS <lib>...])
 # Builds <source> into a test program named after it and registers its cases.
+# The fuzz build has no tests.
 function(vosk_test source)
+  if(VOSK_FUZZ)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "base/atomic_file.h"
 #include "base/file_lock.h"
@@ -48,6 +49,23 @@ GUID GuidField(const nlohmann::json& entry, const char* name) {
   return guid;
 }
 
+// A whole number that type T holds. The JSON reader's own conversion would
+// cut a number out of T's range, and a fraction out of range has no value
+// at all: either would be a shadow copy the file does not describe.
+template <typename T>
+T WholeField(const nlohmann::json& entry, const char* name) {
+  const nlohmann::json& value = entry.at(name);
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (std::in_range<T>(number)) return static_cast<T>(number);
+  } else if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (std::in_range<T>(number)) return static_cast<T>(number);
+  }
+  throw CatalogueError(std::string("the field ") + name + " " + value.dump() +
+                       " is not a whole number it can hold");
+}
+
 // Field 22 of /proc/PID/stat: when the process started. The name field
 // before it may hold spaces and parentheses, so counting starts after its
 // last parenthesis.
@@ -77,8 +95,6 @@ struct ParsedCatalogue {
 std::mutex parsed_mutex;
 ParsedCatalogue parsed;
 
-std::vector<ShadowCopy> Parse(const std::vector<std::uint8_t>& bytes);
-
 // REQUIRES: the catalogue's lock held.
 std::vector<ShadowCopy> Load() {
   const std::filesystem::path file = CatalogueFile();
@@ -88,13 +104,16 @@ std::vector<ShadowCopy> Load() {
     const std::lock_guard lock(parsed_mutex);
     if (parsed.file == file && parsed.bytes == *bytes) return parsed.copies;
   }
-  std::vector<ShadowCopy> copies = Parse(*bytes);
+  std::vector<ShadowCopy> copies = ParseCatalogue(*bytes, file);
   const std::lock_guard lock(parsed_mutex);
   parsed = {file, std::move(*bytes), copies};
   return copies;
 }
 
-std::vector<ShadowCopy> Parse(const std::vector<std::uint8_t>& bytes) {
+}  // namespace
+
+std::vector<ShadowCopy> ParseCatalogue(std::span<const std::uint8_t> bytes,
+                                       const std::filesystem::path& file) {
   std::vector<ShadowCopy> copies;
   try {
     const nlohmann::json document = nlohmann::json::parse(bytes.begin(), bytes.end());
@@ -105,25 +124,23 @@ std::vector<ShadowCopy> Parse(const std::vector<std::uint8_t>& bytes) {
       copy.provider_id = GuidField(entry, "provider_id");
       copy.original = entry.at("original").get<std::string>();
       copy.snapshot_disk = entry.at("snapshot_disk").get<std::string>();
-      copy.created = entry.at("created").get<std::int64_t>();
-      copy.attributes = entry.at("attributes").get<std::uint32_t>();
+      copy.created = WholeField<std::int64_t>(entry, "created");
+      copy.attributes = WholeField<std::uint32_t>(entry, "attributes");
       copy.exposed_name = entry.value("exposed_name", "");
       copy.exposed_path = entry.value("exposed_path", "");
       copy.original_volume = entry.value("original_volume", "");
       if (entry.contains("owner_pid")) {
-        copy.owner = ProcessIdentity{entry.at("owner_pid").get<std::int64_t>(),
-                                     entry.at("owner_start_ticks").get<std::uint64_t>()};
+        copy.owner = ProcessIdentity{WholeField<std::int64_t>(entry, "owner_pid"),
+                                     WholeField<std::uint64_t>(entry, "owner_start_ticks")};
       }
       copies.push_back(std::move(copy));
     }
   } catch (const std::exception& error) {
-    throw CatalogueError("the shadow copy catalogue " + CatalogueFile().string() +
-                         " does not parse (" + error.what() + "); it is left as it is");
+    throw CatalogueError("the shadow copy catalogue " + file.string() + " does not parse (" +
+                         error.what() + "); it is left as it is");
   }
   return copies;
 }
-
-}  // namespace
 
 // Read each time: a forked child is another process.
 ProcessIdentity CurrentProcess() {

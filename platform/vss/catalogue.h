@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,6 +53,11 @@ class CatalogueError : public std::runtime_error {
 
 // The shadow copies, in the order they were made. Throws CatalogueError.
 std::vector<ShadowCopy> ReadCatalogue();
+
+// The shadow copies the bytes of a catalogue file hold. Throws
+// CatalogueError, naming `file`, for bytes that do not parse.
+std::vector<ShadowCopy> ParseCatalogue(std::span<const std::uint8_t> bytes,
+                                       const std::filesystem::path& file);
 
 // Changes the catalogue under its lock; `change` answers whether to store.
 void ChangeCatalogue(const std::function<bool(std::vector<ShadowCopy>&)>& change);

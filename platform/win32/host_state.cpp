@@ -54,6 +54,18 @@ nlohmann::json ToJson(const HostState& state) {
 
 std::wstring Text(const nlohmann::json& value) { return FromUtf8(value.get<std::string>()); }
 
+// A part of the version: a whole number a DWORD holds. The JSON reader's own
+// conversion would cut a larger or negative number, and a fraction out of
+// range has no value at all.
+DWORD VersionPart(const nlohmann::json& version, const char* name) {
+  const nlohmann::json& value = version.at(name);
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFFFFFFFFu) {
+    throw HostStateError(std::string("the version's ") + name + " " + value.dump() +
+                         " is not a whole number from 0 to 4294967295");
+  }
+  return static_cast<DWORD>(value.get<std::uint64_t>());
+}
+
 HostState FromJson(const nlohmann::json& document) {
   HostState state;
   for (const auto& [letter, volume] : document.at("drive_letters").items()) {
@@ -78,8 +90,8 @@ HostState FromJson(const nlohmann::json& document) {
     state.read_only_volumes.insert(Text(volume));
   }
   const auto& version = document.at("version");
-  state.version = {version.at("major").get<DWORD>(), version.at("minor").get<DWORD>(),
-                   version.at("build").get<DWORD>(), Text(version.at("service_pack"))};
+  state.version = {VersionPart(version, "major"), VersionPart(version, "minor"),
+                   VersionPart(version, "build"), Text(version.at("service_pack"))};
   state.environment.clear();
   for (const auto& [name, value] : document.at("environment").items()) {
     state.environment[FromUtf8(name)] = Text(value);
@@ -106,8 +118,9 @@ class StateCache {
         break;
       case TrackedFile::Outcome::kChanged:
         try {
-          state_ = FromJson(nlohmann::json::parse(bytes.begin(), bytes.end()));
-        } catch (const std::exception& error) {
+          state_ = ParseHostState(
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } catch (const HostStateError& error) {
           file_->Forget();
           throw HostStateError("the host state " + file_->path().string() + " does not parse (" +
                                error.what() + "); it is left as it is: fix or remove it");
@@ -119,7 +132,7 @@ class StateCache {
 
   // REQUIRES: the exclusive file lock held.
   void Store(const HostState& state) {
-    const std::string text = ToJson(state).dump(1) + "\n";
+    const std::string text = FormatHostState(state);
     WriteFileAtomically(StateFile(),
                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     std::lock_guard guard(mutex_);
@@ -158,6 +171,18 @@ bool DriveTypeFromName(std::wstring_view name, DriveType& type) {
   }
   return false;
 }
+
+HostState ParseHostState(std::string_view text) {
+  try {
+    return FromJson(nlohmann::json::parse(text));
+  } catch (const HostStateError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw HostStateError(error.what());
+  }
+}
+
+std::string FormatHostState(const HostState& state) { return ToJson(state).dump(1) + "\n"; }
 
 HostState ReadHostState() {
   FileLock lock(LockFile(), FileLock::Mode::kShared);

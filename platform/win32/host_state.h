@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vosk_platform.h"
@@ -53,6 +54,11 @@ class HostStateError : public std::runtime_error {
 
 // The state as it is now. Throws HostStateError for a damaged file.
 HostState ReadHostState();
+
+// The file's form: JSON text. Parsing throws HostStateError saying what is
+// wrong with the text.
+HostState ParseHostState(std::string_view text);
+std::string FormatHostState(const HostState& state);
 
 // Runs `change` on the current state and stores the result when it answers
 // true, all under the file lock. Throws HostStateError for a damaged file,

@@ -30,6 +30,12 @@ struct ScriptRoot {
   std::vector<ScriptKey> keys;
 };
 
+// The registry holds keys at most 512 deep, the root key's own level
+// included, so a script that nests keys deeper could never be registered;
+// it is refused before the parser's recursion follows it off the end of
+// the stack.
+constexpr int kMaxNesting = 511;
+
 class ParseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -51,7 +57,7 @@ class Parser {
       if (token.kind != Token::Kind::kWord) throw ParseError("a root key name was expected");
       ScriptRoot root{RootKey(token.text), {}};
       Expect(Token::Kind::kOpen);
-      ParseBlock(root.keys, nullptr);
+      ParseBlock(root.keys, nullptr, 1);
       roots.push_back(std::move(root));
     }
     return roots;
@@ -65,8 +71,10 @@ class Parser {
     throw ParseError("unknown root key");
   }
 
-  // Reads keys and named values up to the closing brace.
-  void ParseBlock(std::vector<ScriptKey>& keys, ScriptKey* owner) {
+  // Reads keys and named values up to the closing brace; `depth` counts
+  // the blocks open, the root key's included.
+  void ParseBlock(std::vector<ScriptKey>& keys, ScriptKey* owner, int depth) {
+    if (depth > kMaxNesting) throw ParseError("keys nested too deeply");
     for (Token token = Next();; token = Next()) {
       if (token.kind == Token::Kind::kClose) return;
       if (token.kind != Token::Kind::kWord && token.kind != Token::Kind::kQuoted) {
@@ -101,7 +109,7 @@ class Parser {
         after = Next();
       }
       if (after.kind == Token::Kind::kOpen) {
-        ParseBlock(key.subkeys, &key);
+        ParseBlock(key.subkeys, &key, depth + 1);
       } else {
         pending_ = after;
       }

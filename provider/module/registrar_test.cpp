@@ -80,16 +80,28 @@ TEST(Registrar, UnregisteringKeepsNoRemoveKeysAndTheirOtherSubkeys) {
   EXPECT_EQ(RunRegistrarScript(kScript, kReplacements, RegistrarAction::kUnregister), S_OK);
 }
 
+// A script whose deepest key is `levels` below its root key.
+std::string Nested(int levels) {
+  std::string script = "HKCR {";
+  for (int level = 1; level < levels; ++level) script += " K {";
+  script += " K";
+  for (int level = 0; level < levels; ++level) script += " }";
+  return script;
+}
+
 TEST(Registrar, ScriptsThatDoNotParseChangeNothing) {
   ScopedStateRoot root;
-  const char* bad[] = {
-      "HKXX { A }",           "HKCR { A = s 'unterminated }", "HKCR { A = q 'x' }",
-      "HKCR { '%UNKNOWN%' }", "HKCR { A { val = s 'x' } }",   "HKCR { A = d 12x }"};
-  for (const char* script : bad) {
-    SCOPED_TRACE(script);
-    EXPECT_EQ(RunRegistrarScript(std::string(script) + " HKCR { Marker }", kReplacements,
-                                 RegistrarAction::kRegister),
-              HRESULT_FROM_WIN32(13));
+  const std::string bad[] = {"HKXX { A }", "HKCR { A = s 'unterminated }", "HKCR { A = q 'x' }",
+                             "HKCR { '%UNKNOWN%' }", "HKCR { A { val = s 'x' } }",
+                             "HKCR { A = d 12x }",
+                             // Deeper than the registry holds keys; the second ran the parser out
+                             // of stack.
+                             Nested(512), Nested(100000)};
+  for (const std::string& script : bad) {
+    SCOPED_TRACE(script.substr(0, 40));
+    EXPECT_EQ(
+        RunRegistrarScript(script + " HKCR { Marker }", kReplacements, RegistrarAction::kRegister),
+        HRESULT_FROM_WIN32(13));
     EXPECT_FALSE(Exists(L"Marker"));
   }
 }
