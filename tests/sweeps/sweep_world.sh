@@ -42,7 +42,8 @@ reclaim_orphans() {
   local where=$1 root=$2 found
   found=$(VOSK_ROOT=$root "$vss_sim" orphans --delete 2>&1) ||
     echo "FAIL: $where: the reclamation failed: $found"
-  [ "$found" = "no orphaned snapshots" ] || echo "RECLAIMED: $where"
+  [ "$found" != "no orphaned snapshots" ] || return 0
+  echo "RECLAIMED: $where"
   [ "$(VOSK_ROOT=$root "$vss_sim" orphans 2>&1)" = "no orphaned snapshots" ] ||
     echo "FAIL: $where: orphans left after the reclamation"
 }
