@@ -50,7 +50,6 @@ run_one() {
     *) echo "FAIL: $where: exit $status: $(tail -n 3 "$root.out")" ;;
   esac
   reclaim_orphans "$where" "$root"
-  rm -rf "$root" "$root.out"
 }
 for ((index = 0; index < ${#commands[@]}; index++)); do
   for kind in "${!kinds[@]}"; do

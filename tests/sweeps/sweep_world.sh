@@ -15,15 +15,21 @@ VOSK_ROOT=$template VOSK_BIN=$bin "$repo/scripts/client-world/make" >/dev/null |
   exit 1
 }
 
-# A fresh copy of the template as $1.
-fresh_root() { rm -rf "$1" && cp -a "$template" "$1"; }
+# A copy of the template as $1, a path not used before.
+fresh_root() { cp -a "$template" "$1"; }
 
 # The number of sets in root $1's catalogue that hold both D: and E:, as
-# vvss lists them.
+# vvss lists them. Read by the shell itself: each run's processes are most
+# of a sweep's time.
 whole_sets() {
-  VOSK_ROOT=$1 "$vvss" list | awk -F'\t' '
-    $3 == "D:\\" { d[$2] = 1 } $3 == "E:\\" { e[$2] = 1 }
-    END { n = 0; for (s in d) if (s in e) n++; print n }'
+  local id set volume rest whole=0
+  local -A on_d=() on_e=()
+  while IFS=$'\t' read -r id set volume rest; do
+    [ "$volume" = 'D:\' ] && on_d[$set]=1
+    [ "$volume" = 'E:\' ] && on_e[$set]=1
+  done < <(VOSK_ROOT=$1 "$vvss" list)
+  for set in "${!on_d[@]}"; do [ -n "${on_e[$set]:-}" ] && whole=$((whole + 1)); done
+  echo "$whole"
 }
 
 # Every state file of root $1 reads. Prints what does not.
