@@ -54,8 +54,10 @@ run_one() {
     read -r -t 0.005 -u "$pause"
   done
   exec {pause}>&-
-  kill -KILL $victim 2>/dev/null && echo "KILLED: $where"
+  kill -KILL $victim 2>/dev/null
   wait $victim 2>/dev/null
+  # 128 + SIGKILL: the kill, not the end of the run, ended it.
+  [ $? -eq 137 ] && echo "KILLED: $where"
   VOSK_ROOT=$root "$array" fault clear >/dev/null
   local problems
   problems=$(files_read "$root")
