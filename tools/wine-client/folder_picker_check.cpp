@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/win32/win32_folder_picker.h"
+#include "ui/win32/window_text.h"
 #include "window_picture.h"
 
 // The common dialogs' control ids need the platform's types first.
@@ -29,12 +30,6 @@ std::atomic<int> failures{0};
 void Check(bool passed, const char* what) {
   std::printf("%s: %s\n", what, passed ? "ok" : "WRONG");
   if (!passed) ++failures;
-}
-
-std::wstring WindowText(HWND window) {
-  std::vector<wchar_t> buffer(static_cast<size_t>(GetWindowTextLengthW(window)) + 1);
-  const int copied = GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
-  return std::wstring(buffer.data(), static_cast<size_t>(copied > 0 ? copied : 0));
 }
 
 RECT ClientRectOf(HWND dialog, int id) {
@@ -80,14 +75,14 @@ void Operate(const wchar_t* picturePath) {
   std::printf("OK at %ld,%ld-%ld,%ld; Cancel at %ld,%ld-%ld,%ld\n", ok.left, ok.top, ok.right,
               ok.bottom, cancel.left, cancel.top, cancel.right, cancel.bottom);
   Check(ok.right == cancel.left - 4 && ok.top == cancel.top, "Select four pixels left of Cancel");
-  Check(WindowText(GetDlgItem(dialog, IDOK)) == L"Select", "OK reads Select");
-  Check(WindowText(GetDlgItem(dialog, stc3)) == L"Folder name", "label reads Folder name");
+  Check(vosk::ui::WindowText(GetDlgItem(dialog, IDOK)) == L"Select", "OK reads Select");
+  Check(vosk::ui::WindowText(GetDlgItem(dialog, stc3)) == L"Folder name", "label reads Folder name");
   HWND field = GetDlgItem(dialog, kFolderEditId);
   Check((GetWindowLongW(field, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0, "field has a client edge");
   Check(SendMessageW(field, WM_GETFONT, 0, 0) == SendDlgItemMessageW(dialog, cmb2, WM_GETFONT, 0, 0),
         "field has the look-in box's font");
   Check(GetWindow(GetDlgItem(dialog, lst1), GW_HWNDNEXT) == field, "field follows the list in tab order");
-  const std::wstring browsed = WindowText(field);
+  const std::wstring browsed = vosk::ui::WindowText(field);
   std::printf("field: %ls\n", browsed.c_str());
   Check(!browsed.empty(), "field shows the browsed folder");
   Check(!Shown(dialog, edt1) && !Shown(dialog, cmb13), "file-name field hidden");

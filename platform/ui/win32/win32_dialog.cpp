@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "ui/win32/win32_handles.h"
+#include "ui/win32/window_text.h"
 
 namespace vosk::ui {
 namespace {
@@ -206,11 +207,7 @@ void Win32Dialog::SetControlText(int id, const std::wstring& text) {
 
 std::wstring Win32Dialog::ControlText(int id) const {
   HWND control = Control(id);
-  if (control == nullptr) return {};
-  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-  const int copied = GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
-  text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-  return text;
+  return control != nullptr ? WindowText(control) : std::wstring();
 }
 
 void Win32Dialog::SetChecked(int id, bool checked) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ui/win32/window_text.h"
+
 namespace vosk::ui {
 namespace {
 
@@ -36,12 +38,6 @@ std::wstring CommonDialogText(HWND dialog, UINT message) {
     if (static_cast<size_t>(needed) <= buffer.size()) return std::wstring(buffer.data());
     buffer.resize(static_cast<size_t>(needed));
   }
-}
-
-std::wstring WindowText(HWND window) {
-  std::vector<wchar_t> buffer(static_cast<size_t>(GetWindowTextLengthW(window)) + 1);
-  const int copied = GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
-  return std::wstring(buffer.data(), static_cast<size_t>(copied > 0 ? copied : 0));
 }
 
 // A control's rectangle in its dialog's client coordinates; empty when the
