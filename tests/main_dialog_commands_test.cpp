@@ -38,8 +38,8 @@ class MainDialogCommandsTest : public RequestorWorldTest {
     ui_.Pump();
   }
 
-  ui::ScriptedListView& Volumes() { return dialog_->ScriptedList(client::IDC_VOLUME_LIST); }
-  ui::ScriptedListView& Snapshots() { return dialog_->ScriptedList(client::IDC_SNAPSHOT_LIST); }
+  ui::ScriptedListView& Volumes() { return dialog_->ScriptedList(IDC_VOLUME_LIST); }
+  ui::ScriptedListView& Snapshots() { return dialog_->ScriptedList(IDC_SNAPSHOT_LIST); }
 
   bool AnyCreating() const {
     for (int row = 0; row < 2; ++row) {
@@ -69,23 +69,23 @@ TEST_F(MainDialogCommandsTest, CreateAsksMakesTheShadowCopyOnAWorkerAndComesBack
   OpenOnD();
   const std::wstring question = L"Are you sure to create a snapshot for volume D:\\ ?";
   ui_.QueueBoxAnswers({IDNO});
-  EXPECT_TRUE(dialog_->Click(client::IDC_CREATE));
+  EXPECT_TRUE(dialog_->Click(IDC_CREATE));
   EXPECT_EQ(ui_.BoxTexts(), Texts{question});
   EXPECT_FALSE(handler_.VolumeAt(1)->creating);
   EXPECT_EQ(Volumes().rows()[1].image, 0);
-  EXPECT_TRUE(dialog_->IsControlEnabled(client::IDC_CREATE));
+  EXPECT_TRUE(dialog_->IsControlEnabled(IDC_CREATE));
 
   client::TakeDebugOutput();
-  EXPECT_TRUE(dialog_->Click(client::IDC_CREATE));
+  EXPECT_TRUE(dialog_->Click(IDC_CREATE));
   EXPECT_TRUE(handler_.VolumeAt(1)->creating);
   EXPECT_EQ(Volumes().rows()[1].image, 2);
-  EXPECT_FALSE(dialog_->IsControlEnabled(client::IDC_CREATE));
-  EXPECT_FALSE(dialog_->Click(client::IDC_CREATE)) << "a second creation this way";
+  EXPECT_FALSE(dialog_->IsControlEnabled(IDC_CREATE));
+  EXPECT_FALSE(dialog_->Click(IDC_CREATE)) << "a second creation this way";
   FinishCreations();
 
   EXPECT_EQ(ui_.BoxTexts(), (Texts{question, question}));
   EXPECT_EQ(Volumes().rows()[1].image, 0);
-  EXPECT_TRUE(dialog_->IsControlEnabled(client::IDC_CREATE));
+  EXPECT_TRUE(dialog_->IsControlEnabled(IDC_CREATE));
   EXPECT_EQ(Numbers(), Texts{L"1"}) << "the new row, without a rebuild";
   EXPECT_TRUE(ui_.timers.empty()) << "no schedule to arm again";
   EXPECT_EQ(CatalogueSize(), 1u);
@@ -101,8 +101,8 @@ TEST_F(MainDialogCommandsTest, CreateAsksMakesTheShadowCopyOnAWorkerAndComesBack
 TEST_F(MainDialogCommandsTest, NothingStartsWithoutASelectedVolume) {
   OpenOnD();
   Volumes().ClickEmpty();
-  EXPECT_TRUE(dialog_->Click(client::IDC_CREATE));
-  EXPECT_TRUE(dialog_->ChooseContextMenuItem(client::IDC_VOLUME_LIST, client::IDC_VREPLICA));
+  EXPECT_TRUE(dialog_->Click(IDC_CREATE));
+  EXPECT_TRUE(dialog_->ChooseContextMenuItem(IDC_VOLUME_LIST, IDC_VREPLICA));
   EXPECT_EQ(ui_.BoxTexts(), (Texts{L"Please select a volume to create first.",
                                    L"Please select a volume to create first."}));
   EXPECT_FALSE(AnyCreating());
@@ -111,13 +111,13 @@ TEST_F(MainDialogCommandsTest, NothingStartsWithoutASelectedVolume) {
 
 TEST_F(MainDialogCommandsTest, TheVReplicaCommandDisablesItsOwnItemOnly) {
   OpenOnD();
-  ASSERT_EQ(dialog_->contextMenu(client::IDC_VOLUME_LIST).size(), 1u);
-  EXPECT_TRUE(dialog_->ChooseContextMenuItem(client::IDC_VOLUME_LIST, client::IDC_VREPLICA));
+  ASSERT_EQ(dialog_->contextMenu(IDC_VOLUME_LIST).size(), 1u);
+  EXPECT_TRUE(dialog_->ChooseContextMenuItem(IDC_VOLUME_LIST, IDC_VREPLICA));
   EXPECT_TRUE(handler_.VolumeAt(1)->creating);
-  EXPECT_FALSE(dialog_->IsControlEnabled(client::IDC_VREPLICA));
-  EXPECT_TRUE(dialog_->IsControlEnabled(client::IDC_CREATE));
+  EXPECT_FALSE(dialog_->IsControlEnabled(IDC_VREPLICA));
+  EXPECT_TRUE(dialog_->IsControlEnabled(IDC_CREATE));
   FinishCreations();
-  EXPECT_TRUE(dialog_->IsControlEnabled(client::IDC_VREPLICA));
+  EXPECT_TRUE(dialog_->IsControlEnabled(IDC_VREPLICA));
   ASSERT_FALSE(ui_.BoxTexts().empty());
   EXPECT_EQ(ui_.BoxTexts()[0], L"Are you sure to start a VReplica for volume D:\\ ?");
 }
@@ -125,10 +125,10 @@ TEST_F(MainDialogCommandsTest, TheVReplicaCommandDisablesItsOwnItemOnly) {
 TEST_F(MainDialogCommandsTest, AFailedCreationBringsTheVolumeBack) {
   OpenOnD();
   const ScopedCallFault refused("IVssBackupComponents::DoSnapshotSet", E_ACCESSDENIED);
-  EXPECT_TRUE(dialog_->Click(client::IDC_CREATE));
+  EXPECT_TRUE(dialog_->Click(IDC_CREATE));
   FinishCreations();
   EXPECT_EQ(Volumes().rows()[1].image, 0);
-  EXPECT_TRUE(dialog_->IsControlEnabled(client::IDC_CREATE));
+  EXPECT_TRUE(dialog_->IsControlEnabled(IDC_CREATE));
   EXPECT_EQ(Snapshots().ItemCount(), 0);
   ASSERT_EQ(ui_.Boxes().size(), 2u);
   EXPECT_FALSE(ui_.Boxes()[1].fromDialogThread) << "the worker's box";
@@ -152,7 +152,7 @@ TEST_F(MainDialogCommandsTest, ADueScheduleCreatesUnlessItsVolumeIsCreating) {
             0);
   EXPECT_TRUE(d.creating);
   EXPECT_EQ(Volumes().rows()[1].image, 3);
-  EXPECT_TRUE(dialog_->IsControlEnabled(client::IDC_CREATE)) << "a scheduled creation";
+  EXPECT_TRUE(dialog_->IsControlEnabled(IDC_CREATE)) << "a scheduled creation";
 
   EXPECT_EQ(ui_.SendMessageToDialog(client::WM_SCHEDULE_DUE, 0,
                                     reinterpret_cast<LPARAM>(&d.volumeName)),
@@ -171,7 +171,7 @@ TEST_F(MainDialogCommandsTest, ADueScheduleCreatesUnlessItsVolumeIsCreating) {
 
 TEST_F(MainDialogCommandsTest, ClosingWhileCreatingAsksOnce) {
   OpenOnD();
-  ASSERT_TRUE(dialog_->Click(client::IDC_CREATE));
+  ASSERT_TRUE(dialog_->Click(IDC_CREATE));
   const std::wstring question =
       L"It's creating a snapshot for volume D:\\.\nIf you exit the program now, this process "
       L"will be cancelled.\n\nAre you sure to exit ?";
@@ -192,15 +192,15 @@ TEST_F(MainDialogCommandsTest, TheScheduleCommandArmsOnceStoresAndCancelsNothing
   const std::wstring d = VolumeOfDisk(1);
   int runs = 0;
   bool enable = true;
-  ui_.ScriptDialog(client::IDD_SCHEDULE, [&](ui::ScriptedDialog& dialog) {
+  ui_.ScriptDialog(IDD_SCHEDULE, [&](ui::ScriptedDialog& dialog) {
     ++runs;
-    if (dialog.IsChecked(client::IDC_ENABLE_SCHEDULE) != enable) {
-      dialog.Click(client::IDC_ENABLE_SCHEDULE);
+    if (dialog.IsChecked(IDC_ENABLE_SCHEDULE) != enable) {
+      dialog.Click(IDC_ENABLE_SCHEDULE);
     }
     dialog.PressEnter();
   });
-  dialog_->Click(client::IDC_SCHEDULE);
-  dialog_->Click(client::IDC_SCHEDULE);
+  dialog_->Click(IDC_SCHEDULE);
+  dialog_->Click(IDC_SCHEDULE);
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(ui_.timers.size(), 1u) << "confirmed twice, armed once";
   EXPECT_EQ(Volumes().rows()[1].image, 1);
@@ -209,26 +209,26 @@ TEST_F(MainDialogCommandsTest, TheScheduleCommandArmsOnceStoresAndCancelsNothing
   EXPECT_EQ(stored, handler_.VolumeAt(1)->settings);
 
   const UINT_PTR armed = handler_.VolumeAt(1)->schedule.m_timerId;
-  ui_.ScriptDialog(client::IDD_SCHEDULE, [&](ui::ScriptedDialog& dialog) {
-    dialog.Click(client::IDC_ENABLE_SCHEDULE);
+  ui_.ScriptDialog(IDD_SCHEDULE, [&](ui::ScriptedDialog& dialog) {
+    dialog.Click(IDC_ENABLE_SCHEDULE);
     dialog.PressEscape();
   });
-  dialog_->Click(client::IDC_SCHEDULE);
+  dialog_->Click(IDC_SCHEDULE);
   EXPECT_EQ(handler_.VolumeAt(1)->schedule.m_timerId, armed);
   EXPECT_EQ(client::ReadScheduleSettings(d), stored) << "a cancel writes nothing";
 
   enable = false;
-  ui_.ScriptDialog(client::IDD_SCHEDULE, [&](ui::ScriptedDialog& dialog) {
-    dialog.Click(client::IDC_ENABLE_SCHEDULE);
+  ui_.ScriptDialog(IDD_SCHEDULE, [&](ui::ScriptedDialog& dialog) {
+    dialog.Click(IDC_ENABLE_SCHEDULE);
     dialog.PressEnter();
   });
-  dialog_->Click(client::IDC_SCHEDULE);
+  dialog_->Click(IDC_SCHEDULE);
   EXPECT_TRUE(ui_.timers.empty());
   EXPECT_EQ(Volumes().rows()[1].image, 0);
   EXPECT_EQ(client::ReadScheduleSettings(d).enabled, 0);
 
   Volumes().ClickEmpty();
-  dialog_->Click(client::IDC_SCHEDULE);
+  dialog_->Click(IDC_SCHEDULE);
   EXPECT_EQ(ui_.BoxTexts(), std::vector<std::wstring>{L"No volume selected."});
   EXPECT_EQ(ui_.DialogsRun().size(), 4u);
 }
@@ -244,12 +244,12 @@ TEST_F(SnapshotCommandsTest, DeleteAsksWithTheNumbersAndRenumbersWhatIsLeft) {
   MakeFourOnD();
   OpenOnD();
   ASSERT_EQ(Numbers(), (Texts{L"1", L"2", L"3", L"4"}));
-  dialog_->Click(client::IDC_DELETE);
+  dialog_->Click(IDC_DELETE);
   Snapshots().Click(1);
   ui_.QueueBoxAnswers({IDNO});
-  dialog_->Click(client::IDC_DELETE);
+  dialog_->Click(IDC_DELETE);
   Snapshots().CtrlClick(2);
-  dialog_->Click(client::IDC_DELETE);
+  dialog_->Click(IDC_DELETE);
   EXPECT_EQ(ui_.BoxTexts(), (Texts{L"Please select a snapshot to delete.",
                                    L"Are you sure to delete the snapshot 2 ?",
                                    L"Are you sure to delete the snapshots 2 3 ?"}));
@@ -264,7 +264,7 @@ TEST_F(SnapshotCommandsTest, AFailedDeletionKeepsItsRowAndTheOthersGoOn) {
   for (int row : {1, 2, 3}) Snapshots().CtrlClick(row);
   // From the last up: the second deletion is row 3's.
   const ScopedCallFault refused("IVssBackupComponents::DeleteSnapshots", E_ACCESSDENIED, 2);
-  dialog_->Click(client::IDC_DELETE);
+  dialog_->Click(IDC_DELETE);
   EXPECT_EQ(ui_.BoxTexts().front(), L"Are you sure to delete the snapshots 2 3 4 ?");
   EXPECT_EQ(Numbers(), (Texts{L"1", L"2"}));
   EXPECT_EQ(handler_.SnapshotAt(1)->m_prop.m_SnapshotId, third);
@@ -274,14 +274,14 @@ TEST_F(SnapshotCommandsTest, AFailedDeletionKeepsItsRowAndTheOthersGoOn) {
 TEST_F(SnapshotCommandsTest, ExposeExposesTheFirstSelectedRowUnderTheChosenFolder) {
   MakeFourOnD();
   OpenOnD();
-  EXPECT_TRUE(dialog_->Click(client::IDC_EXPOSE));
+  EXPECT_TRUE(dialog_->Click(IDC_EXPOSE));
   EXPECT_EQ(ui_.BoxTexts(), Texts{L"Please select a snapshot to expose."});
   EXPECT_TRUE(ui_.FolderPickersRun().empty());
 
   Snapshots().Click(1);
   Snapshots().CtrlClick(3);
   const auto before = Snapshots().Cells();
-  dialog_->Click(client::IDC_EXPOSE);  // the picker is cancelled
+  dialog_->Click(IDC_EXPOSE);  // the picker is cancelled
   EXPECT_EQ(ui_.FolderPickersRun(), Texts{L"Select folder"});
   EXPECT_EQ(Snapshots().Cells(), before);
 
@@ -289,7 +289,7 @@ TEST_F(SnapshotCommandsTest, ExposeExposesTheFirstSelectedRowUnderTheChosenFolde
     return picker.OnSelect(L"C:\\old\\", L"C:\\") ? IDOK : IDCANCEL;
   });
   ui_.QueueBoxAnswers({IDYES});  // create C:\old
-  dialog_->Click(client::IDC_EXPOSE);
+  dialog_->Click(IDC_EXPOSE);
   auto after = Snapshots().Cells();
   EXPECT_EQ(after[1][1], L"C:\\old\\");
   after[1][1] = before[1][1];

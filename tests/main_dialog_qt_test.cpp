@@ -53,23 +53,23 @@ TEST_F(MainDialogQtTest, TheMainDialogAndTheAboutBoxOverTheRealStack) {
   std::vector<int> rows;
   std::wstring aboutText;
   ui.SetDialogShownHook([&](const ui::DialogTemplate& shown, ui::Dialog& dialog, QWidget& window) {
-    if (shown.id == client::IDD_ABOUTBOX) {
-      aboutText = dialog.ControlText(client::IDC_ABOUT_TEXT);
+    if (shown.id == IDD_ABOUTBOX) {
+      aboutText = dialog.ControlText(IDC_ABOUT_TEXT);
       EXPECT_TRUE(ui::SaveScreenshot(window, Screenshot("client-about.png")));
       dialog.EndDialog(IDOK);
       return;
     }
     EXPECT_EQ(window.windowTitle().toStdWString(), L"Lumarra M3100 VSS Client");
     HandlePosted();
-    ui::ListView& snapshots = dialog.List(client::IDC_SNAPSHOT_LIST);
+    ui::ListView& snapshots = dialog.List(IDC_SNAPSHOT_LIST);
     rows.push_back(snapshots.ItemCount());
-    dialog.List(client::IDC_VOLUME_LIST).SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED,
+    dialog.List(IDC_VOLUME_LIST).SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED,
                                                      LVIS_SELECTED | LVIS_FOCUSED);
     HandlePosted();
     rows.push_back(snapshots.ItemCount());
     snapshots.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
     EXPECT_TRUE(ui::SaveScreenshot(window, Screenshot("client-main.png")));
-    handler.OnSysCommand(client::IDM_ABOUTBOX);
+    handler.OnSysCommand(IDM_ABOUTBOX);
     dialog.EndDialog(IDCANCEL);
   });
   EXPECT_EQ(ui.RunModal(client::kMainDialogTemplate, handler), IDCANCEL);
@@ -89,7 +89,7 @@ TEST_F(MainDialogQtTest, AScheduleFallsDueAndItsShadowCopyAppears) {
   std::vector<int> images;
   bool appeared = false;
   ui.SetDialogShownHook([&](const ui::DialogTemplate&, ui::Dialog& dialog, QWidget& window) {
-    ui::ListView& volumes = dialog.List(client::IDC_VOLUME_LIST);
+    ui::ListView& volumes = dialog.List(IDC_VOLUME_LIST);
     volumes.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     HandlePosted();
     images.push_back(volumes.ItemImage(1));
@@ -97,7 +97,7 @@ TEST_F(MainDialogQtTest, AScheduleFallsDueAndItsShadowCopyAppears) {
     while (!appeared && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       if (images.back() != volumes.ItemImage(1)) images.push_back(volumes.ItemImage(1));
-      appeared = dialog.List(client::IDC_SNAPSHOT_LIST).ItemCount() == 1 &&
+      appeared = dialog.List(IDC_SNAPSHOT_LIST).ItemCount() == 1 &&
                  volumes.ItemImage(1) == 1;
     }
     EXPECT_TRUE(ui::SaveScreenshot(window, Screenshot("client-schedule-due.png")));

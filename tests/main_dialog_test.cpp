@@ -76,15 +76,15 @@ TEST_F(MainDialogTest, OpensWithTheFixedVolumesAndTheFirstOnesShadowCopies) {
   MakePersistentSets({L"C:\\", L"D:\\", L"D:\\"});
   const auto dialog = Open();
   EXPECT_TRUE(ui_.Boxes().empty());
-  EXPECT_EQ(dialog->icon(), client::IDR_MAINFRAME);
+  EXPECT_EQ(dialog->icon(), IDR_MAINFRAME);
   ASSERT_EQ(dialog->systemMenu().size(), 1u);
   EXPECT_EQ(dialog->systemMenu()[0].commandId, 0x0010u);
   EXPECT_EQ(dialog->systemMenu()[0].text, L"&About Lumarra M3100 VSS Client");
 
-  auto& volumes = dialog->ScriptedList(client::IDC_VOLUME_LIST);
+  auto& volumes = dialog->ScriptedList(IDC_VOLUME_LIST);
   EXPECT_EQ(Column(volumes, 0), (std::vector<std::wstring>{L"C:\\", L"D:\\"}));
   ASSERT_TRUE(volumes.smallImages().has_value());
-  EXPECT_EQ(volumes.smallImages()->bitmapId, client::IDB_VOLUMES);
+  EXPECT_EQ(volumes.smallImages()->bitmapId, IDB_VOLUMES);
   EXPECT_EQ(volumes.smallImages()->imageWidth, 16);
   EXPECT_EQ(volumes.smallImages()->maskColour, 0x00FF00FFu);
   EXPECT_EQ(volumes.rows()[0].image, 0);
@@ -93,7 +93,7 @@ TEST_F(MainDialogTest, OpensWithTheFixedVolumesAndTheFirstOnesShadowCopies) {
   EXPECT_EQ(handler_.VolumeAt(1)->root, L"D:\\");
   EXPECT_FALSE(handler_.VolumeAt(1)->creating);
 
-  auto& snapshots = dialog->ScriptedList(client::IDC_SNAPSHOT_LIST);
+  auto& snapshots = dialog->ScriptedList(IDC_SNAPSHOT_LIST);
   ASSERT_EQ(snapshots.columns().size(), 4u);
   const std::pair<const wchar_t*, int> columns[] = {
       {L"No.", 35}, {L"Exposed Name", 130}, {L"Creation Time", 150}, {L"Provider", 280}};
@@ -115,8 +115,8 @@ TEST_F(MainDialogTest, OpensWithTheFixedVolumesAndTheFirstOnesShadowCopies) {
 TEST_F(MainDialogTest, EachNewSelectionRebuildsTheListNumberedFromOne) {
   MakePersistentSets({L"D:\\", L"C:\\", L"D:\\", L"D:\\"});
   const auto dialog = Open();
-  auto& volumes = dialog->ScriptedList(client::IDC_VOLUME_LIST);
-  auto& snapshots = dialog->ScriptedList(client::IDC_SNAPSHOT_LIST);
+  auto& volumes = dialog->ScriptedList(IDC_VOLUME_LIST);
+  auto& snapshots = dialog->ScriptedList(IDC_SNAPSHOT_LIST);
   EXPECT_EQ(Column(snapshots, 0), (std::vector<std::wstring>{L"1"}));
 
   volumes.Click(1);
@@ -140,12 +140,12 @@ TEST_F(MainDialogTest, EachNewSelectionRebuildsTheListNumberedFromOne) {
 
 TEST_F(MainDialogTest, NoticesOfAnotherVolumeCountOnlyWhenNoVolumeIsSelected) {
   const auto dialog = Open();
-  auto& snapshots = dialog->ScriptedList(client::IDC_SNAPSHOT_LIST);
+  auto& snapshots = dialog->ScriptedList(IDC_SNAPSHOT_LIST);
   const std::wstring otherVolume = VolumeOfDisk(1);
   EXPECT_EQ(Deliver(Notice(otherVolume, kOtherId, nullptr, 0)), -1);
   EXPECT_EQ(snapshots.ItemCount(), 0);
 
-  dialog->ScriptedList(client::IDC_VOLUME_LIST).ClickEmpty();
+  dialog->ScriptedList(IDC_VOLUME_LIST).ClickEmpty();
   EXPECT_EQ(ui_.Pump(), 0) << "a deselection rebuilds nothing";
   EXPECT_EQ(Deliver(Notice(otherVolume, kOtherId, nullptr, 0)), 0);
   EXPECT_EQ(Deliver(Notice(L"\\\\?\\Volume{elsewhere}\\", GUID_NULL, nullptr, 0)), 0);
@@ -156,7 +156,7 @@ TEST_F(MainDialogTest, NoticesOfAnotherVolumeCountOnlyWhenNoVolumeIsSelected) {
 
 TEST_F(MainDialogTest, ALaterNoticeOfTheSameShadowCopyChangesOnlyItsExposedName) {
   const auto dialog = Open();
-  auto& snapshots = dialog->ScriptedList(client::IDC_SNAPSHOT_LIST);
+  auto& snapshots = dialog->ScriptedList(IDC_SNAPSHOT_LIST);
   const std::wstring volume = VolumeOfDisk(0);
   struct Case {
     const wchar_t* exposedName;
@@ -189,10 +189,10 @@ TEST_F(MainDialogTest, WithoutAFixedDriveBothListsStayEmpty) {
   win32::UnmountVolume(L"D:");
   MakePersistentSets({});
   const auto dialog = Open();
-  EXPECT_EQ(dialog->ScriptedList(client::IDC_VOLUME_LIST).ItemCount(), 0);
+  EXPECT_EQ(dialog->ScriptedList(IDC_VOLUME_LIST).ItemCount(), 0);
   EXPECT_TRUE(ui_.posted.empty());
-  EXPECT_EQ(dialog->ScriptedList(client::IDC_SNAPSHOT_LIST).ItemCount(), 0);
-  EXPECT_EQ(dialog->ScriptedList(client::IDC_SNAPSHOT_LIST).ColumnCount(), 4);
+  EXPECT_EQ(dialog->ScriptedList(IDC_SNAPSHOT_LIST).ItemCount(), 0);
+  EXPECT_EQ(dialog->ScriptedList(IDC_SNAPSHOT_LIST).ColumnCount(), 4);
   EXPECT_TRUE(ui_.Boxes().empty());
 }
 
@@ -205,8 +205,8 @@ TEST_F(MainDialogTest, WhenCOMSecurityCannotBeSetTheDialogOpensEmpty) {
   EXPECT_EQ(ui_.Boxes()[0].text,
             L"Security must be initialized before any interfaces are marshalled or unmarshalled. "
             L"It cannot be changed once initialized.\r\n");
-  EXPECT_EQ(dialog->ScriptedList(client::IDC_VOLUME_LIST).ItemCount(), 0);
-  EXPECT_EQ(dialog->ScriptedList(client::IDC_SNAPSHOT_LIST).ColumnCount(), 0);
+  EXPECT_EQ(dialog->ScriptedList(IDC_VOLUME_LIST).ItemCount(), 0);
+  EXPECT_EQ(dialog->ScriptedList(IDC_SNAPSHOT_LIST).ColumnCount(), 0);
   EXPECT_TRUE(ui_.posted.empty());
   EXPECT_EQ(dialog->systemMenu().size(), 1u) << "what comes before COM is there";
 }
@@ -218,7 +218,7 @@ TEST_F(MainDialogTest, AnEnabledScheduleIsArmedAndShownUntilTheDialogGoes) {
   ASSERT_TRUE(client::WriteScheduleSettings(VolumeOfDisk(1), daily));
   {
     const auto dialog = Open();
-    const auto& volumes = dialog->ScriptedList(client::IDC_VOLUME_LIST);
+    const auto& volumes = dialog->ScriptedList(IDC_VOLUME_LIST);
     EXPECT_EQ(volumes.rows()[0].image, 0);
     EXPECT_EQ(volumes.rows()[1].image, 1);
     const client::CSchedule& schedule = handler_.VolumeAt(1)->schedule;
@@ -234,14 +234,14 @@ TEST_F(MainDialogTest, AnEnabledScheduleIsArmedAndShownUntilTheDialogGoes) {
 TEST_F(MainDialogTest, TheSystemMenuItemShowsTheAboutBox) {
   const auto dialog = Open();
   std::wstring text;
-  ui_.ScriptDialog(client::IDD_ABOUTBOX, [&](ui::ScriptedDialog& about) {
-    text = about.ControlText(client::IDC_ABOUT_TEXT);
+  ui_.ScriptDialog(IDD_ABOUTBOX, [&](ui::ScriptedDialog& about) {
+    text = about.ControlText(IDC_ABOUT_TEXT);
     about.PressEnter();
   });
   dialog->ChooseSystemMenuItem(0xF060);  // SC_CLOSE is not ours
   EXPECT_TRUE(ui_.DialogsRun().empty());
   dialog->ChooseSystemMenuItem(0x0010 | 0x3);  // the low bits are the platform's
-  EXPECT_EQ(ui_.DialogsRun(), (std::vector<int>{client::IDD_ABOUTBOX}));
+  EXPECT_EQ(ui_.DialogsRun(), (std::vector<int>{IDD_ABOUTBOX}));
   EXPECT_EQ(text, L"Lumarra M3100 VSS Client\nBuild number 1.0.0.2");
 }
 
@@ -252,7 +252,7 @@ TEST_F(MainDialogTest, MinimisedItPaintsTheIconInTheMiddle) {
   EXPECT_TRUE(handler_.OnPaint());
   ASSERT_EQ(dialog->drawnIcons.size(), 1u);
   const SIZE client = dialog->ClientSize();
-  EXPECT_EQ(dialog->drawnIcons[0].iconId, client::IDR_MAINFRAME);
+  EXPECT_EQ(dialog->drawnIcons[0].iconId, IDR_MAINFRAME);
   EXPECT_EQ(dialog->drawnIcons[0].x, (client.cx - 32 + 1) / 2);
   EXPECT_EQ(dialog->drawnIcons[0].y, (client.cy - 32 + 1) / 2);
 }
@@ -267,7 +267,7 @@ TEST_F(MainDialogTest, ExitAndEscapeCloseTheDialog) {
     if (escape) {
       dialog->PressEscape();
     } else {
-      EXPECT_TRUE(dialog->Click(client::IDC_EXIT));
+      EXPECT_TRUE(dialog->Click(IDC_EXIT));
     }
     EXPECT_FALSE(dialog->ended()) << "the close message is posted";
     ui_.Pump();
@@ -289,9 +289,9 @@ TEST_F(MainDialogTest, TheProgramRunsOnServer2003AndEverySix) {
     win32::SetWindowsVersion({c.major, c.minor, 1000, L""});
     com::ForgetProcessSecurity();
     ui::ScriptedApplication ui;
-    ui.ScriptDialog(client::IDD_VVSSCLIENT_DIALOG, [&](ui::ScriptedDialog& main) {
+    ui.ScriptDialog(IDD_VVSSCLIENT_DIALOG, [&](ui::ScriptedDialog& main) {
       ui.Pump();
-      main.Click(client::IDC_EXIT);
+      main.Click(IDC_EXIT);
       ui.Pump();
     });
     EXPECT_FALSE(client::CVVSSClientApp(ui).InitInstance());

@@ -118,7 +118,7 @@ int Run(int count) {
       const auto start = std::chrono::steady_clock::now();
       ui.Pump();
       const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-      rows = dialog->List(client::IDC_SNAPSHOT_LIST).ItemCount();
+      rows = dialog->List(IDC_SNAPSHOT_LIST).ItemCount();
       std::printf("  run %d: %d rows in %.0f ms (%.2f ms a row)\n", run, rows, took.count(),
                   took.count() / rows);
     }

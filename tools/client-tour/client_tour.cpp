@@ -32,9 +32,9 @@ int main(int argc, char** argv) {
   vosk::ui::QtApplication application(L"VVSSClient");
   application.SetDialogShownHook(
       [&](const vosk::ui::DialogTemplate& shown, vosk::ui::Dialog& dialog, QWidget& window) {
-        if (shown.id == vosk::client::IDD_VVSSCLIENT_DIALOG) {
+        if (shown.id == IDD_VVSSCLIENT_DIALOG) {
           script.RunOnMainDialog(dialog, window);
-        } else if (shown.id == vosk::client::IDD_SCHEDULE) {
+        } else if (shown.id == IDD_SCHEDULE) {
           script.RunOnScheduleDialog(dialog, window);
         } else {
           dialog.EndDialog(IDCANCEL);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/scope_guard.h"
-#include "ui/win32/dialog_template_bytes.h"
 #include "ui/win32/win32_dialog.h"
 #include "ui/win32/win32_folder_picker.h"
 
@@ -49,7 +48,6 @@ Win32Application::Win32Application(HINSTANCE module)
 
 int Win32Application::RunModal(const DialogTemplate& dialogTemplate, DialogHandler& handler) {
   const bool isMain = !m_mainDialogRuns;
-  const std::vector<WORD> bytes = DialogTemplateBytes(dialogTemplate);
   Win32Dialog dialog(dialogTemplate, handler, m_module, isMain ? &m_mainWindow : nullptr);
   if (isMain) m_mainDialogRuns = true;
   const ScopeGuard forget([&] {
@@ -60,10 +58,11 @@ int Win32Application::RunModal(const DialogTemplate& dialogTemplate, DialogHandl
     }
   });
   DialogBinding::Attach(handler, &dialog);
-  const INT_PTR result =
-      DialogBoxIndirectParamW(m_module, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
-                              isMain ? nullptr : m_mainWindow.load(), &Win32Dialog::DialogProc,
-                              reinterpret_cast<LPARAM>(&dialog));
+  // The program's dialog resource with the template's id, expanded by the
+  // build from the rows that made the template.
+  const INT_PTR result = DialogBoxParamW(
+      m_module, MAKEINTRESOURCEW(dialogTemplate.id), isMain ? nullptr : m_mainWindow.load(),
+      &Win32Dialog::DialogProc, reinterpret_cast<LPARAM>(&dialog));
   return static_cast<int>(result);
 }
 

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "ui/win32/win32_handles.h"
+#include "ui/win32/window_placement.h"
 #include "ui/win32/window_text.h"
 
 namespace vosk::ui {
@@ -49,13 +50,16 @@ INT_PTR CALLBACK Win32Dialog::DialogProc(HWND window, UINT message, WPARAM wPara
 INT_PTR Win32Dialog::OnInitDialog(HWND window) {
   m_window = window;
   if (m_published != nullptr) *m_published = window;
+  // A template placed at the origin appears over its owner, as the class
+  // library's dialogs do; the handler may still place it elsewhere.
+  if (m_template.rect.x == 0 && m_template.rect.y == 0) CentreWindow(window);
   for (const ControlTemplate& control : m_template.controls) {
     HWND made = GetDlgItem(window, control.id);
     if (made == nullptr) continue;
     if (control.kind == ControlKind::kListView) {
       m_lists.emplace(control.id, std::make_unique<Win32ListView>(made, m_module));
     }
-    // A template in memory has no DLGINIT block to fill a combo box from.
+    // The dialog manager reads no list entries from a resource.
     if (control.kind == ControlKind::kComboBox) {
       for (const std::wstring_view item : control.items) {
         const std::wstring text(item);

@@ -32,7 +32,7 @@ class Win32Dialog final : public Dialog {
   Win32Dialog(const Win32Dialog&) = delete;
   Win32Dialog& operator=(const Win32Dialog&) = delete;
 
-  // The dialog procedure; DialogBoxIndirectParamW's init parameter is the
+  // The dialog procedure; DialogBoxParamW's init parameter is the
   // Win32Dialog.
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // A message that runs the std::function<void()> its lParam points to on the

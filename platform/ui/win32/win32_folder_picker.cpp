@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ui/win32/window_placement.h"
 #include "ui/win32/window_text.h"
 
 namespace vosk::ui {
@@ -49,33 +50,8 @@ RECT ControlRect(HWND dialog, HWND control) {
   return rect;
 }
 
-int Width(const RECT& rect) { return rect.right - rect.left; }
-int Height(const RECT& rect) { return rect.bottom - rect.top; }
-
 void MoveControl(HWND control, int left, int top, int width, int height) {
   SetWindowPos(control, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// Over the owner while it is on screen, else over the work area, and never
-// past the work area's edges.
-void CentreWindow(HWND window) {
-  RECT windowRect{};
-  GetWindowRect(window, &windowRect);
-  HWND owner = GetWindow(window, GW_OWNER);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof(monitor);
-  GetMonitorInfoW(MonitorFromWindow(owner != nullptr ? owner : window, MONITOR_DEFAULTTONEAREST),
-                  &monitor);
-  const RECT area = monitor.rcWork;
-  RECT reference = area;
-  if (owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &reference);
-  int left = (reference.left + reference.right - Width(windowRect)) / 2;
-  int top = (reference.top + reference.bottom - Height(windowRect)) / 2;
-  if (left + Width(windowRect) > area.right) left = area.right - Width(windowRect);
-  if (top + Height(windowRect) > area.bottom) top = area.bottom - Height(windowRect);
-  if (left < area.left) left = area.left;
-  if (top < area.top) top = area.top;
-  SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK SelectFolderWndProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -9,6 +9,10 @@ void Win32ListView::SetSmallImages(const ImageListSource& images) {
                                             images.imageWidth, images.grow, images.maskColour,
                                             IMAGE_BITMAP, LR_CREATEDIBSECTION));
   if (!made) return;
+  const LONG_PTR style = GetWindowLongPtrW(m_window, GWL_STYLE);
+  if ((style & LVS_SHAREIMAGELISTS) == 0) {
+    SetWindowLongPtrW(m_window, GWL_STYLE, style | LVS_SHAREIMAGELISTS);
+  }
   Send(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(made.get()));
   // The old list is released only once the control no longer draws with it.
   m_smallImages = std::move(made);

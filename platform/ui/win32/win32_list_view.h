@@ -1,7 +1,7 @@
 // A list-view control of a Win32 dialog, served by its LVM_ messages. It
-// owns the small-image list it sets, which outlives the control: the
-// templates give list views LVS_SHAREIMAGELISTS, so the control never
-// destroys it.
+// owns the small-image list it sets, which outlives the control: setting
+// one gives the control LVS_SHAREIMAGELISTS, so the control never destroys
+// it.
 //
 // Threading: the dialog thread only.
 #pragma once
