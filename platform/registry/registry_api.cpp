@@ -16,6 +16,7 @@
 #include "vosk_platform.h"
 
 using vosk::registry::CurrentRegistryStore;
+using vosk::registry::kMaxKeyDepth;
 using vosk::registry::RegistryStoreError;
 using vosk::registry::RegKey;
 using vosk::registry::RegValue;
@@ -187,6 +188,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
   return Guarded([&]() -> LSTATUS {
     if (phkResult == nullptr || lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
     const KeyPath path = Join(ResolveHandle(hKey), SplitSubkey(lpSubKey));
+    if (path.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
     auto& store = CurrentRegistryStore();
     bool existed = false;
     {

@@ -5,6 +5,7 @@
 
 #include "base/atomic_file.h"
 #include "registry/registry_test_util.h"
+#include "registry/registry_tree.h"
 #include "testing/scoped_state_root.h"
 
 namespace vosk::registry {
@@ -122,6 +123,26 @@ TEST_F(RegistryApiTest, DeletingKeysFollowsWindowsRules) {
   EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, L""), ERROR_ACCESS_DENIED);  // roots stay
   EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"\\A", 0, KEY_READ, gone.out()), ERROR_BAD_PATHNAME);
   EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(0x1234)), ERROR_INVALID_HANDLE);
+}
+
+// A key deeper than the store can read back would make the whole store
+// unreadable, every other key with it.
+TEST_F(RegistryApiTest, KeysNestDownToTheRegistrysDepthAndNoFurther) {
+  std::wstring path = L"K";
+  for (std::size_t depth = 3; depth <= kMaxKeyDepth; ++depth) path += L"\\K";
+  UniqueHkey deepest;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            deepest.out(), nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(SetString(deepest.get(), L"v", L"deepest"), ERROR_SUCCESS);
+
+  UniqueHkey deeper;
+  EXPECT_EQ(RegCreateKeyExW(deepest.get(), L"K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            deeper.out(), nullptr),
+            ERROR_INVALID_PARAMETER);
+  UniqueHkey reopened;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, reopened.out()),
+            ERROR_SUCCESS);
 }
 
 TEST_F(RegistryApiTest, CorruptStoreIsReportedAndLeftUntouched) {

@@ -10,9 +10,6 @@ namespace {
 
 constexpr char kMagic[8] = {'V', 'O', 'S', 'K', 'R', 'E', 'G', '1'};
 constexpr std::size_t kHeaderSize = 8 + 8 + 8;
-// Deeper nesting than this is taken as a damaged file rather than followed.
-constexpr int kMaxDepth = 512;
-
 std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes) {
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (std::uint8_t b : bytes) {
@@ -67,8 +64,9 @@ class Reader {
     return span;
   }
   std::wstring Text() { return FromUtf16Le(Bytes(std::uint64_t{U32()} * 2)); }
-  void Key(RegKey& key, int depth) {
-    if (depth > kMaxDepth) throw RegistryFormatError(Where("keys nested too deeply"));
+  // Deeper nesting than the registry allows is damage, not followed.
+  void Key(RegKey& key, std::size_t depth) {
+    if (depth > kMaxKeyDepth) throw RegistryFormatError(Where("keys nested too deeply"));
     for (std::uint32_t n = U32(); n > 0; --n) {
       RegValue value;
       value.name = Text();

@@ -61,6 +61,10 @@ std::wstring FoldKeyName(std::wstring_view name);
 inline constexpr std::wstring_view kRootNames[] = {L"HKEY_CLASSES_ROOT", L"HKEY_CURRENT_USER",
                                                    L"HKEY_LOCAL_MACHINE"};
 
+// How deep a key can lie, its top-level key counted, as on Windows. The
+// store takes deeper nesting for damage, so nothing may make it.
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
 // A tree with the top-level keys and nothing else.
 RegKey EmptyRegistry();
 
