@@ -3,27 +3,14 @@
 #include <algorithm>
 #include <new>
 
+#include "scsi/fixed_adapter.h"
+
 namespace vosk::fuzz {
 namespace {
 
 constexpr std::uint8_t kRefused = 0xFF;
 constexpr std::uint8_t kOutOfMemory = 0xFE;
 constexpr std::uint8_t kMaxDisks = 8;
-
-class AnsweringAdapter final : public scsi::ScsiAdapter {
- public:
-  AnsweringAdapter(std::vector<scsi::InquiryRecord> devices, std::uint32_t error)
-      : devices_(std::move(devices)), error_(error) {}
-
-  std::uint32_t ReadInquiryData(std::vector<scsi::InquiryRecord>& devices) override {
-    if (error_ == 0) devices = devices_;
-    return error_;
-  }
-
- private:
-  std::vector<scsi::InquiryRecord> devices_;
-  std::uint32_t error_;
-};
 
 }  // namespace
 
@@ -38,7 +25,7 @@ std::uint32_t AnsweringScsiHost::OpenAdapter(std::uint32_t,
     device.inquiry.assign(inquiry.begin(), inquiry.end());
   }
   const std::uint32_t error = (shape & 0x80) != 0 ? scsi::kHostErrorIoDevice : 0;
-  adapter = std::make_unique<AnsweringAdapter>(std::move(devices), error);
+  adapter = std::make_unique<scsi::FixedAdapter>(std::move(devices), error);
   return 0;
 }
 

@@ -5,22 +5,10 @@
 #include <algorithm>
 #include <new>
 
+#include "scsi/fixed_adapter.h"
+
 namespace vosk::rscc_testing {
 namespace {
-
-class ScriptedAdapter final : public scsi::ScsiAdapter {
- public:
-  ScriptedAdapter(std::vector<scsi::InquiryRecord> devices, std::uint32_t error)
-      : devices_(std::move(devices)), error_(error) {}
-  std::uint32_t ReadInquiryData(std::vector<scsi::InquiryRecord>& devices) override {
-    if (error_ == 0) devices = devices_;
-    return error_;
-  }
-
- private:
-  std::vector<scsi::InquiryRecord> devices_;
-  std::uint32_t error_;
-};
 
 const char* DirectionName(scsi::DataDirection direction) {
   return direction == scsi::DataDirection::kIn ? "in" : "out";
@@ -116,7 +104,7 @@ std::uint32_t ScriptedScsiHost::OpenAdapter(std::uint32_t number,
   ++adapter_opens_;
   auto it = adapters_.find(number);
   if (it == adapters_.end()) return scsi::kHostErrorFileNotFound;
-  adapter = std::make_unique<ScriptedAdapter>(it->second.devices, it->second.inquiry_error);
+  adapter = std::make_unique<scsi::FixedAdapter>(it->second.devices, it->second.inquiry_error);
   return 0;
 }
 
