@@ -3,9 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "base/atomic_file.h"
 
 namespace vosk::fuzz {
 namespace {
@@ -47,15 +48,7 @@ const std::filesystem::path& ScratchRoot() {
 }
 
 void PutFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path file = ScratchRoot() / name;
-  const std::filesystem::path temporary = file.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + temporary.string());
-  }
-  std::filesystem::rename(temporary, file);
+  WriteFileAtomically(ScratchRoot() / name, bytes, Durability::kProcessCrash);
 }
 
 void RemoveFile(std::string_view name) {

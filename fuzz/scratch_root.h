@@ -3,8 +3,8 @@
 // /dev/shm, where the stores' flushes cost little, else /tmp) that
 // VOSK_ROOT names from the first call on, removed when the process exits
 // normally. Files are put there by rename, as the stores replace them, so a
-// reader that keeps what it last read notices each new input. Not
-// thread-safe.
+// reader that keeps what it last read notices each new input; unflushed, as
+// the fuzzer needs no file to outlive a power loss. Not thread-safe.
 #pragma once
 
 #include <cstdint>
