@@ -11,6 +11,7 @@
 
 #include "base/atomic_file.h"
 #include "base/file_lock.h"
+#include "base/json_whole_number.h"
 #include "base/state_root.h"
 #include "base/utf16.h"
 
@@ -49,19 +50,10 @@ GUID GuidField(const nlohmann::json& entry, const char* name) {
   return guid;
 }
 
-// A whole number that type T holds. The JSON reader's own conversion would
-// cut a number out of T's range, and a fraction out of range has no value
-// at all: either would be a shadow copy the file does not describe.
 template <typename T>
 T WholeField(const nlohmann::json& entry, const char* name) {
   const nlohmann::json& value = entry.at(name);
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (std::in_range<T>(number)) return static_cast<T>(number);
-  } else if (value.is_number_integer()) {
-    const auto number = value.get<std::int64_t>();
-    if (std::in_range<T>(number)) return static_cast<T>(number);
-  }
+  if (const std::optional<T> number = JsonWholeNumber<T>(value)) return *number;
   throw CatalogueError(std::string("the field ") + name + " " + value.dump() +
                        " is not a whole number it can hold");
 }

@@ -5,6 +5,7 @@
 
 #include "base/atomic_file.h"
 #include "base/file_lock.h"
+#include "base/json_whole_number.h"
 #include "base/state_root.h"
 #include "base/tracked_file.h"
 #include "base/utf16.h"
@@ -54,16 +55,11 @@ nlohmann::json ToJson(const HostState& state) {
 
 std::wstring Text(const nlohmann::json& value) { return FromUtf8(value.get<std::string>()); }
 
-// A part of the version: a whole number a DWORD holds. The JSON reader's own
-// conversion would cut a larger or negative number, and a fraction out of
-// range has no value at all.
 DWORD VersionPart(const nlohmann::json& version, const char* name) {
   const nlohmann::json& value = version.at(name);
-  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFFFFFFFFu) {
-    throw HostStateError(std::string("the version's ") + name + " " + value.dump() +
-                         " is not a whole number from 0 to 4294967295");
-  }
-  return static_cast<DWORD>(value.get<std::uint64_t>());
+  if (const std::optional<DWORD> part = JsonWholeNumber<DWORD>(value)) return *part;
+  throw HostStateError(std::string("the version's ") + name + " " + value.dump() +
+                       " is not a whole number from 0 to 4294967295");
 }
 
 HostState FromJson(const nlohmann::json& document) {
