@@ -3,11 +3,10 @@
 //
 // The input is a store file. Its header's length and checksum cover the
 // whole payload, so a mutation almost never passes them: the bytes are
-// parsed as they are, then again with the header made to fit the payload,
+// parsed as they are, then what follows the header is parsed on its own,
 // so that the fuzzer reaches the keys and values behind it. A store that
 // parses must write back to bytes that parse to the same store.
-#include <algorithm>
-#include <cstring>
+#include <span>
 #include <vector>
 
 #include "fuzz/scratch_root.h"
@@ -18,29 +17,11 @@
 namespace {
 
 using vosk::registry::ParseRegistry;
+using vosk::registry::ParseRegistryPayload;
 using vosk::registry::RegistryFormatError;
 using vosk::registry::SerializeRegistry;
 
-constexpr char kMagic[8] = {'V', 'O', 'S', 'K', 'R', 'E', 'G', '1'};
 constexpr std::size_t kHeaderSize = 24;
-
-// The header's payload length and FNV-1a-64 checksum, made to fit.
-std::vector<std::uint8_t> WithFittingHeader(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::uint8_t> file(data, data + size);
-  std::copy(kMagic, kMagic + 8, file.begin());
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (std::size_t i = kHeaderSize; i < size; ++i) {
-    hash ^= file[i];
-    hash *= 0x100000001b3ull;
-  }
-  const std::uint64_t fields[2] = {size - kHeaderSize, hash};
-  for (int field = 0; field < 2; ++field) {
-    for (int i = 0; i < 8; ++i) {
-      file[8 + 8 * field + i] = static_cast<std::uint8_t>(fields[field] >> (8 * i));
-    }
-  }
-  return file;
-}
 
 // Every key under `key`, each value read as a program reads one: its size
 // first, then into a buffer of that size.
@@ -74,23 +55,27 @@ void ReadTree(HKEY key, int depth) {
   }
 }
 
-void Check(const std::vector<std::uint8_t>& file) {
+// When `parse` gives a tree: stores it as the store file and reads it all
+// back. A tree that was written must parse again, so only the first parse
+// may refuse the bytes.
+template <typename Parse>
+void Check(Parse parse) {
   std::vector<std::uint8_t> written;
   try {
-    written = SerializeRegistry(ParseRegistry(file));
+    written = SerializeRegistry(parse());
   } catch (const RegistryFormatError&) {
     return;
   }
-  // What was written reads back as the same store.
   if (SerializeRegistry(ParseRegistry(written)) != written) __builtin_trap();
-  vosk::fuzz::PutFile("registry.dat", file);
+  vosk::fuzz::PutFile("registry.dat", written);
   for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) ReadTree(root, 0);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Check(std::vector<std::uint8_t>(data, data + size));
-  if (size >= kHeaderSize) Check(WithFittingHeader(data, size));
+  const std::span<const std::uint8_t> file(data, size);
+  Check([&] { return ParseRegistry(file); });
+  if (size >= kHeaderSize) Check([&] { return ParseRegistryPayload(file.subspan(kHeaderSize)); });
   return 0;
 }

@@ -191,6 +191,10 @@ RegKey ParseRegistry(std::span<const std::uint8_t> bytes) {
                               " bytes, header says " + std::to_string(length));
   }
   if (Fnv1a64(payload) != checksum) throw RegistryFormatError("checksum mismatch");
+  return ParseRegistryPayload(payload);
+}
+
+RegKey ParseRegistryPayload(std::span<const std::uint8_t> payload) {
   Reader reader(payload);
   RegKey root(reader.Text());
   reader.Key(root, 0);

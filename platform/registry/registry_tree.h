@@ -84,4 +84,7 @@ class RegistryFormatError : public std::runtime_error {
 // never reads outside `bytes`.
 RegKey ParseRegistry(std::span<const std::uint8_t> bytes);
 
+// Parses what follows a store file's header, the same way.
+RegKey ParseRegistryPayload(std::span<const std::uint8_t> payload);
+
 }  // namespace vosk::registry
