@@ -40,13 +40,15 @@ run_one() {
   fresh_root "$root"
   # shellcheck disable=SC2086
   VOSK_ROOT=$root "$array" fault add ${kinds[$kind]} --command "$command" --skip $skip --count 1 >/dev/null
-  VOSK_ROOT=$root "$vvss" create D: E: >"$root.out" 2>&1
+  # A run that hangs is a fault too, found in two minutes.
+  VOSK_ROOT=$root timeout 120 "$vvss" create D: E: >"$root.out" 2>&1
   local status=$? whole
   whole=$(whole_sets "$root")
   local where="command $index ($command) $kind"
   case "$status" in
     0) [ "$whole" -eq 1 ] || echo "FAIL: $where: exit 0 but the catalogue holds no whole set" ;;
     1) [ "$whole" -eq 0 ] || echo "FAIL: $where: exit 1 but the whole set is in the catalogue" ;;
+    124) echo "FAIL: $where: still running after 120 s" ;;
     *) echo "FAIL: $where: exit $status: $(tail -n 3 "$root.out")" ;;
   esac
   reclaim_orphans "$where" "$root"

@@ -63,7 +63,7 @@ run_one() {
   problems=$(files_read "$root")
   [ -z "$problems" ] || echo "FAIL: $where:$problems"
   reclaim_orphans "$where" "$root"
-  VOSK_ROOT=$root "$vvss" create D: E: >"$root.out" 2>&1 ||
+  VOSK_ROOT=$root timeout 120 "$vvss" create D: E: >"$root.out" 2>&1 ||
     echo "FAIL: $where: the next set failed: $(tail -n 2 "$root.out")"
   [ "$(whole_sets "$root")" -ge 1 ] || echo "FAIL: $where: no whole set after the next one"
   reclaim_orphans "$where, after the next set" "$root" | grep -v '^RECLAIMED'
