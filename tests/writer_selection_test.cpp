@@ -254,7 +254,7 @@ TEST_F(WriterSelectionTest, DescriptorPathsThatLeadToNoVolumeLeaveTheGathering) 
     std::uint32_t raised;
     const wchar_t* lastError;
   } cases[] = {
-      {L"Q:\\Data", 0x80070003, L"- GetLastError() == 3\n"},
+      {L"Q:\\Data", 0x80070002, L"- GetLastError() == 2\n"},
       {L"C:\\" + std::wstring(300, L'x'), 0x8007007A, L"- GetLastError() == 122\n"},
   };
   for (const auto& c : cases) {

@@ -36,7 +36,7 @@ TEST_F(HelpersTest, PathsLeadToTheUniqueNameOfTheirVolume) {
     SCOPED_TRACE(ToUtf8(c.path));
     EXPECT_EQ(GetUniqueVolumeNameForPath(c.path), Volume(c.disk));
   }
-  EXPECT_EQ(Raised([] { GetUniqueVolumeNameForPath(L"Q:\\"); }), 0x80070003u);
+  EXPECT_EQ(Raised([] { GetUniqueVolumeNameForPath(L"Q:\\"); }), 0x80070002u);
   EXPECT_TRUE(front_.boxes.empty());
 }
 

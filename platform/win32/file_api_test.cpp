@@ -50,7 +50,7 @@ TEST_F(FileApiTest, AttributesAndTheErrorsOfPathsThatLeadNowhere) {
       {L"C:\\Dir\\missing", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
       {L"C:\\one\\two\\three", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
       {L"C:\\Dir\\file.txt\\below", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
-      {L"C:\\Dir\\..\\..\\etc", INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED},
+      {L"C:\\Dir\\..\\..\\etc", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},  // C:\etc
       {L"C:\\escape\\passwd", INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED},
       {L"C:\\escape", INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED},
       {L"C:\\Dir\\to-other-volume\\x", INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED},
@@ -170,7 +170,8 @@ TEST_F(FileApiTest, FoldersAreCreatedWithTheirParents) {
   EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\a-file\\below", nullptr), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"relative\\folder", nullptr), ERROR_BAD_PATHNAME);
   EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"Q:\\folder", nullptr), ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\..\\up", nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\..\\up", nullptr), ERROR_SUCCESS);
+  EXPECT_TRUE(std::filesystem::is_directory(Data(0) / "up"));
 
   EXPECT_EQ(_waccess(L"C:\\new\\deeper", 0), 0);
   EXPECT_EQ(_waccess(L"C:\\mnt\\data\\", 6), 0);

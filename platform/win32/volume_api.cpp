@@ -92,7 +92,8 @@ BOOL GetVolumePathNameW(LPCWSTR file_name, LPWSTR volume_path, DWORD capacity) {
       return TRUE;
     }
     if (error == ERROR_ACCESS_DENIED) return Fail(error, FALSE);
-    if (path.names.empty()) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
+    // Only a drive that does not exist leaves nothing on the way.
+    if (path.names.empty()) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
     path.names.pop_back();
   }
 }
@@ -109,6 +110,10 @@ BOOL GetVolumeNameForVolumeMountPointW(LPCWSTR mount_point, LPWSTR volume_name, 
   }
   const auto host = LookAtHost();
   if (!host) return FALSE;
+  // A drive that does not exist is a mount point that is not there.
+  if (path.drive != 0 && host->VolumeAtDrive(path.drive) == nullptr) {
+    return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+  }
   Location location;
   if (const DWORD error = host->Resolve(path, location); error != ERROR_SUCCESS) {
     return Fail(error, FALSE);
@@ -156,7 +161,8 @@ DWORD QueryDosDeviceW(LPCWSTR device_name, LPWSTR target, DWORD capacity) {
   const Volume* volume = host->VolumeAtDrive(name[0]);
   if (volume == nullptr) return Fail(ERROR_FILE_NOT_FOUND, 0u);
   // One device text, then the empty text that ends the list.
-  const std::wstring device = L"\\Device\\HarddiskVolume" + std::to_wstring(volume->disk.number + 1);
+  const std::wstring device =
+      L"\\Device\\HarddiskVolume" + std::to_wstring(volume->disk.number + 1);
   if (capacity < device.size() + 2) return Fail(ERROR_INSUFFICIENT_BUFFER, 0u);
   device.copy(target, device.size());
   target[device.size()] = target[device.size() + 1] = L'\0';

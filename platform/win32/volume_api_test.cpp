@@ -53,8 +53,8 @@ TEST_F(VolumeApiTest, VolumePathNameIsTheDeepestMountPointOnTheWay) {
       {L"C:\\MNT\\Data", L"C:\\mnt\\data\\", 0},
       {L"C:\\mnt\\data\\x\\file.txt", L"C:\\mnt\\data\\", 0},
       {L"C:/mnt/data/x/", L"C:\\mnt\\data\\", 0},
-      {L"Q:\\x", nullptr, ERROR_PATH_NOT_FOUND},
-      {L"C:\\..\\x", nullptr, ERROR_ACCESS_DENIED},
+      {L"Q:\\x", nullptr, ERROR_FILE_NOT_FOUND},
+      {L"C:\\..\\x", L"C:\\", 0},
       {L"C:\\a|b", nullptr, ERROR_INVALID_NAME},
   };
   for (const auto& c : cases) {
@@ -87,7 +87,7 @@ TEST_F(VolumeApiTest, VolumeNameOfAMountPoint) {
       {L"C:", L"", ERROR_INVALID_NAME},
       {L"C:\\mnt\\", L"", ERROR_NOT_A_REPARSE_POINT},
       {L"C:\\gone\\", L"", ERROR_FILE_NOT_FOUND},
-      {L"Q:\\", L"", ERROR_PATH_NOT_FOUND},
+      {L"Q:\\", L"", ERROR_FILE_NOT_FOUND},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.mount_point));

@@ -91,8 +91,8 @@ DWORD ParseWindowsPath(std::wstring_view text, WindowsPath& path) {
     start = end + 1;
     if (name.empty() || name == L".") continue;
     if (name == L"..") {
-      if (path.names.empty()) return ERROR_ACCESS_DENIED;
-      path.names.pop_back();
+      // As in a full path name, ".." at the root stays at the root.
+      if (!path.names.empty()) path.names.pop_back();
       continue;
     }
     if (!IsAllowedName(name)) return ERROR_INVALID_NAME;

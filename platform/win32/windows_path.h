@@ -23,7 +23,7 @@ struct WindowsPath {
 
 // ERROR_SUCCESS, or the Win32 error Windows gives for such a path:
 // ERROR_INVALID_NAME for a name Windows forbids or a path that is not a
-// full one, ERROR_ACCESS_DENIED for ".." above the root.
+// full one. ".." at the root stays there, as in a full path name.
 DWORD ParseWindowsPath(std::wstring_view text, WindowsPath& path);
 
 // Whether `name` may name a file or folder: no control characters, none of
