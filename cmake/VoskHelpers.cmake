@@ -5,18 +5,27 @@ function(vosk_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Werror)
 endfunction()
 
-# vosk_test(<source> [LIBS <lib>...])
+# vosk_test(<source> [WINDOWS] [LIBS <lib>...])
 # Builds <source> into a test program named after it and registers its cases.
+# WINDOWS: the test needs neither the stand-ins nor a state root, so the
+# Windows presets build it too, as <name>.exe, which the Wine lane runs.
 # The fuzz build has no tests.
 function(vosk_test source)
   if(VOSK_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "" "LIBS" ${ARGN})
+  if(WIN32 AND NOT ARG_WINDOWS)
+    return()
+  endif()
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
   vosk_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vosk_testing GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  if(WIN32)
+    return()
+  endif()
+  target_link_libraries(${name} PRIVATE vosk_testing)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -1,0 +1,76 @@
+// The contract's machine on Windows: the system itself (Wine's in CI). The
+// scratch folders live in C:\ under the process's id, so that two runs
+// never meet.
+#include <filesystem>
+#include <fstream>
+
+#include "contract/contract_world.h"
+#include "vosk_platform.h"
+
+namespace vosk::contract {
+
+Implementation Answering() {
+  // Wine's ntdll exports its version; Windows' does not.
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr
+             ? Implementation::kWine
+             : Implementation::kWindows;
+}
+
+wchar_t MissingDriveLetter() {
+  const DWORD drives = ::GetLogicalDrives();
+  for (wchar_t letter = L'Q'; letter <= L'Y'; ++letter) {
+    if ((drives & (1u << (letter - L'A'))) == 0) return letter;
+  }
+  return L'\0';
+}
+
+void SetProcessVariable(const std::wstring& name, const std::wstring& value) {
+  ::SetEnvironmentVariableW(name.c_str(), value.c_str());
+}
+
+std::optional<std::wstring> PlatformFromUtf8(std::string_view bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int size = static_cast<int>(bytes.size());
+  const int needed = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(needed), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, text.data(), needed);
+  return text;
+}
+
+std::optional<std::string> PlatformToUtf8(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(text.size());
+  const int needed =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(needed), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), needed, nullptr, nullptr);
+  return bytes;
+}
+
+ScratchFolder::ScratchFolder() {
+  static int made = 0;
+  path_ = L"C:\\vosk-contract-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+          std::to_wstring(++made);
+  std::filesystem::create_directories(std::filesystem::path(path_));
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(path_), ignored);
+}
+
+void ScratchFolder::MakeFolder(const std::wstring& relative) const {
+  std::filesystem::create_directories(std::filesystem::path(Below(relative)));
+}
+
+void ScratchFolder::MakeFile(const std::wstring& relative, const std::string& text) const {
+  std::ofstream(std::filesystem::path(Below(relative)), std::ios::binary) << text;
+}
+
+void ScratchFolder::MakeHiddenFile(const std::wstring& relative) const {
+  MakeFile(relative, "");
+  ::SetFileAttributesW(Below(relative).c_str(), FILE_ATTRIBUTE_HIDDEN);
+}
+
+}  // namespace vosk::contract
