@@ -1,7 +1,6 @@
 #include "scsi/linux_host.h"
 
 #include <fcntl.h>
-#include <scsi/sg.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <system_error>
 
 #include "base/unique_fd.h"
+#include "scsi/sg_io_request.h"
 
 namespace vosk::scsi {
 namespace {
@@ -156,32 +156,13 @@ std::uint32_t LinuxScsiHost::GetDiskAddress(std::uint32_t disk_number, std::stri
 std::uint32_t LinuxScsiHost::PassThrough(const std::string& path, const ScsiAddress&,
                                          const PassThroughRequest& request,
                                          PassThroughResult& result) {
+  if (const std::uint32_t refused = CheckPassThroughRequest(request)) return refused;
   UniqueFd device(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
   if (!device) return HostErrorFromErrno(errno);
-  result = PassThroughResult{};
-  std::vector<std::uint8_t> cdb(request.cdb.begin(), request.cdb.end());
-  sg_io_hdr_t header{};
-  header.interface_id = 'S';
-  header.cmd_len = static_cast<unsigned char>(cdb.size());
-  header.cmdp = cdb.data();
-  header.mx_sb_len = kSenseBytes;
-  header.sbp = result.sense.data();
-  header.dxfer_len = static_cast<unsigned int>(request.data.size());
-  header.dxferp = request.data.data();
-  header.dxfer_direction = request.data.empty()                      ? SG_DXFER_NONE
-                           : request.direction == DataDirection::kIn ? SG_DXFER_FROM_DEV
-                                                                     : SG_DXFER_TO_DEV;
-  header.timeout = request.timeout_seconds * 1000;
+  SgIoBuffers buffers;
+  sg_io_hdr_t header = BuildSgIoHeader(request, buffers);
   if (::ioctl(device.get(), SG_IO, &header) != 0) return HostErrorFromErrno(errno);
-  constexpr unsigned kDidTimeOut = 0x03;
-  if (header.host_status == kDidTimeOut) return kHostErrorTimeout;
-  if (header.host_status != 0) return kHostErrorIoDevice;
-  result.scsi_status = header.status;
-  const int residual = std::max(header.resid, 0);
-  result.transferred = request.direction == DataDirection::kIn
-                           ? header.dxfer_len - std::min<unsigned>(residual, header.dxfer_len)
-                           : header.dxfer_len;
-  return 0;
+  return ReadSgIoAnswer(header, request, result);
 }
 
 }  // namespace vosk::scsi

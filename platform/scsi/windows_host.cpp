@@ -1,38 +1,19 @@
+// The Windows backend's calls to the system: opening devices, the port
+// driver's ioctls and the page-aligned transfer buffer. What the requests
+// hold and what their answers mean is in pass_through_request.cpp. No state:
+// every call opens and closes its own handles.
 #include "scsi/windows_host.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "scsi/bus_info_parser.h"
-#include "vosk_platform.h"
-
-// The SCSI port interface needs the base types and the ioctl codes first.
-#include <winioctl.h>
-// clang-format off
-#include <ntddscsi.h>
-// clang-format on
+#include "scsi/pass_through_request.h"
 
 namespace vosk::scsi {
 namespace {
-
-// The data-out transfer buffer has one size for every command.
-constexpr std::size_t kDataOutBufferSize = 65536;
-constexpr std::uint32_t kErrorInvalidParameter = 87;
-
-// The request block sent with IOCTL_SCSI_PASS_THROUGH_DIRECT: the structure,
-// a 4-byte filler and the sense buffer, which follows at the structure's size
-// plus 4.
-struct PassThroughBlock {
-  SCSI_PASS_THROUGH_DIRECT sptd;
-  ULONG filler;
-  UCHAR sense[kSenseBytes];
-};
-static_assert(sizeof(SCSI_PASS_THROUGH_DIRECT) == (sizeof(void*) == 8 ? 56 : 44));
-static_assert(offsetof(PassThroughBlock, sense) == sizeof(SCSI_PASS_THROUGH_DIRECT) + 4);
-static_assert(sizeof(PassThroughBlock) == (sizeof(void*) == 8 ? 96 : 80));
 
 std::uint32_t LastHostError() { return static_cast<std::uint32_t>(::GetLastError()); }
 
@@ -58,21 +39,25 @@ UniqueHfile OpenDevice(const std::string& path) {
                                    nullptr));
 }
 
-// Page-aligned memory from VirtualAlloc, released when the object goes.
+// Page-aligned memory from VirtualAlloc, released when the object goes;
+// none for a size of 0.
 class PageBuffer {
  public:
   explicit PageBuffer(std::size_t size)
-      : data_(static_cast<std::uint8_t*>(::VirtualAlloc(
-            nullptr, std::max<std::size_t>(size, 1), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
+      : data_(size == 0 ? nullptr
+                        : static_cast<std::uint8_t*>(::VirtualAlloc(
+                              nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))),
+        size_(data_ ? size : 0) {}
   PageBuffer(const PageBuffer&) = delete;
   PageBuffer& operator=(const PageBuffer&) = delete;
   ~PageBuffer() {
     if (data_) ::VirtualFree(data_, 0, MEM_RELEASE);
   }
-  std::uint8_t* get() const { return data_; }
+  std::span<std::uint8_t> span() const { return {data_, size_}; }
 
  private:
   std::uint8_t* data_;
+  std::size_t size_;
 };
 
 class WindowsAdapter final : public ScsiAdapter {
@@ -115,65 +100,39 @@ std::uint32_t WindowsScsiHost::GetDiskAddress(std::uint32_t disk_number, std::st
   std::snprintf(name, sizeof name, "\\\\.\\physicaldrive%u", disk_number);
   UniqueHfile disk = OpenDevice(name);
   if (!disk) return LastHostError();
-  SCSI_ADDRESS scsi_address{};
-  scsi_address.Length = sizeof scsi_address;
+  SCSI_ADDRESS answer = EmptyScsiAddress();
   DWORD returned = 0;
-  if (!::DeviceIoControl(disk.get(), IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &scsi_address,
-                         sizeof scsi_address, &returned, nullptr)) {
+  if (!::DeviceIoControl(disk.get(), IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &answer, sizeof answer,
+                         &returned, nullptr)) {
     return LastHostError();
   }
+  const DiskPosition position = ReadScsiAddress(answer);
   path = name;
-  adapter = scsi_address.PortNumber;
-  address = {scsi_address.PathId, scsi_address.TargetId, scsi_address.Lun};
+  adapter = position.adapter;
+  address = position.address;
   return 0;
 }
 
 std::uint32_t WindowsScsiHost::PassThrough(const std::string& path, const ScsiAddress& address,
                                            const PassThroughRequest& request,
                                            PassThroughResult& result) {
-  const bool data_in = request.direction == DataDirection::kIn;
-  if (request.cdb.size() > 16 || (!data_in && request.data.size() > kDataOutBufferSize)) {
-    return kErrorInvalidParameter;
-  }
+  if (const std::uint32_t refused = CheckPassThroughRequest(request)) return refused;
   UniqueHfile device = OpenDevice(path);
   if (!device) return LastHostError();
-  PageBuffer buffer(data_in ? request.data.size() : kDataOutBufferSize);
+  const std::size_t buffer_size = TransferBufferSize(request);
+  PageBuffer buffer(buffer_size);
   // The library reports a host without memory as out of memory, not as the
   // host's error number, which shares its number space with library codes.
-  if (buffer.get() == nullptr) throw std::bad_alloc();
-  if (!data_in && !request.data.empty()) {
-    std::memcpy(buffer.get(), request.data.data(), request.data.size());
-  }
+  if (buffer.span().size() != buffer_size) throw std::bad_alloc();
 
   PassThroughBlock block;
-  std::memset(&block, 0, sizeof block);
-  block.sptd.Length = sizeof(SCSI_PASS_THROUGH_DIRECT);
-  block.sptd.PathId = address.bus;
-  block.sptd.TargetId = address.target;
-  block.sptd.Lun = address.lun;
-  block.sptd.CdbLength = static_cast<UCHAR>(request.cdb.size());
-  block.sptd.SenseInfoLength = kSenseBytes;
-  block.sptd.DataIn = data_in ? SCSI_IOCTL_DATA_IN : SCSI_IOCTL_DATA_OUT;
-  block.sptd.DataTransferLength = static_cast<ULONG>(request.data.size());
-  block.sptd.TimeOutValue = request.timeout_seconds;
-  block.sptd.DataBuffer = buffer.get();
-  block.sptd.SenseInfoOffset = offsetof(PassThroughBlock, sense);
-  std::memcpy(block.sptd.Cdb, request.cdb.data(), request.cdb.size());
-
+  FillPassThroughBlock(request, address, buffer.span(), block);
   DWORD returned = 0;
   if (!::DeviceIoControl(device.get(), IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
                          sizeof block, &returned, nullptr)) {
     return LastHostError();
   }
-  result = PassThroughResult{};
-  result.scsi_status = block.sptd.ScsiStatus;
-  std::memcpy(result.sense.data(), block.sense, kSenseBytes);
-  result.transferred = block.sptd.DataTransferLength;
-  if (data_in) {
-    const std::size_t copied = std::min<std::size_t>(result.transferred, request.data.size());
-    std::memcpy(request.data.data(), buffer.get(), copied);
-    result.transferred = static_cast<std::uint32_t>(copied);
-  }
+  result = ReadPassThroughAnswer(block, request, buffer.span());
   return 0;
 }
 
