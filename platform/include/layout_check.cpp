@@ -49,3 +49,19 @@ static_assert(offsetof(VDS_LUN_INFORMATION, m_szVendorId) == 16);
 static_assert(offsetof(VDS_LUN_INFORMATION, m_diskSignature) == 16 + 4 * kPtr);
 static_assert(offsetof(VDS_LUN_INFORMATION, m_deviceIdDescriptor) == 32 + 4 * kPtr);
 static_assert(sizeof(VDS_LUN_INFORMATION) == (kPtr == 8 ? 96 : 68));
+
+// Records the Windows code hands to the system or gets back from it. Their
+// texts are counted in WCHARs: two bytes on Windows (WIN32_FIND_DATAW is
+// 592 bytes, OSVERSIONINFOEXW 284), the stand-ins' wide characters on
+// Linux, where these records never leave the process.
+static_assert(sizeof(FILETIME) == 8 && sizeof(SYSTEMTIME) == 16);
+static_assert(offsetof(WIN32_FIND_DATAW, cFileName) == 44);
+static_assert(sizeof(WIN32_FIND_DATAW) == 44 + (MAX_PATH + 14) * sizeof(WCHAR));
+static_assert(sizeof(OSVERSIONINFOW) == 20 + 128 * sizeof(WCHAR));
+static_assert(offsetof(OSVERSIONINFOEXW, wServicePackMajor) == sizeof(OSVERSIONINFOW));
+static_assert(sizeof(OSVERSIONINFOEXW) == sizeof(OSVERSIONINFOW) + 8);
+static_assert(sizeof(SECURITY_ATTRIBUTES) == 3 * kPtr);
+static_assert(offsetof(VSS_SNAPSHOT_PROP, m_pwszSnapshotDeviceObject) == (kPtr == 8 ? 40 : 36));
+static_assert(offsetof(VSS_SNAPSHOT_PROP, m_ProviderId) == 36 + 6 * kPtr + (kPtr == 8 ? 4 : 0));
+static_assert(offsetof(VSS_SNAPSHOT_PROP, m_tsCreationTimestamp) == (kPtr == 8 ? 112 : 80));
+static_assert(sizeof(VSS_SNAPSHOT_PROP) == (kPtr == 8 ? 128 : 96));
