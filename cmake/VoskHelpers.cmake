@@ -23,10 +23,20 @@ function(vosk_test source)
   vosk_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   if(WIN32)
+    target_link_libraries(${name} PRIVATE vosk_late_imports)
     return()
   endif()
   target_link_libraries(${name} PRIVATE vosk_testing)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+endfunction()
+
+# vosk_product_binary(<target>)
+# A program or DLL that ships. On Windows it gets the late-bound imports
+# (platform/late_imports), so that it loads on Windows 5.2 too.
+function(vosk_product_binary target)
+  if(WIN32)
+    target_link_libraries(${target} PRIVATE vosk_late_imports)
+  endif()
 endfunction()
 
 # vosk_inproc_server(<target>)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contract/contract_world.h"
+#include "late_imports/fallbacks.h"
 #include "vosk_platform.h"
 
 namespace vosk::contract {
@@ -95,12 +96,15 @@ TEST_F(RegistryContract, WhatIsNotThereIsFileNotFound) {
   EXPECT_EQ(RegDeleteValueW(root_, L"Missing"), ERROR_FILE_NOT_FOUND);
 }
 
+// The platform's tree deletion, and the walk the binaries fall back to
+// where the platform has none (Windows 5.2), do the same.
 TEST_F(RegistryContract, AKeyWithSubkeysGoesOnlyWithItsTree) {
   const struct {
     const char* name;
     LSTATUS (*delete_tree)(HKEY, LPCWSTR);
   } ways[] = {
       {"RegDeleteTreeW", [](HKEY parent, LPCWSTR name) { return RegDeleteTreeW(parent, name); }},
+      {"by hand", late_imports::DeleteRegistryTreeByHand},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
