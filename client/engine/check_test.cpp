@@ -66,14 +66,12 @@ TEST_F(DiagnosticsTest, LinesAreCutAtTheBufferNotDropped) {
   EXPECT_EQ(TakeDebugOutput(), (prefix + long_text).substr(0, 4095) + L"\n");
 }
 
-TEST_F(DiagnosticsTest, AFormatTheFormatterRefusesRaisesAndWritesNothing) {
-  try {
-    ScopeTrace::Print(L"abc%");
-    FAIL() << "no error raised";
-  } catch (const HResultError& error) {
-    EXPECT_EQ(error.hr(), STRSAFE_E_INVALID_PARAMETER);
-  }
-  EXPECT_EQ(TakeDebugOutput(), L"");
+// The formatter refuses no format: the platform's C runtime prints what it
+// does not know.
+TEST_F(DiagnosticsTest, AFormatTheFormatterDoesNotKnowIsWrittenAsTheRuntimePrintsIt) {
+  ScopeTrace::Print(L"abc%");
+  ScopeTrace::Print(L"%Hx");
+  EXPECT_EQ(TakeDebugOutput(), L"abc\nHx\n");
 }
 
 // The lines and box of one guarded COM call failing with `hr`, with

@@ -120,6 +120,22 @@ TEST(BoundedFormatter, CutsWhatDoesNotFitAndAlwaysEndsTheText) {
   EXPECT_EQ(FormatInto(buffer, 8, L"%08lX", 0x8004230Fl), STRSAFE_E_INSUFFICIENT_BUFFER);
   EXPECT_EQ(StringCchPrintfW(buffer, 8, L"%ls", L"1234567"), S_OK);
   EXPECT_EQ(StringCchPrintfW(buffer, 0, L"x"), STRSAFE_E_INVALID_PARAMETER);
+}
+
+// The page names no error for a format the formatter does not know: the C
+// runtime prints an unknown conversion's letter and stops at a final "%"
+// (Wine's conformance tests of msvcrt's printf record it on Windows).
+TEST(BoundedFormatter, PrintsAFormatItDoesNotKnowRatherThanRefusingIt) {
+  wchar_t buffer[8];
+  const struct {
+    const wchar_t* format;
+    const wchar_t* text;
+  } rows[] = {{L"a%Hb", L"aHb"}, {L"abc%", L"abc"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(row.format)));
+    EXPECT_EQ(FormatInto(buffer, 8, row.format), S_OK);
+    EXPECT_EQ(std::wstring(buffer), row.text);
+  }
   EXPECT_EQ(StringCchPrintfW(buffer, STRSAFE_MAX_CCH + static_cast<size_t>(1), L"x"),
             STRSAFE_E_INVALID_PARAMETER);
 }

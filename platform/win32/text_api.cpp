@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,47 @@ std::wstring Expand(std::wstring_view source,
     }
   }
   text += source.substr(i);
+  return text;
+}
+
+// The format as the platform's C runtime reads it, for the C library's
+// formatter: a conversion it does not know is printed as its letter, flags
+// and width dropped, and a "%" the format ends in prints nothing, where the
+// C library would refuse the whole format.
+std::wstring AsTheRuntimeReadsIt(std::wstring_view format) {
+  static constexpr std::wstring_view kFlags = L"-+ #0";
+  static constexpr std::wstring_view kLengths = L"hlLqjzt";
+  static constexpr std::wstring_view kConversions = L"diouxXeEfFgGaAcCsSpn";
+  std::wstring text;
+  std::size_t i = 0;
+  while (i < format.size()) {
+    if (format[i] != L'%') {
+      text += format[i++];
+      continue;
+    }
+    std::size_t end = i + 1;
+    if (end < format.size() && format[end] == L'%') {
+      text += L"%%";
+      i = end + 1;
+      continue;
+    }
+    while (end < format.size() && kFlags.find(format[end]) != std::wstring_view::npos) ++end;
+    while (end < format.size() && (std::iswdigit(format[end]) || format[end] == L'*')) ++end;
+    if (end < format.size() && format[end] == L'.') {
+      ++end;
+      while (end < format.size() && (std::iswdigit(format[end]) || format[end] == L'*')) ++end;
+    }
+    while (end < format.size() && kLengths.find(format[end]) != std::wstring_view::npos) ++end;
+    if (end == format.size()) break;
+    if (kConversions.find(format[end]) != std::wstring_view::npos) {
+      text += format.substr(i, end + 1 - i);
+    } else if (format[end] == L'%') {
+      text += L"%%";
+    } else {
+      text += format[end];
+    }
+    i = end + 1;
+  }
   return text;
 }
 
@@ -110,11 +152,12 @@ HRESULT StringCchVPrintfW(LPWSTR destination, size_t capacity, LPCWSTR format, v
     return STRSAFE_E_INVALID_PARAMETER;
   }
   constexpr std::size_t kLargestText = std::size_t{1} << 20;
+  const std::wstring runtime_format = AsTheRuntimeReadsIt(format);
   std::vector<wchar_t> room(std::max<std::size_t>(capacity, 256));
   for (;;) {
     va_list attempt;
     va_copy(attempt, arguments);
-    const int written = std::vswprintf(room.data(), room.size(), format, attempt);
+    const int written = std::vswprintf(room.data(), room.size(), runtime_format.c_str(), attempt);
     va_end(attempt);
     if (written >= 0) break;
     if (room.size() >= kLargestText) {

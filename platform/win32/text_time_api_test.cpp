@@ -73,8 +73,10 @@ TEST_F(TextTimeApiTest, BoundedFormatterCutsWhatDoesNotFit) {
             STRSAFE_E_INSUFFICIENT_BUFFER);
   EXPECT_EQ(std::wstring(buffer), L"[xxxxxx");
   EXPECT_EQ(StringCchPrintfW(buffer, 0, L"x"), STRSAFE_E_INVALID_PARAMETER);
-  EXPECT_EQ(StringCchPrintfW(buffer, 8, L"abc%"), STRSAFE_E_INVALID_PARAMETER);
-  EXPECT_EQ(buffer[0], L'\0');
+  EXPECT_EQ(StringCchPrintfW(buffer, 8, L"abc%"), S_OK);
+  EXPECT_EQ(std::wstring(buffer), L"abc");
+  EXPECT_EQ(StringCchPrintfW(buffer, 8, L"%-5H|%%|%ls", L"x"), S_OK);
+  EXPECT_EQ(std::wstring(buffer), L"H|%|x");
 }
 
 // 2026-12-16 14:24:30.125 UTC, a Wednesday.

@@ -200,7 +200,9 @@ int GetTimeFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR
 
 // The bounded formatter: %ls for wide texts, as both targets read it. A
 // text that does not fit is cut (and terminated) and answers
-// STRSAFE_E_INSUFFICIENT_BUFFER; a bad format or argument answers
+// STRSAFE_E_INSUFFICIENT_BUFFER. A conversion it does not know prints its
+// letter and a final "%" nothing, as the platform's C runtime does; no
+// buffer or format, or a capacity of 0 or over STRSAFE_MAX_CCH, answers
 // STRSAFE_E_INVALID_PARAMETER.
 HRESULT StringCchPrintfW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszFormat, ...);
 HRESULT StringCchVPrintfW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszFormat, va_list argList);
