@@ -2,7 +2,8 @@
 // local fields under the rules in force at the time given, and the user's
 // default date and time forms under an English locale. The zone is Central
 // European time (the stand-in's host sets it; the Wine lane starts Wine in
-// it), the locale English (United States).
+// it), the locale English (United States). Also the version record the
+// client checks at its start.
 #include <string>
 
 #include "contract/contract_world.h"
@@ -90,6 +91,31 @@ TEST(DateAndTimeForms, AreTheUsersDefaultsUnderAnEnglishLocale) {
   SYSTEMTIME bad = afternoon;
   bad.wMonth = 13;
   EXPECT_EQ(GetDateFormatW(LOCALE_USER_DEFAULT, 0, &bad, nullptr, text, 64), 0);
+}
+
+// The client's check of the Windows it runs on reads the version with the
+// short record; the record's size must be one of the two the page names.
+TEST(Version, IsReadIntoEitherRecord) {
+  OSVERSIONINFOW plain{};
+  plain.dwOSVersionInfoSize = sizeof plain;
+  ASSERT_TRUE(GetVersionExW(&plain));
+  EXPECT_EQ(plain.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+  EXPECT_GE(plain.dwMajorVersion, 5u);
+  OSVERSIONINFOEXW extended{};
+  extended.dwOSVersionInfoSize = sizeof extended;
+  ASSERT_TRUE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&extended)));
+  EXPECT_EQ(extended.dwMajorVersion, plain.dwMajorVersion);
+  EXPECT_EQ(extended.dwMinorVersion, plain.dwMinorVersion);
+}
+
+// Wine's conformance tests record ERROR_INSUFFICIENT_BUFFER on Windows.
+TEST(Version, ARecordOfAnotherSizeIsRefused) {
+  VOSK_CONTRACT_SKIP_UNDER(kWine, "Wine's GetVersionExW fails without setting the last error");
+  OSVERSIONINFOW plain{};
+  plain.dwOSVersionInfoSize = 12;
+  SetLastError(0);
+  EXPECT_FALSE(GetVersionExW(&plain));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
 }  // namespace

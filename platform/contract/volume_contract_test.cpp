@@ -161,6 +161,20 @@ TEST(Drives, TheBootDriveIsFixedAndAMissingOneHasNoRoot) {
   }
 }
 
+// What a drive letter's DOS device names: a list of texts ended by an empty
+// one; a letter with no drive has none (the exposure's check of a letter
+// that is taken).
+TEST(DosDevices, ADriveHasItsDeviceAndAMissingOneNone) {
+  std::wstring buffer(MAX_PATH, L'#');
+  const DWORD length = QueryDosDeviceW(L"C:", buffer.data(), MAX_PATH);
+  ASSERT_GT(length, 2u);
+  EXPECT_EQ(buffer.substr(length - 2, 2), std::wstring(2, L'\0'));
+  SetLastError(kNone);
+  EXPECT_EQ(QueryDosDeviceW(Drive(MissingDriveLetter(), L":").c_str(), buffer.data(), MAX_PATH),
+            0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
 // A folder that no volume is mounted at is no root.
 TEST(Drives, AFolderIsNoRoot) {
   VOSK_CONTRACT_SKIP_UNDER(kWine, "Wine gives a folder the type of the drive that holds it");
