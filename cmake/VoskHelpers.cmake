@@ -7,8 +7,9 @@ endfunction()
 
 # vosk_test(<source> [WINDOWS] [LIBS <lib>...])
 # Builds <source> into a test program named after it and registers its cases.
-# WINDOWS: the test needs neither the stand-ins nor a state root, so the
-# Windows presets build it too, as <name>.exe, which the Wine lane runs.
+# WINDOWS: the test needs none of the stand-ins, so the Windows presets
+# build it too, as <name>.exe, which the Wine lane runs; there the test
+# support (platform/testing) is its Windows side.
 # The fuzz build has no tests.
 function(vosk_test source)
   if(VOSK_FUZZ)
@@ -21,12 +22,11 @@ function(vosk_test source)
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
   vosk_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vosk_testing GTest::gtest GTest::gtest_main)
   if(WIN32)
     target_link_libraries(${name} PRIVATE vosk_late_imports)
     return()
   endif()
-  target_link_libraries(${name} PRIVATE vosk_testing)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()
 

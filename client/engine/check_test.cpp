@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 
 #include "client/engine/hresult_error.h"
 #include "client/engine/hresult_name.h"
@@ -13,13 +14,35 @@
 #include "client/engine/trace.h"
 #include "client/engine/vssclient.h"
 #include "testing/scoped_state_root.h"
+#include "testing/wine.h"
 
 namespace vosk::client {
 namespace {
 
+// Rows that expect a text of the system's message table as Windows words
+// it (the COM error codes and system error codes pages of the platform's
+// documentation) are left out under Wine, whose table words them its own
+// way: "Call failed." for E_FAIL, "Access denied." for error 5, and no text
+// for the VSS codes.
+constexpr char kWineMessageTexts[] =
+    "Wine's system message table words these texts differently from Windows; rows: ";
+
 class DiagnosticsTest : public ::testing::Test {
  protected:
   void TearDown() override { traceEnabled = false; }
+
+  // True when the row of `code` cannot run here; it is then named in the
+  // test's skip.
+  bool SkipSystemText(bool system_text, std::uint32_t code) {
+    if (!system_text || !RunningUnderWine()) return false;
+    wine_rows_ << std::hex << "0x" << code << " ";
+    return true;
+  }
+  void SkipIfRowsLeftOut() {
+    if (!wine_rows_.str().empty()) GTEST_SKIP() << kWineMessageTexts << wine_rows_.str();
+  }
+
+  std::ostringstream wine_rows_;
 
   ScopedStateRoot root_;
   RecordingFront front_;
@@ -81,6 +104,7 @@ TEST_F(DiagnosticsTest, GuardedComCallsShowSpecialTextsOrTheCodesText) {
     std::uint32_t hr;
     std::optional<std::wstring> box;  // none: success
     const wchar_t* error_text;        // the "- Error text" line's text, or none
+    bool system_text = false;         // the box and line hold the system's text
   } cases[] = {
       {0x00000000, std::nullopt, nullptr},
       {0x00000001, std::nullopt, nullptr},
@@ -95,10 +119,11 @@ TEST_F(DiagnosticsTest, GuardedComCallsShowSpecialTextsOrTheCodesText) {
        nullptr},
       {0x80042308, L"The specified shadow copy does not exist or is not exposed.\n", nullptr},
       {0x80042306, L"VSS_E_PROVIDER_VETO", L"VSS_E_PROVIDER_VETO"},
-      {0x80004005, L"Unspecified error\r\n", L"Unspecified error\r\n"},
+      {0x80004005, L"Unspecified error\r\n", L"Unspecified error\r\n", true},
       {0x8004FFFF, L"<Unknown error code>", L"<Unknown error code>"},
   };
   for (const auto& c : cases) {
+    if (SkipSystemText(c.system_text, c.hr)) continue;
     SCOPED_TRACE(testing::Message() << std::hex << c.hr);
     front_.boxes.clear();
     const auto hr = static_cast<HRESULT>(c.hr);
@@ -123,6 +148,7 @@ TEST_F(DiagnosticsTest, GuardedComCallsShowSpecialTextsOrTheCodesText) {
     }
     EXPECT_EQ(TakeDebugOutput(), expected);
   }
+  SkipIfRowsLeftOut();
 }
 
 TEST_F(DiagnosticsTest, TracingAddsTheExecutingLineAtTheCallSite) {
@@ -144,16 +170,20 @@ TEST_F(DiagnosticsTest, GuardedWin32CallsRaiseTheLastErrorAsAnHResult) {
     DWORD last_error;
     std::uint32_t hr;  // 0: passes
     const wchar_t* lines;
+    bool system_text = false;  // the lines hold the system's text
   } cases[] = {
       {0, 0, L""},
       {5, 0x80070005,
        L"\nERROR: Win32 call L\"CreateFile\" failed.\n- GetLastError() == 5\n"
-       L"- Error text: Access is denied.\r\n"},
+       L"- Error text: Access is denied.\r\n",
+       true},
       {0x80070057, 0x80070057,
        L"\nERROR: Win32 call L\"CreateFile\" failed.\n- GetLastError() == -2147024809\n"
-       L"- Error text: The parameter is incorrect.\r\n"},
+       L"- Error text: The parameter is incorrect.\r\n",
+       true},
   };
   for (const auto& c : cases) {
+    if (SkipSystemText(c.system_text, c.last_error)) continue;
     SCOPED_TRACE(c.last_error);
     std::uint32_t raised = 0;
     try {
@@ -173,12 +203,14 @@ TEST_F(DiagnosticsTest, GuardedWin32CallsRaiseTheLastErrorAsAnHResult) {
   bool called = false;
   CheckWin32(L"\"GetVolumePathNameW()\"", [&] { return called = true; });
   EXPECT_TRUE(called);
+  SkipIfRowsLeftOut();
 }
 
 TEST_F(DiagnosticsTest, CodesAreNamedFromTheTableElseBySystemText) {
   const struct {
     std::uint32_t hr;
     const wchar_t* text;
+    bool system_text = false;
   } cases[] = {
       {0x00000000, L"S_OK"},
       {0x0004230A, L"VSS_S_ASYNC_FINISHED"},
@@ -186,14 +218,17 @@ TEST_F(DiagnosticsTest, CodesAreNamedFromTheTableElseBySystemText) {
       {0x8004231B, L"VSS_E_UNSUPPORTED_CONTEXT"},
       {0x80042320, L"VSS_E_NO_SNAPSHOTS_IMPORTED"},
       // Inside the VSS range but not in the table: the system's text.
-      {0x80042302, L"A Volume Shadow Copy Service component encountered an unexpected error. "},
-      {0x80070002, L"The system cannot find the file specified.\r\n"},
+      {0x80042302, L"A Volume Shadow Copy Service component encountered an unexpected error. ",
+       true},
+      {0x80070002, L"The system cannot find the file specified.\r\n", true},
       {0x8004FFFF, L"<Unknown error code>"},
   };
   for (const auto& c : cases) {
+    if (SkipSystemText(c.system_text, c.hr)) continue;
     SCOPED_TRACE(testing::Message() << std::hex << c.hr);
     EXPECT_TRUE(HResultName(static_cast<HRESULT>(c.hr)).starts_with(c.text));
   }
+  SkipIfRowsLeftOut();
 }
 
 TEST_F(DiagnosticsTest, WriterStatesHaveTheirNames) {

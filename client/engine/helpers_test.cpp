@@ -1,14 +1,13 @@
-// The helpers the engine and the dialog share, over the host's volumes,
-// files and the real debugger output.
+// The helpers the engine and the dialog share over the host's volumes and
+// files, and the local time of a creation. The helpers of texts alone are
+// in text_helpers_test.cpp.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "client/engine/file_helpers.h"
-#include "client/engine/guid_helpers.h"
 #include "client/engine/hresult_error.h"
 #include "client/engine/recording_front.h"
-#include "client/engine/string_helpers.h"
 #include "client/engine/volume_helpers.h"
 #include "client/engine/vssclient.h"
 #include "testing/scoped_time_zone.h"
@@ -65,42 +64,6 @@ TEST_F(HelpersTest, MountPointsBeyondTheFirstBufferAreAskedForAgain) {
   EXPECT_TRUE(front_.boxes.empty());
 }
 
-TEST_F(HelpersTest, GuidTextsRoundTripInLowerCase) {
-  const GUID guids[] = {
-      GUID_NULL,
-      {0xDEADBEEF, 0xABCD, 0x0123, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}},
-      {0xFFFFFFFF, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-  };
-  for (const GUID& guid : guids) {
-    const std::wstring text = Guid2WString(guid);
-    SCOPED_TRACE(ToUtf8(text));
-    EXPECT_EQ(text.size(), 38u);
-    EXPECT_EQ(text.find_first_of(L"ABCDEF"), std::wstring::npos);
-    EXPECT_EQ(WString2Guid(text), guid);
-  }
-  EXPECT_EQ(Guid2WString(guids[1]), L"{deadbeef-abcd-0123-fedc-ba9876543210}");
-  EXPECT_EQ(WString2Guid(L"{DEADBEEF-ABCD-0123-FEDC-BA9876543210}"), guids[1]);
-}
-
-TEST_F(HelpersTest, TextsThatAreNotGuidsAreRefused) {
-  const wchar_t* texts[] = {
-      L"",
-      L"deadbeef-abcd-0123-fedc-ba9876543210",
-      L"{deadbeef-abcd-0123-fedc-ba987654321}",
-      L"{deadbeef-abcd-0123-fedc-ba98765432100}",
-      L"{deadbeef-abcd-0123-fedc-ba987654321g}",
-      L"{deadbeef_abcd-0123-fedc-ba9876543210}",
-      L"VoskVss.VssProvider.1",
-  };
-  for (const wchar_t* text : texts) {
-    SCOPED_TRACE(ToUtf8(text));
-    TakeDebugOutput();
-    EXPECT_EQ(Raised([&] { WString2Guid(text); }), 0x80070057u);
-    EXPECT_EQ(TakeDebugOutput(),
-              L"ERROR: The string '" + std::wstring(text) + L"' is not formatted as a GUID!\n");
-  }
-}
-
 TEST_F(HelpersTest, WrittenFilesHoldUtf16AndOneZeroUnit) {
   const struct {
     const wchar_t* text;
@@ -126,20 +89,6 @@ TEST(TimeText, CreationTimesShowInLocalTimeDateFirst) {
   constexpr VSS_TIMESTAMP kCreated = 116444736000000000ll + 1797431070ll * 10000000;
   EXPECT_EQ(FileTimeToLocalString(kCreated), L"12/16/2026 9:24:30 AM");
   EXPECT_EQ(FileTimeToLocalString(kCreated - 10ll * 3600 * 10000000), L"12/15/2026 11:24:30 PM");
-}
-
-TEST(StringHelpers, BackslashesAndCaseBlindLookup) {
-  EXPECT_EQ(AppendBackslash(L""), L"\\");
-  EXPECT_EQ(AppendBackslash(L"C:"), L"C:\\");
-  EXPECT_EQ(AppendBackslash(L"C:\\"), L"C:\\");
-  EXPECT_EQ(AppendBackslash(L"C:\\mnt\\data"), L"C:\\mnt\\data\\");
-
-  const std::vector<std::wstring> list = {L"\\\\?\\Volume{ab}\\", L"C:\\Mnt\\\u00c9t\u00e9"};
-  EXPECT_TRUE(FindStringInList(L"\\\\?\\VOLUME{AB}\\", list));
-  EXPECT_TRUE(FindStringInList(L"c:\\mnt\\\u00c9t\u00e9", list));
-  EXPECT_FALSE(FindStringInList(L"c:\\mnt\\\u00e9t\u00e9", list));
-  EXPECT_FALSE(FindStringInList(L"\\\\?\\Volume{ab}", list));
-  EXPECT_FALSE(FindStringInList(L"x", {}));
 }
 
 }  // namespace

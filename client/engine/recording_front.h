@@ -1,20 +1,17 @@
 // For the engine's tests: a front that records every box and every shadow
-// copy notice and answers each box with OK, the debugger output of the
-// current state root read back, and the HRESULT an action raises.
+// copy notice and answers each box with OK, the debugger output read back
+// (platform/testing), and the HRESULT an action raises.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "base/state_root.h"
 #include "base/utf16.h"
 #include "client/engine/engine_front.h"
 #include "client/engine/hresult_error.h"
+#include "testing/debug_output.h"
 
 namespace vosk::client {
 
@@ -61,16 +58,9 @@ class RecordingFront final : public EngineFront {
   std::mutex mutex_;
 };
 
-// Everything written to the debugger output under the current state root,
-// and then forgets it, so that each case reads only its own lines.
-inline std::wstring TakeDebugOutput() {
-  const std::filesystem::path log = StateRoot() / "debug-output.log";
-  std::ifstream in(log);
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  in.close();
-  std::filesystem::remove(log);
-  return FromUtf8(bytes);
-}
+// Everything written to the debugger output since the last call, so that
+// each case reads only its own lines.
+inline std::wstring TakeDebugOutput() { return TakeCapturedDebugOutput(); }
 
 // The HRESULT `action` raises, 0 when it raises nothing.
 template <typename Action>

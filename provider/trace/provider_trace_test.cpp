@@ -1,5 +1,6 @@
-// The trace log's line format and file behaviour, with real files and
-// real processes.
+// The trace log's file on Linux, with real files and real processes: where
+// it goes without a usable system drive, and lines of concurrent processes.
+// The line format on both targets is in provider_trace_line_test.cpp.
 #include "provider/trace/provider_trace.h"
 
 #include <gtest/gtest.h>
@@ -35,33 +36,6 @@ class ProviderTraceTest : public ::testing::Test {
   vosk::ScopedStateRoot root_;
   std::filesystem::path drive_;
 };
-
-TEST_F(ProviderTraceTest, LinesAreScopeSeparatorAndMessageWithCrLf) {
-  ProviderTrace("CVoskProvider::OnLoad", "\n");
-  ProviderTrace("CVoskProvider::AbortSnapshots", "start m_state=%08x\n", 7);
-  ProviderTrace("CVoskProvider::DiscoverSubsystem", "link to system %x%08x (name=%s, flags=%x)\n",
-                0x11223344u, 0x55667788u, "100% full", 0x01000000u);
-  EXPECT_EQ(Log(),
-            "CVoskProvider::OnLoad:: \r\n"
-            "CVoskProvider::AbortSnapshots:: start m_state=00000007\r\n"
-            "CVoskProvider::DiscoverSubsystem:: link to system 1122334455667788 (name=100% full, "
-            "flags=1000000)\r\n");
-}
-
-TEST_F(ProviderTraceTest, LongLineIsCutAt255CharactersWithoutItsLineEnd) {
-  const std::string message(300, 'x');
-  ProviderTrace("S", "%s\n", message.c_str());
-  ProviderTrace("T", "next\n");
-  const std::string expected = "S:: " + std::string(251, 'x') + "T:: next\r\n";
-  EXPECT_EQ(Log(), expected);
-}
-
-TEST_F(ProviderTraceTest, RemovedFileIsCreatedAgainByTheNextLine) {
-  ProviderTrace("S", "one\n");
-  std::filesystem::remove(drive_ / "VoskVss.log");
-  ProviderTrace("S", "two\n");
-  EXPECT_EQ(Log(), "S:: two\r\n");
-}
 
 TEST_F(ProviderTraceTest, WithoutAUsableSystemDriveTheLogLivesUnderTheStateRoot) {
   // Each of these would otherwise reach a real directory: the working
