@@ -5,16 +5,13 @@
 #include <fstream>
 
 #include "contract/contract_world.h"
+#include "testing/wine.h"
 #include "vosk_platform.h"
 
 namespace vosk::contract {
 
 Implementation Answering() {
-  // Wine's ntdll exports its version; Windows' does not.
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr
-             ? Implementation::kWine
-             : Implementation::kWindows;
+  return RunningUnderWine() ? Implementation::kWine : Implementation::kWindows;
 }
 
 wchar_t MissingDriveLetter() {

@@ -6,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/wine.h"
+
 namespace vosk::late_imports {
 namespace {
 
 using TickCount64Function = ULONGLONG(WINAPI*)();
-
-bool UnderWine() {
-  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 template <typename Function>
 Function SystemExport(const wchar_t* module, const char* name) {
@@ -61,7 +59,7 @@ TEST(ImportSlots, AnswerAsTheSystemsExportsDo) {
 
   IVssBackupComponents* backup = nullptr;
   const HRESULT created = ::CreateVssBackupComponents(&backup);
-  if (UnderWine()) {
+  if (RunningUnderWine()) {
     EXPECT_EQ(created, E_NOTIMPL) << "Wine has no VSS service";
   } else if (SUCCEEDED(created)) {
     backup->Release();
@@ -71,7 +69,7 @@ TEST(ImportSlots, AnswerAsTheSystemsExportsDo) {
 // Windows 5.2's vssapi.dll exports CreateVssBackupComponents under its
 // C++ decorated name, which the look-up falls back to.
 TEST(ImportSlots, TheDecoratedNameOfThisWidthIsExported) {
-  if (sizeof(void*) == 8 && UnderWine()) {
+  if (sizeof(void*) == 8 && RunningUnderWine()) {
     GTEST_SKIP() << "Wine's x64 vssapi.dll exports the x86 decorated name only";
   }
   const HMODULE vssapi = SystemLibrary(L"vssapi.dll");
