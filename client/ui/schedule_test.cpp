@@ -1,5 +1,6 @@
 // The stored schedule record and the delay until a schedule is due, on a
 // clock whose time and time zone (with a summer-time change) the test sets.
+// The system's own clock is in schedule_clock_test.cpp.
 #include "client/ui/schedule.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include "client/ui/schedule_store.h"
 #include "client/ui/test_clock.h"
 #include "testing/scoped_state_root.h"
-#include "testing/scoped_time_zone.h"
 #include "ui/scripted_application.h"
 #include "unique_hkey.h"
 
@@ -81,33 +81,6 @@ TEST(ScheduleDelay, SummerTimeAndAnotherZoneMoveOnlyTheWallClock) {
   EXPECT_EQ(NextDueDelay(kScheduleDaily, 0, winter_eight, west), kHour);
 }
 
-TEST(ScheduleClockTest, TheSystemClockReadsTheZoneInForceAtEachTime) {
-  const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
-  const ScheduleClock& clock = SystemScheduleClock();
-  // 2027-01-15 07:00 UTC, a Friday; 2027-07-15 06:00 UTC, a Thursday.
-  const LocalTimeOfDay winter = clock.ToLocal(DaysFromCivil(2027, 1, 15) * kDay + 7 * kHour);
-  const LocalTimeOfDay summer = clock.ToLocal(DaysFromCivil(2027, 7, 15) * kDay + 6 * kHour);
-  EXPECT_EQ(winter.seconds, 8 * kHour);
-  EXPECT_EQ(winter.dayOfWeek, 6);
-  EXPECT_EQ(summer.seconds, 8 * kHour);
-  EXPECT_EQ(summer.dayOfWeek, 5);
-  EXPECT_GT(clock.Now(), DaysFromCivil(2026, 1, 1) * kDay);
-
-  // A stored start is outside input: one no file time can hold reads as
-  // the unknown time, midnight.
-  for (const std::int64_t wild : {INT64_MAX, INT64_MIN, std::int64_t{116444736000000000}}) {
-    EXPECT_EQ(clock.ToLocal(wild).seconds, 0);
-  }
-
-  // A picker's local date and time and back, each with its own rules.
-  for (const std::int64_t utc :
-       {DaysFromCivil(2027, 1, 15) * kDay + 7 * kHour, DaysFromCivil(2027, 7, 15) * kDay}) {
-    const SYSTEMTIME local = clock.ToLocalDateTime(utc);
-    EXPECT_EQ(local.wHour, utc % kDay == 0 ? 2 : 8);
-    EXPECT_EQ(clock.FromLocalDateTime(local), utc);
-  }
-}
-
 TEST(ScheduleSettingsTest, TheStoredRecordIsTwentyFourLittleEndianBytes) {
   const ScheduleSettings settings{1, kScheduleWeekly, kSaturday | kMonday, 0, 0x0102030405060708};
   const auto bytes = ScheduleSettingsToBytes(settings);
@@ -158,6 +131,9 @@ TEST(ScheduleStore, EachVolumeKeepsItsRecordUnderTheClientsKey) {
                            static_cast<DWORD>(longer.size())),
             ERROR_SUCCESS);
   EXPECT_EQ(ReadScheduleSettings(e), daily);
+  // On Windows the key is the user's own.
+  EXPECT_EQ(RegDeleteValueW(key.get(), d.c_str()), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueW(key.get(), e.c_str()), ERROR_SUCCESS);
 }
 
 class ScheduleTimerTest : public ::testing::Test {
