@@ -2,12 +2,12 @@
 // in a fresh state root, C: on disk 0 and D: on disk 1, in the Central
 // European time zone, set up once for the whole program.
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
 #include "base/utf16.h"
 #include "contract/contract_world.h"
+#include "contract/contract_world_side.h"
 #include "testing/scoped_state_root.h"
 #include "testing/scoped_time_zone.h"
 #include "vosk_platform.h"
@@ -48,25 +48,9 @@ class StandInHost final : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kHost =
     ::testing::AddGlobalTestEnvironment(new StandInHost);
 
-std::filesystem::path HostPath(const std::wstring& windows_path) {
-  std::string relative = ToUtf8(windows_path.substr(3));  // after "C:\"
-  for (char& c : relative) {
-    if (c == '\\') c = '/';
-  }
-  return BootVolumeData() / relative;
-}
-
 }  // namespace
 
 Implementation Answering() { return Implementation::kStandIn; }
-
-wchar_t MissingDriveLetter() {
-  const DWORD drives = GetLogicalDrives();
-  for (wchar_t letter = L'Q'; letter <= L'Z'; ++letter) {
-    if ((drives & (1u << (letter - L'A'))) == 0) return letter;
-  }
-  return L'\0';
-}
 
 void SetProcessVariable(const std::wstring& name, const std::wstring& value) {
   win32::SetEnvironmentVariable(name, value);
@@ -75,25 +59,23 @@ void SetProcessVariable(const std::wstring& name, const std::wstring& value) {
 std::optional<std::wstring> PlatformFromUtf8(std::string_view) { return std::nullopt; }
 std::optional<std::string> PlatformToUtf8(std::wstring_view) { return std::nullopt; }
 
-ScratchFolder::ScratchFolder() {
+namespace side {
+
+std::wstring NewScratchPath() {
   static int made = 0;
-  path_ = L"C:\\scratch-" + std::to_wstring(++made);
-  std::filesystem::create_directories(HostPath(path_));
+  return L"C:\\scratch-" + std::to_wstring(++made);
 }
 
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(HostPath(path_), ignored);
+std::filesystem::path HostPath(const std::wstring& windows_path) {
+  std::string relative = ToUtf8(windows_path.substr(3));  // after "C:\"
+  for (char& c : relative) {
+    if (c == '\\') c = '/';
+  }
+  return BootVolumeData() / relative;
 }
 
-void ScratchFolder::MakeFolder(const std::wstring& relative) const {
-  std::filesystem::create_directories(HostPath(Below(relative)));
-}
+// The host model hides a name that starts with a dot.
+void Hide(const std::filesystem::path&) {}
 
-void ScratchFolder::MakeFile(const std::wstring& relative, const std::string& text) const {
-  std::ofstream(HostPath(Below(relative)), std::ios::binary) << text;
-}
-
-void ScratchFolder::MakeHiddenFile(const std::wstring& relative) const { MakeFile(relative, ""); }
-
+}  // namespace side
 }  // namespace vosk::contract

@@ -2,9 +2,9 @@
 // scratch folders live in C:\ under the process's id, so that two runs
 // never meet.
 #include <filesystem>
-#include <fstream>
 
 #include "contract/contract_world.h"
+#include "contract/contract_world_side.h"
 #include "testing/wine.h"
 #include "vosk_platform.h"
 
@@ -12,14 +12,6 @@ namespace vosk::contract {
 
 Implementation Answering() {
   return RunningUnderWine() ? Implementation::kWine : Implementation::kWindows;
-}
-
-wchar_t MissingDriveLetter() {
-  const DWORD drives = ::GetLogicalDrives();
-  for (wchar_t letter = L'Q'; letter <= L'Y'; ++letter) {
-    if ((drives & (1u << (letter - L'A'))) == 0) return letter;
-  }
-  return L'\0';
 }
 
 void SetProcessVariable(const std::wstring& name, const std::wstring& value) {
@@ -45,29 +37,19 @@ std::optional<std::string> PlatformToUtf8(std::wstring_view text) {
   return bytes;
 }
 
-ScratchFolder::ScratchFolder() {
+namespace side {
+
+std::wstring NewScratchPath() {
   static int made = 0;
-  path_ = L"C:\\vosk-contract-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-          std::to_wstring(++made);
-  std::filesystem::create_directories(std::filesystem::path(path_));
+  return L"C:\\vosk-contract-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+         std::to_wstring(++made);
 }
 
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(path_), ignored);
+std::filesystem::path HostPath(const std::wstring& windows_path) { return windows_path; }
+
+void Hide(const std::filesystem::path& file) {
+  ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
 
-void ScratchFolder::MakeFolder(const std::wstring& relative) const {
-  std::filesystem::create_directories(std::filesystem::path(Below(relative)));
-}
-
-void ScratchFolder::MakeFile(const std::wstring& relative, const std::string& text) const {
-  std::ofstream(std::filesystem::path(Below(relative)), std::ios::binary) << text;
-}
-
-void ScratchFolder::MakeHiddenFile(const std::wstring& relative) const {
-  MakeFile(relative, "");
-  ::SetFileAttributesW(Below(relative).c_str(), FILE_ATTRIBUTE_HIDDEN);
-}
-
+}  // namespace side
 }  // namespace vosk::contract

@@ -5,29 +5,11 @@
 #include <string>
 
 #include "contract/contract_world.h"
+#include "testing/search_names.h"
 #include "vosk_platform.h"
 
 namespace vosk::contract {
 namespace {
-
-// The names a search finds, a mark for hidden ones and folders, then how
-// it ended: "error N" when the first call failed.
-std::wstring Search(const std::wstring& pattern) {
-  WIN32_FIND_DATAW data{};
-  SetLastError(0);
-  const HANDLE search = FindFirstFileW(pattern.c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return L"error " + std::to_wstring(GetLastError());
-  std::wstring names;
-  do {
-    names += data.cFileName;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) names += L"(hidden)";
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) names += L"/";
-    names += L" ";
-  } while (FindNextFileW(search, &data));
-  const DWORD ended = GetLastError();
-  FindClose(search);
-  return ended == ERROR_NO_MORE_FILES ? names : names + L"ended " + std::to_wstring(ended);
-}
 
 TEST(Search, AFolderListsItsDotEntriesFirstAndHiddenFilesToo) {
   const ScratchFolder scratch;
@@ -47,13 +29,13 @@ TEST(Search, AFolderListsItsDotEntriesFirstAndHiddenFilesToo) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.pattern));
-    EXPECT_EQ(Search(row.pattern), row.found);
+    EXPECT_EQ(SearchNames(row.pattern), row.found);
   }
 }
 
 TEST(Search, ADriveRootHasNoDotEntries) {
   const ScratchFolder scratch;
-  const std::wstring found = Search(L"C:\\*");
+  const std::wstring found = SearchNames(L"C:\\*");
   EXPECT_EQ(found.find(L"./ "), std::wstring::npos) << testing::PrintToString(found);
   EXPECT_EQ(found.find(L"../ "), std::wstring::npos);
   const std::wstring name = scratch.path().substr(3);
