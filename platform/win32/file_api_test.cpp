@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "base/utf16.h"
+#include "testing/search_names.h"
 #include "win32/host_fixture.h"
 
 namespace vosk::win32 {
@@ -13,23 +14,6 @@ using FileApiTest = HostFixture;
 std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The names a search finds, with a mark for the hidden ones; or the error.
-std::wstring Search(const wchar_t* pattern) {
-  WIN32_FIND_DATAW data{};
-  const HANDLE search = FindFirstFileW(pattern, &data);
-  if (search == INVALID_HANDLE_VALUE) return L"error " + std::to_wstring(GetLastError());
-  std::wstring names;
-  do {
-    names += data.cFileName;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) names += L"(hidden)";
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) names += L"/";
-    names += L" ";
-  } while (FindNextFileW(search, &data));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
-  EXPECT_TRUE(FindClose(search));
-  return names;
 }
 
 TEST_F(FileApiTest, AttributesAndTheErrorsOfPathsThatLeadNowhere) {
@@ -75,16 +59,16 @@ TEST_F(FileApiTest, SearchesListDotEntriesOutsideAVolumeRoot) {
   WriteText(Data(0) / "mixed" / "b.txt", "");
   WriteText(Data(0) / "mixed" / "A.log", "");
   std::filesystem::create_directories(Data(0) / "mixed" / "c");
-  EXPECT_EQ(Search(L"C:\\empty\\*"), L"./ ../ ");
-  EXPECT_EQ(Search(L"C:\\one-hidden\\*"), L"./ ../ .h(hidden) ");
-  EXPECT_EQ(Search(L"C:\\mixed\\*"), L"./ ../ A.log b.txt c/ ");
-  EXPECT_EQ(Search(L"C:\\MIXED\\*.TXT"), L"b.txt ");
-  EXPECT_EQ(Search(L"C:\\mnt\\*"), L"./ ../ data/ ");
+  EXPECT_EQ(SearchNames(L"C:\\empty\\*"), L"./ ../ ");
+  EXPECT_EQ(SearchNames(L"C:\\one-hidden\\*"), L"./ ../ .h(hidden) ");
+  EXPECT_EQ(SearchNames(L"C:\\mixed\\*"), L"./ ../ A.log b.txt c/ ");
+  EXPECT_EQ(SearchNames(L"C:\\MIXED\\*.TXT"), L"b.txt ");
+  EXPECT_EQ(SearchNames(L"C:\\mnt\\*"), L"./ ../ data/ ");
   // The root of a volume has no dot entries: an empty one has nothing.
-  EXPECT_EQ(Search(L"C:\\mnt\\data\\*"), L"error 2");
-  EXPECT_EQ(Search(L"C:\\mixed\\*.none"), L"error 2");
-  EXPECT_EQ(Search(L"C:\\missing\\*"), L"error 3");
-  EXPECT_EQ(Search(L"C:\\a\\b\\c\\*"), L"error 3");
+  EXPECT_EQ(SearchNames(L"C:\\mnt\\data\\*"), L"error 2");
+  EXPECT_EQ(SearchNames(L"C:\\mixed\\*.none"), L"error 2");
+  EXPECT_EQ(SearchNames(L"C:\\missing\\*"), L"error 3");
+  EXPECT_EQ(SearchNames(L"C:\\a\\b\\c\\*"), L"error 3");
 
   WIN32_FIND_DATAW data{};
   const HANDLE search = FindFirstFileW(L"C:\\empty\\*", &data);
@@ -126,10 +110,8 @@ TEST_F(FileApiTest, CreateAlwaysWritesTheFileAnewThroughMountPoints) {
     const wchar_t* path;
     DWORD error;
   } refused[] = {
-      {L"C:\\missing\\out.txt", ERROR_PATH_NOT_FOUND},
-      {L"C:\\folder", ERROR_ACCESS_DENIED},
-      {L"C:\\planted", ERROR_ACCESS_DENIED},
-      {L"C:\\", ERROR_ACCESS_DENIED},
+      {L"C:\\missing\\out.txt", ERROR_PATH_NOT_FOUND}, {L"C:\\folder", ERROR_ACCESS_DENIED},
+      {L"C:\\planted", ERROR_ACCESS_DENIED},           {L"C:\\", ERROR_ACCESS_DENIED},
       {L"C:\\bad<name", ERROR_INVALID_NAME},
   };
   for (const auto& r : refused) {
@@ -148,9 +130,9 @@ TEST_F(FileApiTest, AReadOnlyVolumeIsReadAndNeverWritten) {
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(CloseHandle(reader));
   for (const DWORD disposition : {CREATE_ALWAYS, OPEN_ALWAYS, CREATE_NEW}) {
-    EXPECT_EQ(CreateFileW(L"C:\\mnt\\data\\new.txt", GENERIC_WRITE, 0, nullptr, disposition, 0,
-                          nullptr),
-              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(
+        CreateFileW(L"C:\\mnt\\data\\new.txt", GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr),
+        INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_PROTECT));
   }
   EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\mnt\\data\\folder", nullptr), ERROR_WRITE_PROTECT);
