@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "testing/debug_output.h"
@@ -99,6 +100,13 @@ class ReportMarkingPrinter final : public ::testing::TestEventListener {
   std::unique_ptr<::testing::TestEventListener> printer_;
 };
 
+// The text before its first zero, within the `length` characters given.
+template <typename Char>
+std::basic_string_view<Char> UpToZero(const Char* text, std::size_t length) {
+  const std::basic_string_view<Char> whole(text, length);
+  return whole.substr(0, whole.find(Char{}));
+}
+
 // ExceptionInformation: [0] the length with the terminating zero, [1] the
 // text; the wide form adds [2] and [3], the ANSI form's length and text.
 LONG CALLBACK TakePrintException(EXCEPTION_POINTERS* pointers) {
@@ -107,16 +115,19 @@ LONG CALLBACK TakePrintException(EXCEPTION_POINTERS* pointers) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
   if (reporting) return EXCEPTION_CONTINUE_SEARCH;
+  // The text is read within the length the record gives, zero included.
+  const std::size_t length = record.ExceptionInformation[0];
   std::wstring text;
   if (record.ExceptionCode == static_cast<DWORD>(DBG_PRINTEXCEPTION_WIDE_C)) {
-    text = reinterpret_cast<const wchar_t*>(record.ExceptionInformation[1]);
+    text = UpToZero(reinterpret_cast<const wchar_t*>(record.ExceptionInformation[1]), length);
   } else if (record.ExceptionCode == static_cast<DWORD>(DBG_PRINTEXCEPTION_C)) {
-    const char* ansi = reinterpret_cast<const char*>(record.ExceptionInformation[1]);
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-    if (length > 0) {
-      text.resize(static_cast<std::size_t>(length));
-      ::MultiByteToWideChar(CP_ACP, 0, ansi, -1, text.data(), length);
-      text.resize(static_cast<std::size_t>(length) - 1);
+    const std::string_view ansi =
+        UpToZero(reinterpret_cast<const char*>(record.ExceptionInformation[1]), length);
+    const int bytes = static_cast<int>(ansi.size());
+    const int size = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, nullptr, 0);
+    if (size > 0) {
+      text.resize(static_cast<std::size_t>(size));
+      ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, text.data(), size);
     }
   } else {
     return EXCEPTION_CONTINUE_SEARCH;
