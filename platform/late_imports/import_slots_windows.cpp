@@ -80,7 +80,11 @@ DeleteTreeFunction delete_tree_slot __asm__(VOSK_IMPORT_SLOT("RegDeleteTreeW", "
 
 HRESULT STDAPICALLTYPE CreateVssBackupComponentsInternal(IVssBackupComponents** ppBackup) {
   const HMODULE vssapi = VssApi();
-  if (vssapi == nullptr) return HRESULT_FROM_WIN32(::GetLastError());
+  // A library that cannot be loaded is never reported as success.
+  if (vssapi == nullptr) {
+    const DWORD error = ::GetLastError();
+    return HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_MOD_NOT_FOUND);
+  }
   const auto system = system_create_backup_components.Get(
       vssapi, {"CreateVssBackupComponentsInternal",
                vosk::late_imports::kDecoratedCreateVssBackupComponents});
