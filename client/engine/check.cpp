@@ -24,7 +24,33 @@ constexpr CodeText kSpecialMessages[] = {
 
 unsigned long AsUnsigned(HRESULT hr) { return static_cast<std::uint32_t>(hr); }
 
+// The called function in a call text: "AddToSnapshotSet" for
+// "\"m_pVssObject->AddToSnapshotSet(...)\"", "CreateFile" for
+// "L\"CreateFile\"".
+std::wstring CalledName(std::wstring_view call_text) {
+  std::wstring_view text = call_text;
+  if (text.starts_with(L'L')) text.remove_prefix(1);
+  if (text.starts_with(L'"')) text.remove_prefix(1);
+  text = text.substr(0, text.find_first_of(L"(\" "));
+  for (const std::wstring_view separator : {L"->", L"::"}) {
+    const std::size_t found = text.rfind(separator);
+    if (found != std::wstring_view::npos) text.remove_prefix(found + separator.size());
+  }
+  return std::wstring(text);
+}
+
 }  // namespace
+
+void ReportFailure(const std::wstring& step, HRESULT code, const std::wstring& detail) {
+  CurrentEngineFront().OnFailure({step, code, detail});
+}
+
+std::wstring CallingStep() {
+  std::wstring_view caller = ScopeTrace::CallingFunction();
+  constexpr std::wstring_view kEngine = L"VssClient::";
+  if (caller.starts_with(kEngine)) caller.remove_prefix(kEngine.size());
+  return std::wstring(caller);
+}
 
 void PrintRerunAdvice() {
   ScopeTrace::Print(L"- Please re-run the operation with tracing enabled to get more details.");
@@ -50,6 +76,7 @@ bool CheckComResult(const wchar_t* call_text, HRESULT hr, std::source_location w
 void ReportComFailure(const wchar_t* call_text, HRESULT hr) {
   ScopeTrace::Print(L"\nERROR: COM call %ls failed.", call_text);
   ScopeTrace::Print(L"- Returned HRESULT = 0x%08lx", AsUnsigned(hr));
+  ReportFailure(CalledName(call_text), hr);
   if (const wchar_t* special = FindCodeText(kSpecialMessages, hr)) {
     CurrentEngineFront().ShowMessageBox(special, MB_OK);
     return;
@@ -71,6 +98,7 @@ void ReportWin32Failure(const wchar_t* call_text, DWORD last_error,
   ScopeTrace::Print(L"- GetLastError() == %ld", static_cast<long>(signed_error));
   ScopeTrace::Print(L"- Error text: %ls", HResultName(hr).c_str());
   PrintRerunAdvice();
+  ReportFailure(CalledName(call_text), hr);
   throw HResultError(hr);
 }
 

@@ -26,6 +26,13 @@ namespace vosk::client {
 // The trace's advice after a failure, as its own line.
 void PrintRerunAdvice();
 
+// Hands a failure to the engine front.
+void ReportFailure(const std::wstring& step, HRESULT code, const std::wstring& detail = {});
+
+// The operation that called the current one, without the engine's class
+// name: the step a helper such as the asynchronous wait works for.
+std::wstring CallingStep();
+
 // The trace and report of a COM call already made: the "Executing" line,
 // the returned HRESULT and, on failure, the report and its box. True for
 // success.

@@ -126,6 +126,7 @@ TEST_F(DiagnosticsTest, GuardedComCallsShowSpecialTextsOrTheCodesText) {
     if (SkipSystemText(c.system_text, c.hr)) continue;
     SCOPED_TRACE(testing::Message() << std::hex << c.hr);
     front_.boxes.clear();
+    front_.failures.clear();
     const auto hr = static_cast<HRESULT>(c.hr);
     const bool passed = CheckCom(L"\"m_pVssObject->SetContext(dwContext)\"", [&] { return hr; });
     EXPECT_EQ(passed, !c.box.has_value());
@@ -143,8 +144,12 @@ TEST_F(DiagnosticsTest, GuardedComCallsShowSpecialTextsOrTheCodesText) {
       ASSERT_EQ(front_.boxes.size(), 1u);
       EXPECT_EQ(front_.boxes[0].text, *c.box);
       EXPECT_EQ(front_.boxes[0].type, MB_OK);
+      ASSERT_EQ(front_.failures.size(), 1u) << "the failure, named by the call";
+      EXPECT_EQ(front_.failures[0].step, L"SetContext");
+      EXPECT_EQ(front_.failures[0].code, hr);
     } else {
       EXPECT_TRUE(front_.boxes.empty());
+      EXPECT_TRUE(front_.failures.empty());
     }
     EXPECT_EQ(TakeDebugOutput(), expected);
   }
@@ -185,6 +190,7 @@ TEST_F(DiagnosticsTest, GuardedWin32CallsRaiseTheLastErrorAsAnHResult) {
   for (const auto& c : cases) {
     if (SkipSystemText(c.system_text, c.last_error)) continue;
     SCOPED_TRACE(c.last_error);
+    front_.failures.clear();
     std::uint32_t raised = 0;
     try {
       CheckWin32(L"L\"CreateFile\"", [&] {
@@ -199,6 +205,13 @@ TEST_F(DiagnosticsTest, GuardedWin32CallsRaiseTheLastErrorAsAnHResult) {
     EXPECT_TRUE(output.starts_with(c.lines)) << output;
     EXPECT_EQ(output.size() > std::wcslen(c.lines), c.hr != 0) << "the advice line";
     EXPECT_TRUE(front_.boxes.empty());
+    if (c.hr != 0) {
+      ASSERT_EQ(front_.failures.size(), 1u);
+      EXPECT_EQ(front_.failures[0].step, L"CreateFile");
+      EXPECT_EQ(static_cast<std::uint32_t>(front_.failures[0].code), c.hr);
+    } else {
+      EXPECT_TRUE(front_.failures.empty());
+    }
   }
   bool called = false;
   CheckWin32(L"\"GetVolumePathNameW()\"", [&] { return called = true; });

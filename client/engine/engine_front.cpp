@@ -13,6 +13,7 @@ class StandardErrorFront final : public EngineFront {
     return IDOK;
   }
   void OnSnapshotProperties(const VSS_SNAPSHOT_PROP& /*prop*/) override {}
+  void OnFailure(const EngineFailure& /*failure*/) override {}
 };
 
 StandardErrorFront fallback;

@@ -1,5 +1,6 @@
 // Where the engine meets whoever drives it, without knowing who: the
-// message boxes it shows and the shadow copies it hands on. The dialog
+// message boxes it shows, the shadow copies it hands on and what made an
+// operation fail. The dialog
 // connects the notice to WM_SNAPSHOT_PROPERTIES sent to its main window and
 // the box to a modal message box; a command line connects both to the
 // terminal; tests record them.
@@ -15,6 +16,16 @@
 
 namespace vosk::client {
 
+// What made an engine operation fail: the step (the VSS or Win32 call, or
+// the engine operation whose asynchronous part or writer check failed),
+// the code, and what the code alone does not say (the writer and its
+// state, the entry of a selection that cannot be honoured), else empty.
+struct EngineFailure {
+  std::wstring step;
+  HRESULT code = S_OK;
+  std::wstring detail;
+};
+
 class EngineFront {
  public:
   virtual ~EngineFront() = default;
@@ -27,6 +38,13 @@ class EngineFront {
   // The shadow copy notice, synchronous: `prop` and its texts are valid only
   // during the call; keep copies.
   virtual void OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) = 0;
+
+  // Every failure as the engine meets it, after its trace lines and before
+  // any box it shows; failures the operation goes on after are reported
+  // too, so the last one before false comes back is the one that ended it.
+  // The dialog shows only the boxes; a front whose operator has no trace
+  // to read says the failure in words of its own.
+  virtual void OnFailure(const EngineFailure& failure) = 0;
 };
 
 // Installs the front for the whole process (nullptr: back to the fallback,

@@ -1,5 +1,5 @@
-// For the engine's tests: a front that records every box and every shadow
-// copy notice and answers each box with OK, the debugger output read back
+// For the engine's tests: a front that records every box, every shadow
+// copy notice and every failure, and answers each box with OK, the debugger output read back
 // (platform/testing), and the HRESULT an action raises.
 #pragma once
 
@@ -45,6 +45,11 @@ class RecordingFront final : public EngineFront {
                        prop.m_pwszExposedName ? prop.m_pwszExposedName : L""});
   }
 
+  void OnFailure(const EngineFailure& failure) override {
+    const std::lock_guard lock(mutex_);
+    failures.push_back(failure);
+  }
+
   std::vector<std::wstring> BoxTexts() const {
     std::vector<std::wstring> texts;
     for (const RecordedBox& box : boxes) texts.push_back(box.text);
@@ -53,6 +58,7 @@ class RecordingFront final : public EngineFront {
 
   std::vector<RecordedBox> boxes;
   std::vector<RecordedNotice> notices;
+  std::vector<EngineFailure> failures;
 
  private:
   std::mutex mutex_;

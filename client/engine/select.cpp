@@ -49,6 +49,12 @@ void PrintBackupRefusalAdvice() {
   ScopeTrace::Print(L"- Also, please verify list of volumes to be shadow copied.");
 }
 
+// Ends the selection for an inclusion it cannot honour, saying which.
+[[noreturn]] void RefuseInclusion(const std::wstring& detail) {
+  ReportFailure(L"SelectComponentsForBackup", E_INVALIDARG, detail);
+  throw HResultError(E_INVALIDARG);
+}
+
 }  // namespace
 
 void VssClient::SelectComponentsForBackup(
@@ -221,7 +227,8 @@ void VssClient::VerifyExplicitelyIncludedComponent(const std::wstring& includedC
             L"ERROR: The component \"%ls\" was not included in the backup! Aborting backup ...",
             includedComponent.c_str());
         PrintBackupRefusalAdvice();
-        throw HResultError(E_INVALIDARG);
+        RefuseInclusion(L"the component \"" + includedComponent +
+                        L"\" was not included in the backup");
       }
       ScopeTrace::Print(L"  - The component \"%ls\" is selected", includedComponent.c_str());
       return;
@@ -233,7 +240,8 @@ void VssClient::VerifyExplicitelyIncludedComponent(const std::wstring& includedC
       L"backup ...",
       includedComponent.c_str());
   ScopeTrace::Print(L"- Please check the syntax of the component name.");
-  throw HResultError(E_INVALIDARG);
+  RefuseInclusion(L"the component \"" + includedComponent +
+                  L"\" was not found in the writer components list");
 }
 
 void VssClient::VerifyExplicitelyIncludedWriter(const std::wstring& writerName,
@@ -249,7 +257,7 @@ void VssClient::VerifyExplicitelyIncludedWriter(const std::wstring& writerName,
     ScopeTrace::Print(L"ERROR: The writer \"%ls\" was not found! Aborting backup ...",
                       writerName.c_str());
     ScopeTrace::Print(L"- Please check the syntax of the writer name/id.");
-    throw HResultError(E_INVALIDARG);
+    RefuseInclusion(L"the writer \"" + writerName + L"\" was not found");
   }
 
   const auto excluded =
@@ -263,7 +271,8 @@ void VssClient::VerifyExplicitelyIncludedWriter(const std::wstring& writerName,
     ScopeTrace::Print(L"- The component \"%ls\" was not included in the backup.",
                       excluded->fullPath.c_str());
     PrintBackupRefusalAdvice();
-    throw HResultError(E_INVALIDARG);
+    RefuseInclusion(L"the writer \"" + writer->name +
+                    L"\" has components not included in the backup");
   }
   ScopeTrace::Print(L"   - All components from writer \"%ls\" are selected", writer->name.c_str());
 }

@@ -74,4 +74,10 @@ std::wstring_view ScopeTrace::CurrentFunction() {
   return innermost == nullptr ? std::wstring_view() : std::wstring_view(innermost->function_);
 }
 
+std::wstring_view ScopeTrace::CallingFunction() {
+  return innermost == nullptr || innermost->outer_ == nullptr
+             ? std::wstring_view()
+             : std::wstring_view(innermost->outer_->function_);
+}
+
 }  // namespace vosk::client

@@ -47,6 +47,8 @@ class ScopeTrace {
   // The operation of the innermost ScopeTrace alive on this thread; empty
   // outside any.
   static std::wstring_view CurrentFunction();
+  // The operation that opened the innermost one; empty when there is none.
+  static std::wstring_view CallingFunction();
 
   // Also hands every written text to `mirror` (nullptr: no longer), for a
   // front whose operator watches the trace, such as a terminal. Set before

@@ -96,6 +96,7 @@ bool VssClient::WaitAndCheckForAsyncOperation(IVssAsync* pAsync) {
     return false;
   }
 
+  if (FAILED(hrReturned)) ReportFailure(CallingStep(), hrReturned);
   // The provider refuses a replication the array cannot carry out with
   // this code, whatever step it comes from.
   if (hrReturned == E_OUTOFMEMORY) {

@@ -33,6 +33,12 @@ struct ProviderSummary {
   VSS_PROVIDER_TYPE type;
 };
 
+// A writer that failed, and the failure it gave.
+struct FailedWriter {
+  std::wstring name;
+  HRESULT failure;
+};
+
 class VssClient {
  public:
   VssClient() = default;
@@ -135,6 +141,11 @@ class VssClient {
   // writer taking part in the backup (one the selection did not exclude)
   // is in a failed state.
   [[nodiscard]] bool CheckSelectedWriterStatus();
+
+  // The writers whose current state is failed at identify: they gave no
+  // metadata, so no selection knows of them and a backup goes on without
+  // them.
+  [[nodiscard]] bool WritersFailedAtIdentify(std::vector<FailedWriter>& writers);
 
   const std::vector<VssWriter>& writers() const { return m_writers; }
 

@@ -2,6 +2,7 @@
 // no writer taking part in the backup has failed. Runs on the engine's one
 // thread.
 #include <cstdint>
+#include <functional>
 
 #include "base/com_ptr.h"
 #include "client/engine/check.h"
@@ -25,6 +26,41 @@ bool TakesPart(const std::vector<VssWriter>& writers, const std::wstring& instan
     if (!writer.isExcluded && writer.instanceId == instanceId) return true;
   }
   return false;
+}
+
+// One writer's entry of the gathered status; the name is freed with it.
+struct WriterStatus {
+  VSS_ID idInstance = GUID_NULL;
+  VSS_ID idWriter = GUID_NULL;
+  OwnedBstr bstrWriterName;
+  VSS_WRITER_STATE eWriterStatus = VSS_WS_UNKNOWN;
+  HRESULT hrWriterFailure = S_OK;
+};
+
+// Reads each writer's entry of the gathered status in turn; `visit`
+// answers whether to go on. False when a read failed (it has been
+// reported) or `visit` stopped.
+bool VisitWriterStatus(IVssBackupComponents* backup,
+                       const std::function<bool(const WriterStatus&)>& visit) {
+  UINT cWriters = 0;
+  if (!CheckCom(L"\"m_pVssObject->GetWriterStatusCount(&cWriters)\"",
+                [&] { return backup->GetWriterStatusCount(&cWriters); })) {
+    return false;
+  }
+  for (UINT iWriter = 0; iWriter < cWriters; ++iWriter) {
+    WriterStatus status;
+    if (!CheckCom(L"\"m_pVssObject->GetWriterStatus(iWriter, &idInstance, &idWriter, "
+                  L"&bstrWriterName, &eWriterStatus, &hrWriterFailure)\"",
+                  [&] {
+                    return backup->GetWriterStatus(iWriter, &status.idInstance, &status.idWriter,
+                                                   status.bstrWriterName.out(),
+                                                   &status.eWriterStatus, &status.hrWriterFailure);
+                  }) ||
+        !visit(status)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -88,45 +124,41 @@ bool VssClient::CheckSelectedWriterStatus() {
   // A status that could not be gathered shows in the count below.
   static_cast<void>(GatherWriterStatus());
 
-  UINT cWriters = 0;
-  if (!CheckCom(L"\"m_pVssObject->GetWriterStatusCount(&cWriters)\"",
-                [&] { return m_pVssObject->GetWriterStatusCount(&cWriters); })) {
-    return false;
-  }
-
-  for (UINT iWriter = 0; iWriter < cWriters; ++iWriter) {
-    VSS_ID idInstance = GUID_NULL;
-    VSS_ID idWriter = GUID_NULL;
-    OwnedBstr bstrWriterName;
-    VSS_WRITER_STATE eWriterStatus = VSS_WS_UNKNOWN;
-    HRESULT hrWriterFailure = S_OK;
-    if (!CheckCom(L"\"m_pVssObject->GetWriterStatus(iWriter, &idInstance, &idWriter, "
-                  L"&bstrWriterName, &eWriterStatus, &hrWriterFailure)\"",
-                  [&] {
-                    return m_pVssObject->GetWriterStatus(iWriter, &idInstance, &idWriter,
-                                                         bstrWriterName.out(), &eWriterStatus,
-                                                         &hrWriterFailure);
-                  })) {
-      return false;
+  return VisitWriterStatus(m_pVssObject.get(), [&](const WriterStatus& status) {
+    if (!TakesPart(m_writers, Guid2WString(status.idInstance)) ||
+        !IsFailedState(status.eWriterStatus)) {
+      return true;
     }
-    const bool takesPart = TakesPart(m_writers, Guid2WString(idInstance));
-    if (!takesPart || !IsFailedState(eWriterStatus)) continue;
     // The step that made the check fails (as with E_UNEXPECTED); the
     // operator learns why from the trace.
+    const std::wstring stateName = GetStringFromWriterStatus(status.eWriterStatus);
     ScopeTrace::Print(
         L"\nERROR: Selected writer '%ls' is in failed state!\n"
         L"   - Status: %d (%ls)\n"
         L"   - Writer Failure code: 0x%08lx (%ls)\n"
         L"   - Writer ID: " WSTR_GUID_FMT L"\n"
         L"   - Instance ID: " WSTR_GUID_FMT L"\n",
-        bstrWriterName.str().c_str(), static_cast<int>(eWriterStatus),
-        GetStringFromWriterStatus(eWriterStatus).c_str(),
-        static_cast<unsigned long>(static_cast<std::uint32_t>(hrWriterFailure)),
-        HResultName(hrWriterFailure).c_str(), GUID_PRINTF_ARG(idWriter),
-        GUID_PRINTF_ARG(idInstance));
+        status.bstrWriterName.str().c_str(), static_cast<int>(status.eWriterStatus),
+        stateName.c_str(),
+        static_cast<unsigned long>(static_cast<std::uint32_t>(status.hrWriterFailure)),
+        HResultName(status.hrWriterFailure).c_str(), GUID_PRINTF_ARG(status.idWriter),
+        GUID_PRINTF_ARG(status.idInstance));
+    ReportFailure(CallingStep(), status.hrWriterFailure,
+                  L"writer \"" + status.bstrWriterName.str() + L"\" is " + stateName);
     return false;
-  }
-  return true;
+  });
+}
+
+bool VssClient::WritersFailedAtIdentify(std::vector<FailedWriter>& writers) {
+  VOSK_SCOPE_TRACE(L"VssClient::WritersFailedAtIdentify");
+
+  return GatherWriterStatus() &&
+         VisitWriterStatus(m_pVssObject.get(), [&](const WriterStatus& status) {
+           if (status.eWriterStatus == VSS_WS_FAILED_AT_IDENTIFY) {
+             writers.push_back({status.bstrWriterName.str(), status.hrWriterFailure});
+           }
+           return true;
+         });
 }
 
 }  // namespace vosk::client

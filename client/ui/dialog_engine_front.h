@@ -17,6 +17,8 @@ class DialogEngineFront final : public EngineFront {
 
   int ShowMessageBox(const std::wstring& text, UINT type) override;
   void OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) override;
+  // The dialog's operator learns of a failure from its box and the trace.
+  void OnFailure(const EngineFailure& /*failure*/) override {}
 
  private:
   ui::Application& m_application;
