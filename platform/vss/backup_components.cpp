@@ -10,6 +10,7 @@
 
 #include "base/com_object.h"
 #include "base/file_lock.h"
+#include "base/unusable_state.h"
 #include "base/utf16.h"
 #include "scsi/scsi_host.h"
 #include "vss/async_operation.h"
@@ -103,7 +104,8 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
     return Start(async, [this] {
       try {
         writers_.emplace(ReadWriterDefinitions());
-      } catch (const std::exception&) {
+      } catch (const std::exception& error) {
+        ReportUnusableState("VSS", error);
         return VSS_E_WRITER_INFRASTRUCTURE;
       }
       if (const HRESULT hr = writers_->Run(WriterPhase::kIdentify); FAILED(hr)) return hr;

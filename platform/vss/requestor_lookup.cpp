@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/unusable_state.h"
 #include "base/utf16.h"
 #include "win32/file_times.h"
 #include "win32/host_view.h"
@@ -61,7 +62,8 @@ HRESULT ReadShadowCopies(std::vector<ShadowCopy>& copies) {
   try {
     copies = ReadCatalogue();
     return S_OK;
-  } catch (const CatalogueError&) {
+  } catch (const CatalogueError& error) {
+    ReportUnusableState("VSS", error);
     return VSS_E_UNEXPECTED;
   }
 }
@@ -87,7 +89,8 @@ HRESULT FindVolume(LPCWSTR text, NamedVolume& volume) {
     volume.name = location.volume->name;
     volume.disk_path = ToUtf8(kDiskPrefix) + std::to_string(location.volume->disk.number);
     return S_OK;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    ReportUnusableState("VSS", error);
     return VSS_E_UNEXPECTED;
   }
 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 
+#include "base/unusable_state.h"
 #include "base/utf16.h"
 #include "vss/vss_id.h"
 #include "win32/host_view.h"
@@ -57,6 +58,7 @@ SetResult SnapshotSetBuilder::Build(const std::vector<std::string>& disk_paths, 
   } catch (const HostError& error) {
     (void)Fail(HRESULT_FROM_WIN32(error.host_error()), "", error.what());
   } catch (const CatalogueError& error) {
+    ReportUnusableState("VSS", error);
     (void)Fail(VSS_E_UNEXPECTED, "", error.what());
   } catch (const std::bad_alloc&) {
     (void)Fail(E_OUTOFMEMORY, "", "the task allocator has no room for a LUN description");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "base/unusable_state.h"
 #include "base/utf16.h"
 #include "vosk_platform.h"
 #include "win32/buffer_copy.h"
@@ -45,7 +46,8 @@ std::optional<Resolved> ResolvePath(LPCWSTR text) {
       return Fail(error, std::optional<Resolved>());
     }
     return resolved;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    vosk::ReportUnusableState("host", error);
     return Fail(ERROR_NOT_READY, std::optional<Resolved>());
   }
 }
@@ -273,6 +275,21 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD access, DWORD /*share_mode*/,
       existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
   SetLastError(reports_existing ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return vosk::win32::AddHandle(std::move(file));
+}
+
+BOOL DeleteFileW(LPCWSTR file_name) {
+  const auto resolved = ResolvePath(file_name);
+  if (!resolved) return FALSE;
+  const Location& location = resolved->location;
+  if (!location.exists) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+  if (location.mount_point) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  if (location.volume->read_only) return Fail(ERROR_WRITE_PROTECT, FALSE);
+  struct stat status {};
+  if (::lstat(location.host_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    return Fail(ERROR_ACCESS_DENIED, FALSE);
+  }
+  if (::unlink(location.host_path.c_str()) != 0) return Fail(Win32ErrorOf(errno), FALSE);
+  return TRUE;
 }
 
 BOOL WriteFile(HANDLE file_handle, LPCVOID buffer, DWORD length, LPDWORD written,

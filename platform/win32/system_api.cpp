@@ -7,6 +7,7 @@
 
 #include "base/state_root.h"
 #include "base/unique_fd.h"
+#include "base/unusable_state.h"
 #include "base/utf16.h"
 #include "vosk_platform.h"
 #include "win32/buffer_copy.h"
@@ -32,7 +33,8 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
   vosk::win32::WindowsVersion version;
   try {
     version = vosk::win32::ReadHostState().version;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    vosk::ReportUnusableState("host", error);
     return Fail(ERROR_INVALID_DATA, FALSE);
   }
   info->dwMajorVersion = version.major;

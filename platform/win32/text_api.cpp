@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unusable_state.h"
 #include "vosk_platform.h"
 #include "win32/buffer_copy.h"
 #include "win32/host_state.h"
@@ -96,7 +97,8 @@ DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD capaci
   std::map<std::wstring, std::wstring> environment;
   try {
     environment = vosk::win32::ReadHostState().environment;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    vosk::ReportUnusableState("host", error);
     return Fail(ERROR_NOT_READY, 0u);
   }
   const std::wstring text = Expand(source, environment);

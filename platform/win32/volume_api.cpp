@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/unusable_state.h"
 #include "vosk_platform.h"
 #include "win32/buffer_copy.h"
 #include "win32/host_view.h"
@@ -21,7 +22,8 @@ namespace {
 std::optional<HostView> LookAtHost() {
   try {
     return HostView::Now();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    vosk::ReportUnusableState("host", error);
     SetLastError(ERROR_NOT_READY);
     return std::nullopt;
   }
