@@ -41,7 +41,7 @@ std::optional<std::string> Arguments::Value(const std::string& option) const {
   return values.front();
 }
 
-std::optional<unsigned long> ParseNumber(const std::string& text) {
+std::optional<unsigned long> ParseNumber(const std::string& option, const std::string& text) {
   const bool hexadecimal = text.starts_with("0x") || text.starts_with("0X");
   const char* digits = text.c_str() + (hexadecimal ? 2 : 0);
   if (*digits == '\0') return std::nullopt;
@@ -52,7 +52,10 @@ std::optional<unsigned long> ParseNumber(const std::string& text) {
   errno = 0;
   char* end = nullptr;
   const unsigned long long value = std::strtoull(digits, &end, hexadecimal ? 16 : 10);
-  if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFull) return std::nullopt;
+  if (errno == ERANGE || value > 0xFFFFFFFFull) {
+    throw UsageError(option + " takes at most 4294967295, not " + text);
+  }
+  if (errno != 0 || *end != '\0') return std::nullopt;
   return static_cast<unsigned long>(value);
 }
 

@@ -29,7 +29,9 @@ class Arguments {
   std::vector<std::string> operands_;
 };
 
-// A whole number in decimal or, with 0x, hexadecimal that fits 32 bits.
-std::optional<unsigned long> ParseNumber(const std::string& text);
+// A whole number in decimal or, with 0x, hexadecimal; nothing when `text`
+// is no such number. Raises UsageError, naming `option`, for a number that
+// does not fit 32 bits.
+std::optional<unsigned long> ParseNumber(const std::string& option, const std::string& text);
 
 }  // namespace vosk::cli

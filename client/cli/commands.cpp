@@ -7,6 +7,7 @@
 #include "client/cli/arguments.h"
 #include "client/cli/shadow_copy_text.h"
 #include "client/cli/usage_error.h"
+#include "client/engine/check.h"
 #include "client/engine/guid_helpers.h"
 #include "client/engine/hresult_error.h"
 #include "client/engine/volume_helpers.h"
@@ -92,7 +93,13 @@ void PrintShadowCopies(const std::vector<ShadowCopyRecord>& copies, bool json) {
 
 int VolumesCommand(const Words& words, TerminalFront& /*front*/) {
   NoOperands(Arguments(words, {}, {}));
+  const DWORD drives = GetLogicalDrives();
+  if (drives == 0 && GetLastError() != ERROR_SUCCESS) {
+    client::ReportFailure(L"GetLogicalDrives", HRESULT_FROM_WIN32(GetLastError()));
+    return 1;
+  }
   for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+    if ((drives & (1u << (letter - L'A'))) == 0) continue;
     const std::wstring root = std::wstring(1, letter) + L":\\";
     if (GetDriveTypeW(root.c_str()) != DRIVE_FIXED) continue;
     const std::wstring unique = client::GetUniqueVolumeNameForPath(root);

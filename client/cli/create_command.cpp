@@ -6,9 +6,11 @@
 #include "base/utf16.h"
 #include "client/cli/arguments.h"
 #include "client/cli/commands.h"
+#include "client/cli/failure_line.h"
 #include "client/cli/usage_error.h"
 #include "client/cli/volume_argument.h"
 #include "client/engine/guid_helpers.h"
+#include "client/engine/hresult_error.h"
 #include "client/engine/string_helpers.h"
 #include "client/engine/volume_helpers.h"
 #include "client/engine/vssclient.h"
@@ -24,7 +26,7 @@ constexpr DWORD kContextAll = 0xFFFFFFFF;
 DWORD ContextOf(const Arguments& arguments) {
   DWORD context = kDefaultContext;
   if (const auto given = arguments.Value("--context")) {
-    const auto number = ParseNumber(*given);
+    const auto number = ParseNumber("--context", *given);
     if (!number || (*number != VSS_CTX_BACKUP && *number != VSS_CTX_APP_ROLLBACK &&
                     *number != VSS_CTX_FILE_SHARE_BACKUP && *number != VSS_CTX_NAS_ROLLBACK)) {
       throw UsageError("--context is one of 0, 0x9, 0x10 and 0x19, not " + *given);
@@ -75,6 +77,80 @@ bool KeepNewest(const std::wstring& volume, unsigned long keep, TerminalFront& f
   return all_deleted;
 }
 
+// Bad use when the document could not be written where it is to go, found
+// before anything is made: a probe opened there for writing, and removed
+// again when it was not there before.
+void CheckDocumentPath(const std::wstring& path) {
+  const HANDLE probe = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    throw UsageError("--save-xml " + ToUtf8(path) + " cannot be written: " +
+                     ToUtf8(CodeText(HRESULT_FROM_WIN32(GetLastError()))));
+  }
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  CloseHandle(probe);
+  if (!existed) DeleteFileW(path.c_str());
+}
+
+// After a failed creation: the shadow copies of the set it was making that
+// exist all the same (a writer may fail after the commit); none when the
+// set was never started.
+// The look-up is no step of the command: its own failures are not shown.
+std::vector<ShadowCopyRecord> CopiesOfUnfinishedSet(const VSS_ID& set, TerminalFront& front) {
+  if (set == GUID_NULL) return {};
+  const TerminalFront::Quiet quiet(front);
+  client::VssClient engine;
+  const bool listed = engine.Initialize(kContextAll) && engine.QuerySnapshotSet(set);
+  front.TakeFailure();
+  return listed ? front.TakeNotices() : std::vector<ShadowCopyRecord>();
+}
+
+// The failure that ended a creation, with the writer that failed named
+// when the failure was a writer's and the step did not name it.
+std::optional<client::EngineFailure> CreationFailure(client::VssClient& engine,
+                                                     TerminalFront& front) {
+  std::optional<client::EngineFailure> failure = front.TakeFailure();
+  if ((engine.context() & VSS_VOLSNAP_ATTR_NO_WRITERS) == 0 &&
+      (!failure || failure->detail.empty()) && !engine.CheckSelectedWriterStatus()) {
+    const auto writer = front.TakeFailure();
+    if (writer && !writer->detail.empty()) {
+      if (!failure) return writer;
+      failure->detail = writer->detail;
+    }
+  }
+  return failure;
+}
+
+// Names each writer that takes no part in the backup because it failed at
+// identify; the backup goes on without it.
+void WarnOfWritersFailedAtIdentify(client::VssClient& engine, TerminalFront& front) {
+  std::vector<client::FailedWriter> writers;
+  if (!engine.WritersFailedAtIdentify(writers)) {
+    front.TakeFailure();
+    return;
+  }
+  for (const client::FailedWriter& writer : writers) {
+    WriteErrorLine(L"warning: writer \"" + writer.name + L"\" failed at identify (" +
+                   CodeText(writer.failure) + L") and takes no part in the backup");
+  }
+}
+
+// False when the document was not written; the failure has been reported.
+bool SaveDocument(client::VssClient& engine, const std::wstring& path) {
+  try {
+    return engine.SaveBackupComponentsDocument(path);
+  } catch (const client::HResultError&) {
+    return false;
+  }
+}
+
+// Says, after the failure's own line, what did not happen to a set that
+// was made.
+void SayWhatWasNotDone(const std::wstring& what, TerminalFront& front) {
+  if (const auto failure = front.TakeFailure()) WriteErrorLine(FailureText(*failure));
+  WriteErrorLine(L"the shadow copy set was made, but " + what);
+}
+
 }  // namespace
 
 int CreateCommand(const Words& words, TerminalFront& front) {
@@ -83,7 +159,7 @@ int CreateCommand(const Words& words, TerminalFront& front) {
   if (arguments.operands().empty()) throw UsageError("create needs at least one volume");
   std::optional<unsigned long> keep;
   if (const auto given = arguments.Value("--keep")) {
-    keep = ParseNumber(*given);
+    keep = ParseNumber("--keep", *given);
     if (!keep || *keep == 0) throw UsageError("--keep needs a count of at least 1, not " + *given);
   }
   const DWORD context = ContextOf(arguments);
@@ -94,22 +170,51 @@ int CreateCommand(const Words& words, TerminalFront& front) {
     volumes.push_back(volume);
   }
   const std::wstring document = FromUtf8(arguments.Value("--save-xml").value_or(""));
+  if (!document.empty()) CheckDocumentPath(document);
 
   client::VssClient engine;
   if (!engine.Initialize(context)) return 1;
+  // The document is saved here rather than by the creation, so that a
+  // document that cannot be written costs neither the set's listing nor
+  // the writers' completion.
   const auto create = (context & kReplicationBit) != 0 ? &client::VssClient::CreateVReplicaSet
                                                        : &client::VssClient::CreateSnapshotSet;
-  const bool created = (engine.*create)(volumes, document, Wide(arguments.Values("--exclude")),
-                                        Wide(arguments.Values("--include")));
+  if (!(engine.*create)(volumes, L"", Wide(arguments.Values("--exclude")),
+                        Wide(arguments.Values("--include")))) {
+    const auto failure = CreationFailure(engine, front);
+    const std::vector<ShadowCopyRecord> made =
+        CopiesOfUnfinishedSet(engine.latestSnapshotSetID(), front);
+    PrintShadowCopies(made, false);
+    if (failure) WriteErrorLine(FailureText(*failure));
+    if (!made.empty()) WriteErrorLine(L"the shadow copy set was made, but the backup was not completed");
+    return 1;
+  }
   PrintShadowCopies(front.TakeNotices(), false);
-  if (!created) return 1;
-  // As the dialog's worker does: a backup with writers is completed.
-  if ((context & VSS_VOLSNAP_ATTR_NO_WRITERS) == 0 && !engine.BackupComplete()) return 1;
 
-  if (!keep) return 0;
-  bool kept = true;
-  for (const std::wstring& volume : volumes) kept = KeepNewest(volume, *keep, front) && kept;
-  return kept ? 0 : 1;
+  bool all_done = true;
+  if (!document.empty() && !SaveDocument(engine, document)) {
+    SayWhatWasNotDone(L"its backup components document was not written", front);
+    all_done = false;
+  }
+  // As the dialog's worker does: a backup with writers is completed.
+  if ((context & VSS_VOLSNAP_ATTR_NO_WRITERS) == 0) {
+    WarnOfWritersFailedAtIdentify(engine, front);
+    if (!engine.BackupComplete()) {
+      SayWhatWasNotDone(L"the backup was not completed", front);
+      all_done = false;
+    }
+  }
+  if (keep) {
+    for (const std::wstring& volume : volumes) {
+      if (!KeepNewest(volume, *keep, front)) {
+        SayWhatWasNotDone(L"the older shadow copies of " + client::GetDisplayNameForVolume(volume) +
+                              L" were not all deleted",
+                          front);
+        all_done = false;
+      }
+    }
+  }
+  return all_done ? 0 : 1;
 }
 
 }  // namespace vosk::cli

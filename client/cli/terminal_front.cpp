@@ -12,10 +12,7 @@ TerminalFront::TerminalFront() { client::SetEngineFront(this); }
 TerminalFront::~TerminalFront() { client::SetEngineFront(nullptr); }
 
 int TerminalFront::ShowMessageBox(const std::wstring& text, UINT /*type*/) {
-  ++boxes_shown_;
-  std::wstring line = L"vvss: " + text;
-  if (line.empty() || line.back() != L'\n') line += L'\n';
-  WriteText(stderr, line);
+  if (!quiet_) WriteErrorLine(text);
   return IDOK;
 }
 
@@ -26,11 +23,32 @@ void TerminalFront::OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) {
                       prop.m_lSnapshotAttributes, prop.m_tsCreationTimestamp});
 }
 
+void TerminalFront::OnFailure(const client::EngineFailure& failure) { failure_ = failure; }
+
 std::vector<ShadowCopyRecord> TerminalFront::TakeNotices() { return std::exchange(notices_, {}); }
+
+std::optional<client::EngineFailure> TerminalFront::TakeFailure() {
+  return std::exchange(failure_, std::nullopt);
+}
 
 void WriteText(std::FILE* stream, std::wstring_view text) {
   const std::string bytes = ToUtf8(text);
   std::fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+void WriteErrorLine(std::wstring_view text) {
+  std::wstring line = L"vvss: ";
+  bool line_break = false;
+  for (const wchar_t c : text) {
+    if (c == L'\n' || c == L'\r') {
+      line_break = true;
+      continue;
+    }
+    if (line_break) line += L' ';
+    line_break = false;
+    line += c;
+  }
+  WriteText(stderr, line + L"\n");
 }
 
 }  // namespace vosk::cli

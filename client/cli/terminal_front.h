@@ -1,10 +1,12 @@
 // The engine's front on a terminal: each message box's text goes to
-// standard error as it is shown (and is kept, so the command can say why it
-// failed); each shadow copy notice is copied into a record the command
-// prints. Threading: vvss runs its engine on the main thread only.
+// standard error as it is shown, as one line; each shadow copy notice is
+// copied into a record the command prints; the last failure is kept, so
+// the command can say which step failed. Threading: vvss runs its engine on
+// the main thread only.
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,17 +35,38 @@ class TerminalFront final : public client::EngineFront {
 
   int ShowMessageBox(const std::wstring& text, UINT type) override;
   void OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) override;
+  void OnFailure(const client::EngineFailure& failure) override;
 
   // The notices received since the last call, in order.
   std::vector<ShadowCopyRecord> TakeNotices();
-  int boxes_shown() const { return boxes_shown_; }
+  // The last failure since the last call, if any.
+  std::optional<client::EngineFailure> TakeFailure();
+  bool HasFailure() const { return failure_.has_value(); }
+
+  // While one lives, boxes are not shown: for look-ups whose failures are
+  // not the command's.
+  class Quiet {
+   public:
+    explicit Quiet(TerminalFront& front) : front_(front) { front_.quiet_ = true; }
+    ~Quiet() { front_.quiet_ = false; }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+   private:
+    TerminalFront& front_;
+  };
 
  private:
   std::vector<ShadowCopyRecord> notices_;
-  int boxes_shown_ = 0;
+  std::optional<client::EngineFailure> failure_;
+  bool quiet_ = false;
 };
 
 // Writes wide text to a standard stream as UTF-8.
 void WriteText(std::FILE* stream, std::wstring_view text);
+
+// Writes "vvss: " and `text` to standard error as one line: the line ends
+// of a system's message text are not the terminal's.
+void WriteErrorLine(std::wstring_view text);
 
 }  // namespace vosk::cli

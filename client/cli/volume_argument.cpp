@@ -2,6 +2,7 @@
 
 #include "base/utf16.h"
 #include "client/cli/usage_error.h"
+#include "client/engine/check.h"
 #include "client/engine/hresult_error.h"
 #include "client/engine/string_helpers.h"
 #include "client/engine/volume_helpers.h"
@@ -12,13 +13,34 @@ namespace {
 
 bool IsUniqueVolumeName(const std::wstring& text) { return text.starts_with(L"\\\\?\\Volume{"); }
 
+// After a failed look-up: the operator named no volume when the system
+// finds nothing there; any other error is the system's failure, raised.
+void RaiseUnlessNothingIsThere(const wchar_t* call) {
+  const DWORD error = GetLastError();
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NOT_A_REPARSE_POINT:
+      return;
+    default:
+      client::ReportFailure(call, HRESULT_FROM_WIN32(error));
+      throw client::HResultError(HRESULT_FROM_WIN32(error));
+  }
+}
+
 // Only a volume's own root or mount folder names it: a folder inside a
 // volume would quietly stand for the whole volume.
 bool IsMountPoint(const std::wstring& path) {
   const std::wstring withBackslash = client::AppendBackslash(path);
   wchar_t root[MAX_PATH] = L"";
-  return GetVolumePathNameW(withBackslash.c_str(), root, MAX_PATH) &&
-         client::FindStringInList(withBackslash, {root});
+  if (!GetVolumePathNameW(withBackslash.c_str(), root, MAX_PATH)) {
+    RaiseUnlessNothingIsThere(L"GetVolumePathNameW");
+    return false;
+  }
+  return client::FindStringInList(withBackslash, {root});
 }
 
 }  // namespace
@@ -29,7 +51,11 @@ std::wstring ResolveVolume(const std::wstring& argument) {
     // The system answers a unique name with itself only when it is a volume.
     const std::wstring name = client::AppendBackslash(argument);
     wchar_t found[MAX_PATH] = L"";
-    if (GetVolumeNameForVolumeMountPointW(name.c_str(), found, MAX_PATH)) unique = found;
+    if (GetVolumeNameForVolumeMountPointW(name.c_str(), found, MAX_PATH)) {
+      unique = found;
+    } else {
+      RaiseUnlessNothingIsThere(L"GetVolumeNameForVolumeMountPointW");
+    }
   } else if (IsMountPoint(argument)) {
     try {
       unique = client::GetUniqueVolumeNameForPath(argument);

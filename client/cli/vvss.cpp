@@ -9,11 +9,11 @@
 
 #include "base/utf16.h"
 #include "client/cli/commands.h"
+#include "client/cli/failure_line.h"
 #include "client/cli/host_startup.h"
 #include "client/cli/terminal_front.h"
 #include "client/cli/usage_error.h"
 #include "client/engine/hresult_error.h"
-#include "client/engine/hresult_name.h"
 #include "client/engine/trace.h"
 #include "vosk_platform.h"
 
@@ -132,16 +132,20 @@ int Run(std::vector<std::string> words) {
   (void)CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
                              RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_NONE, nullptr);
   int status = 1;
+  TerminalFront front;
   try {
-    TerminalFront front;
     status = command->run(arguments, front);
   } catch (const UsageError& error) {
     std::fprintf(stderr, "vvss %s: %s\n%s", command->name, error.what(), command->usage);
     status = 2;
   } catch (const client::HResultError& error) {
-    WriteText(stderr, L"vvss: " + client::HResultName(error.hr()));
-    std::fputs("\n", stderr);
+    // A failure the engine did not report itself (a GUID text) has no step.
+    if (!front.HasFailure()) front.OnFailure({L"", error.hr(), L""});
     status = 1;
+  }
+  // Whether or not a box said why, the step that failed is named.
+  if (status == 1) {
+    if (const auto failure = front.TakeFailure()) WriteErrorLine(FailureText(*failure));
   }
   CoUninitialize();
   return status;

@@ -109,6 +109,66 @@ echo "$err" | grep -q 'Completing the backup (BackupComplete)' || fail "the back
 third=$(echo "$out" | cut -f1)
 expect 0 delete "$third"
 
+# A failed command ends with one line naming the step and the code, with
+# no carriage return from the system's text and no empty line after it.
+one_line_errors() {
+  ! grep -q $'\r' <<<"$err" && ! grep -q '^$' <<<"$err" || fail "error lines of vvss $*: $(od -c <<<"$err" | head)"
+}
+expect 1 create D: --context 9 --include Nobody
+grep -qx 'vvss: SelectComponentsForBackup failed: the writer "Nobody" was not found (0x80070057 The parameter is incorrect.)' <<<"$err" ||
+  fail "an --include that names nothing: $err"
+one_line_errors --include Nobody
+expect 2 create D: --keep 99999999999
+grep -q '^vvss create: --keep takes at most 4294967295, not 99999999999$' <<<"$err" || fail "a --keep too large: $err"
+
+"$host" writers fail 'Ledger Writer' freeze >/dev/null
+expect 1 create D: --context 9 --save-xml 'C:\vetoed.xml'
+[ -z "$out" ] || fail "a vetoed set printed shadow copies: $out"
+grep -qx 'vvss: DoSnapshotSet failed: writer "Ledger Writer" is VSS_WS_FAILED_AT_FREEZE (0x800423F4 VSS_E_WRITERERROR_NONRETRYABLE)' <<<"$err" ||
+  fail "a writer's veto: $err"
+[ ! -e "$("$host" path 'C:\')/vetoed.xml" ] || fail "the document's check left a file behind"
+"$host" writers fail 'Ledger Writer' post-snapshot >/dev/null
+expect 1 create D: --context 9
+[ "$(echo "$out" | wc -l)" -eq 1 ] || fail "a set whose writer failed after the commit is not shown: $out"
+grep -q 'writer "Ledger Writer" is VSS_WS_FAILED_AT_POST_SNAPSHOT' <<<"$err" || fail "post-snapshot: $err"
+grep -qx 'vvss: the shadow copy set was made, but the backup was not completed' <<<"$err" ||
+  fail "post-snapshot: $err"
+expect 0 delete "$(echo "$out" | cut -f1)"
+"$host" writers fail 'Ledger Writer' identify >/dev/null
+expect 0 create D: --context 9 --save-xml 'C:\backup.xml'
+grep -qx 'vvss: warning: writer "Ledger Writer" failed at identify (0x800423F4 VSS_E_WRITERERROR_NONRETRYABLE) and takes no part in the backup' <<<"$err" ||
+  fail "a writer that failed at identify: $err"
+[ -s "$("$host" path 'C:\')/backup.xml" ] || fail "the document was not written"
+expect 0 delete "$(echo "$out" | cut -f1)"
+"$host" writers fail 'Ledger Writer' none >/dev/null
+
+# A document that cannot be written is bad use, found before a set is made.
+for document in 'C:\missing\backup.xml' 'C:\archive'; do
+  expect 2 create D: --context 9 --save-xml "$document"
+  grep -q "^vvss create: --save-xml .* cannot be written: 0x8007000[35] " <<<"$err" || fail "--save-xml $document: $err"
+done
+expect 0 list
+[ "$(echo "$out" | wc -l)" -eq 1 ] || fail "a refused document's creation made a set: $out"
+
+# A damaged state file is named, with what is wrong in it, and is no bad
+# use; a listing that needs only the catalogue still lists.
+while read -r file words want; do
+  cp "$VOSK_ROOT/$file" "$VOSK_ROOT/$file.good"
+  echo '{"damaged' >"$VOSK_ROOT/$file"
+  # shellcheck disable=SC2086
+  expect "$want" ${words/:/ }
+  grep -q "$VOSK_ROOT/$file does not parse" <<<"$err" || fail "vvss $words does not name $file: $err"
+  mv "$VOSK_ROOT/$file.good" "$VOSK_ROOT/$file"
+done <<'END'
+host.json volumes 1
+host.json create:D: 1
+host.json list 0
+array.json volumes 1
+array.json create:D: 1
+vss-catalogue.json list 1
+vss-catalogue.json create:D: 1
+END
+
 expect 0 --trace delete "$second"
 echo "$err" | grep -q 'ENTER VssClient::DeleteSnapshot' || fail "--trace shows no trace: $err"
 expect 0 list

@@ -3,8 +3,8 @@
 # command the set sends to the array failing once in turn, for each kind of
 # fault the emulator injects. After each run the exit code must match the
 # outcome (0 exactly when the catalogue holds the whole set; 1 otherwise,
-# never a crash), and after the orphan reclamation no snapshot may be left
-# that no shadow copy owns.
+# with a line naming the step that failed, never a crash), and after the
+# orphan reclamation no snapshot may be left that no shadow copy owns.
 # Usage: fault_sweep.sh BUILD_DIR [PARALLEL_RUNS]
 set -u
 bin=$1
@@ -47,7 +47,11 @@ run_one() {
   local where="command $index ($command) $kind"
   case "$status" in
     0) [ "$whole" -eq 1 ] || echo "FAIL: $where: exit 0 but the catalogue holds no whole set" ;;
-    1) [ "$whole" -eq 0 ] || echo "FAIL: $where: exit 1 but the whole set is in the catalogue" ;;
+    1)
+      [ "$whole" -eq 0 ] || echo "FAIL: $where: exit 1 but the whole set is in the catalogue"
+      grep -q '^vvss: [A-Za-z]* failed: .*0x[0-9A-F]\{8\}' "$root.out" ||
+        echo "FAIL: $where: exit 1 without a line naming the failed step: $(tail -n 3 "$root.out")"
+      ;;
     124) echo "FAIL: $where: still running after 120 s" ;;
     *) echo "FAIL: $where: exit $status: $(tail -n 3 "$root.out")" ;;
   esac

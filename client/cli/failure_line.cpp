@@ -1,0 +1,44 @@
+#include "client/cli/failure_line.h"
+
+#include <cstdint>
+#include <cwchar>
+#include <iterator>
+
+#include "client/engine/hresult_name.h"
+
+namespace vosk::cli {
+namespace {
+
+// The writers' failure codes, which the engine's table leaves to the system
+// and the system has no text for.
+constexpr client::CodeText kWriterErrorNames[] = {
+    {0x800423F0, L"VSS_E_WRITERERROR_INCONSISTENTSNAPSHOT"},
+    {0x800423F1, L"VSS_E_WRITERERROR_OUTOFRESOURCES"},
+    {0x800423F2, L"VSS_E_WRITERERROR_TIMEOUT"},
+    {0x800423F3, L"VSS_E_WRITERERROR_RETRYABLE"},
+    {0x800423F4, L"VSS_E_WRITERERROR_NONRETRYABLE"},
+};
+
+std::wstring WithoutLineEnds(std::wstring text) {
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::wstring CodeText(HRESULT code) {
+  wchar_t hex[16];
+  std::swprintf(hex, std::size(hex), L"0x%08lX",
+                static_cast<unsigned long>(static_cast<std::uint32_t>(code)));
+  const wchar_t* writer_error = client::FindCodeText(kWriterErrorNames, code);
+  return std::wstring(hex) + L" " +
+         (writer_error != nullptr ? writer_error : WithoutLineEnds(client::HResultName(code)));
+}
+
+std::wstring FailureText(const client::EngineFailure& failure) {
+  const std::wstring code = CodeText(failure.code);
+  const std::wstring what = failure.detail.empty() ? code : failure.detail + L" (" + code + L")";
+  return failure.step.empty() ? what : failure.step + L" failed: " + what;
+}
+
+}  // namespace vosk::cli
