@@ -7,6 +7,7 @@
 #include "client/engine/vssclient.h"
 #include "requestor_world.h"
 #include "vss/call_faults.h"
+#include "vss/catalogue.h"
 
 namespace vosk::client {
 namespace {
@@ -96,6 +97,28 @@ TEST_F(ExposeTest, AFreeLetterShowsTheFilesAsTheyWereAndOnlyOnce) {
   const auto [box, lines] = Refusal();
   EXPECT_EQ(box.text, L"Client-accessible (SFSF) snapshots cannot be exposed.");
   EXPECT_TRUE(lines.ends_with(L"\nERROR: Client-accessible (SFSF) snapshots cannot be exposed.\n"));
+}
+
+// Only the system's own provider makes client-accessible shadow copies, so
+// the catalogue is given one: the hardware provider's copy, marked so.
+TEST_F(ExposeTest, AClientAccessibleCopyIsRefusedBeforeTheTargetIsLookedAt) {
+  vss::ChangeCatalogue([&](std::vector<vss::ShadowCopy>& copies) {
+    for (vss::ShadowCopy& copy : copies) {
+      if (IsEqualGUID(copy.id, shadow_)) copy.attributes |= VSS_VOLSNAP_ATTR_CLIENT_ACCESSIBLE;
+    }
+    return true;
+  });
+  TakeDebugOutput();
+  EXPECT_FALSE(client_.ExposeSnapshotLocally(shadow_, L"C:"));
+  const auto [box, output] = Refusal();
+  EXPECT_EQ(box.text,
+            L"The snapshot ID identifies a Client Accessible snapshot which cannot be exposed.");
+  EXPECT_EQ(box.type, kErrorBox);
+  EXPECT_TRUE(output.ends_with(
+      L"\nERROR: the snapshot ID identifies a Client Accessible snapshot which cannot be exposed\n"))
+      << ToUtf8(output);
+  EXPECT_EQ(output.find(L"- Checking if"), std::wstring::npos);
+  EXPECT_EQ(ReadHostFile(L"X:\\reports.txt"), "(missing)");
 }
 
 TEST_F(ExposeTest, AnEmptyFolderGetsItsBackslashAndShowsTheFiles) {
