@@ -7,8 +7,9 @@
 // it and modal to it.
 //
 // Threading: RunModal on the dialog thread only. ShowMessageBox,
-// PostMessageToDialog and SendMessageToDialog from any thread; a box or a
-// send from another thread waits for the dialog thread, which keeps
+// PostMessageToDialog and SendMessageToDialog from any thread. A send from
+// another thread waits for the main dialog's handler, and a box from
+// another thread for the operator's answer; the dialog thread keeps
 // handling its own events meanwhile.
 #pragma once
 
@@ -44,10 +45,20 @@ class Application : public DialogThread {
   // calls `handler`. IDOK when the handler accepted, IDCANCEL otherwise.
   virtual int RunFolderPicker(const std::wstring& title, FolderPickerHandler& handler) = 0;
 
-  // A modal box with `text`, the buttons and icon of `type` (MB_OK,
-  // MB_YESNO; MB_ICONERROR, MB_ICONQUESTION, ...) and the program's title
-  // as its caption, owned by the main dialog when it runs; the button
-  // chosen (IDOK, IDYES, IDNO; IDCANCEL or IDNO when it is closed).
+  // A box with `text`, the buttons and icon of `type` (MB_OK, MB_YESNO;
+  // MB_ICONERROR, MB_ICONQUESTION, ...) and the program's title as its
+  // caption; the button chosen (IDOK, IDYES, IDNO, IDCANCEL) once the
+  // operator has chosen, and for a box closed without a button what Escape
+  // gives (IDCANCEL, else IDNO, else IDOK). What the box blocks depends on
+  // the thread that asks for it:
+  // - On the dialog thread it is modal: owned by the main dialog when that
+  //   runs, it blocks the dialogs until it is closed, and so does the call.
+  // - On another thread (a creation worker's engine reporting a failure) it
+  //   blocks that thread alone: it has no owner and is modal to nothing, so
+  //   while it is open the operator goes on using the dialogs and their
+  //   handlers go on running. A dialog or box that the dialog thread runs
+  //   modally meanwhile may still block it where the platform's modality
+  //   covers the whole program, as Qt's does.
   virtual int ShowMessageBox(const std::wstring& text, UINT type) = 0;
 
   // Handled by the main dialog's OnMessage before it returns, and its

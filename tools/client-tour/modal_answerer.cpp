@@ -19,6 +19,15 @@ QAbstractButton* ButtonWithText(QWidget& window, const QString& text) {
   return nullptr;
 }
 
+// A visible box that no modal window holds: one a worker asked for.
+QMessageBox* OpenWorkerBox() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    if (box != nullptr && box->isVisible() && !box->isModal()) return box;
+  }
+  return nullptr;
+}
+
 // Pressed once this look has returned: what the press starts may open a
 // modal window of its own, which a later look must be free to answer.
 void Press(QAbstractButton* button) {
@@ -36,49 +45,52 @@ ModalAnswerer::ModalAnswerer(Transcript& transcript) : m_transcript(transcript) 
 void ModalAnswerer::Plan(PlannedAnswer answer) { m_planned.push_back(std::move(answer)); }
 
 void ModalAnswerer::Look() {
-  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-  QWidget* modal = QApplication::activeModalWidget();
-  if (modal == nullptr) return;
+  QWidget* window = QApplication::activeModalWidget();
+  auto* box = qobject_cast<QMessageBox*>(window);
+  const bool isPicker = box == nullptr && window != nullptr &&
+                        window->windowTitle() == QStringLiteral("Select folder");
+  // A worker's box is modal to nothing: it is found among the windows. The
+  // tour's own dialogs answer themselves.
+  if (box == nullptr && !isPicker) window = box = OpenWorkerBox();
+  if (window == nullptr) return;
   const bool isBox = box != nullptr;
-  const bool isPicker = !isBox && modal->windowTitle() == QStringLiteral("Select folder");
-  if (!isBox && !isPicker) return;  // the tour's own dialogs answer themselves
   for (const QPointer<QWidget>& answered : m_answered) {
-    if (answered == modal) return;
+    if (answered == window) return;
   }
-  m_answered.emplace_back(modal);
+  m_answered.emplace_back(window);
 
   if (isBox) {
     m_transcript.Line(L"  box [" + box->windowTitle().toStdWString() + L"]: " +
                       box->text().toStdWString());
   } else {
-    m_transcript.Line(L"  folder picker [" + modal->windowTitle().toStdWString() + L"]");
+    m_transcript.Line(L"  folder picker [" + window->windowTitle().toStdWString() + L"]");
   }
   const PlannedAnswer::Kind kind =
       isBox ? PlannedAnswer::Kind::kBox : PlannedAnswer::Kind::kFolderPicker;
   if (m_planned.empty() || m_planned.front().kind != kind) {
     ++m_unplanned;
     m_transcript.Line(L"  (not planned: closed)");
-    modal->close();
+    window->close();
     return;
   }
   const PlannedAnswer planned = m_planned.front();
   m_planned.pop_front();
-  if (!planned.screenshot.empty()) m_transcript.Shot(*modal, planned.screenshot);
+  if (!planned.screenshot.empty()) m_transcript.Shot(*window, planned.screenshot);
   if (isPicker) {
     if (auto* field = qobject_cast<QLineEdit*>(
-            ui::FolderPickerWidget(*modal, ui::FolderPickerPart::kFolderName))) {
+            ui::FolderPickerWidget(*window, ui::FolderPickerPart::kFolderName))) {
       field->setText(QString::fromStdWString(planned.answer));
     }
     m_transcript.Line(L"  typed \"" + planned.answer + L"\", pressed Select");
     Press(qobject_cast<QAbstractButton*>(
-        ui::FolderPickerWidget(*modal, ui::FolderPickerPart::kSelect)));
+        ui::FolderPickerWidget(*window, ui::FolderPickerPart::kSelect)));
     return;
   }
   m_transcript.Line(L"  pressed " + planned.answer);
-  QAbstractButton* button = ButtonWithText(*modal, QString::fromStdWString(planned.answer));
+  QAbstractButton* button = ButtonWithText(*window, QString::fromStdWString(planned.answer));
   if (button == nullptr) {
     ++m_unplanned;
-    modal->close();
+    window->close();
     return;
   }
   Press(button);

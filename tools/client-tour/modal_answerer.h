@@ -2,7 +2,8 @@
 // each message box and folder picker that opens takes the next planned
 // answer, after its text is written to the transcript and its picture
 // saved. It looks for them from a timer, as they run in event loops of
-// their own.
+// their own; a worker's box, modal to nothing, is looked for among the
+// windows.
 //
 // Threading: the GUI thread.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QThread>
+#include <future>
 
 #include "base/scope_guard.h"
 #include "ui/qt/qt_dialog.h"
@@ -100,22 +101,61 @@ int QtApplication::RunFolderPicker(const std::wstring& title, FolderPickerHandle
   return RunQtFolderPicker(m_mainDialog, title, handler, m_folderPickerShown);
 }
 
-int QtApplication::ShowMessageBoxHere(const QString& text, UINT type) {
-  QMessageBox box(IconFor(type), QString::fromStdWString(m_title), text, ButtonsFor(type),
-                  m_mainDialog);
+void QtApplication::Dress(QMessageBox& box, const QString& text, UINT type) const {
+  box.setIcon(IconFor(type));
+  box.setWindowTitle(QString::fromStdWString(m_title));
   // The text is the program's (a path, a system message), never markup.
   box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  box.setStandardButtons(ButtonsFor(type));
+}
+
+int QtApplication::ShowModalBox(const QString& text, UINT type) {
+  QMessageBox box(m_mainDialog);
+  Dress(box, text, type);
   return AnswerFor(box.exec());
+}
+
+void QtApplication::OpenWorkerBox(const QString& text, UINT type,
+                                  std::shared_ptr<std::promise<int>> answer) {
+  // No parent: the box is a window of its own that no dialog's end takes
+  // with it. Shown, not run: the GUI thread goes straight back to its loop.
+  auto* box = new QMessageBox;
+  Dress(*box, text, type);
+  box->setWindowModality(Qt::NonModal);
+  // A box closed by its title bar names its button (the escape one, as
+  // exec answers) only once it has finished, so the answer is read after.
+  QObject::connect(
+      box, &QDialog::finished, box,
+      [box, answer = std::move(answer)] {
+        QMetaObject::invokeMethod(
+            box,
+            [box, answer] {
+              answer->set_value(AnswerFor(box->standardButton(box->clickedButton())));
+              box->deleteLater();
+            },
+            Qt::QueuedConnection);
+      },
+      Qt::SingleShotConnection);
+  box->show();
 }
 
 int QtApplication::ShowMessageBox(const std::wstring& text, UINT type) {
   const QString qtext = QString::fromStdWString(text);
-  if (OnGuiThread()) return ShowMessageBoxHere(qtext, type);
-  int answer = IDCANCEL;
+  if (OnGuiThread()) return ShowModalBox(qtext, type);
+  auto answer = std::make_shared<std::promise<int>>();
+  std::future<int> answered = answer->get_future();
+  // A box gone unanswered, or a call dropped with the context, leaves the
+  // promise broken: the box counts as cancelled.
   QMetaObject::invokeMethod(
-      m_context.get(), [this, &qtext, type] { return ShowMessageBoxHere(qtext, type); },
-      Qt::BlockingQueuedConnection, &answer);
-  return answer;
+      m_context.get(),
+      [this, qtext, type, answer = std::move(answer)] { OpenWorkerBox(qtext, type, answer); },
+      Qt::QueuedConnection);
+  try {
+    return answered.get();
+  } catch (const std::future_error&) {
+    return IDCANCEL;
+  }
 }
 
 LRESULT QtApplication::Deliver(UINT message, WPARAM wParam, LPARAM lParam) {

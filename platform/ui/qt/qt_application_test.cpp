@@ -1,7 +1,7 @@
 // The Qt application across threads: messages sent and posted to the main
-// dialog from a worker thread, message boxes shown from the GUI thread and
-// from a worker while the dialog goes on handling events, thread timers,
-// and which dialog is the main one.
+// dialog from a worker thread, message boxes shown from the GUI thread
+// (which block the dialog) and from a worker (which leave the operator
+// using it), thread timers, and which dialog is the main one.
 #include "ui/qt/qt_application.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "client/ui/dialog_templates.h"
 #include "ui/qt/qt_test_resources.h"
+#include "ui/qt/qt_widget_access.h"
 
 namespace vosk::ui {
 namespace {
@@ -28,6 +30,10 @@ constexpr UINT kAsk = WM_USER + 1;
 constexpr UINT kNote = WM_USER + 2;
 constexpr UINT kEnd = WM_USER + 9;  // ends the dialog with wParam
 
+std::string ScreenshotPath(const char* name) {
+  return std::string(VOSK_SCREENSHOT_DIR) + "/" + name + ".png";
+}
+
 // Answers kAsk with twice its wParam, records where each message ran, and
 // ends on kEnd.
 class MessageHandler : public DialogHandler {
@@ -37,7 +43,6 @@ class MessageHandler : public DialogHandler {
     messages.push_back(message);
     onGuiThread.push_back(std::this_thread::get_id() == m_guiThread);
     if (message == kEnd) m_dialog->EndDialog(static_cast<int>(wParam));
-    if (onMessage) onMessage(message);
     return message == kAsk ? static_cast<LRESULT>(wParam * 2) : 0;
   }
   void OnClose() override {
@@ -45,7 +50,6 @@ class MessageHandler : public DialogHandler {
     DialogHandler::OnClose();
   }
 
-  std::function<void(UINT)> onMessage;
   std::vector<UINT> messages;
   std::vector<bool> onGuiThread;
   int closes = 0;
@@ -53,6 +57,36 @@ class MessageHandler : public DialogHandler {
  private:
   const std::thread::id m_guiThread = std::this_thread::get_id();
 };
+
+// Reacts to the Create button as the client does: records the command and
+// disables the button.
+class CreateHandler : public MessageHandler {
+ public:
+  void OnCommand(int id, int notifyCode) override {
+    commands.push_back(id);
+    if (id == IDC_CREATE) m_dialog->EnableControl(IDC_CREATE, false);
+    MessageHandler::OnCommand(id, notifyCode);
+  }
+
+  std::vector<int> commands;
+};
+
+// A left click on `control` as the platform delivers an operator's to its
+// window: a modal window that blocks that window swallows it.
+void ClickThroughItsWindow(QWidget& control) {
+  QWidget& window = *control.window();
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                    control.mapTo(&window, control.rect().center()));
+}
+
+// The first message box shown, whichever its owner and modality.
+QMessageBox* OpenBox() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    if (box != nullptr && box->isVisible()) return box;
+  }
+  return nullptr;
+}
 
 class QtApplicationTest : public testing::Test {
  protected:
@@ -68,7 +102,7 @@ class QtApplicationTest : public testing::Test {
                         std::function<bool(QMessageBox&)> whileOpen = nullptr) {
     auto* poll = new QTimer(&m_timerOwner);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, button, whileOpen] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QMessageBox* box = OpenBox();
       if (box == nullptr || (whileOpen && !whileOpen(*box))) return;
       poll->stop();
       box->button(button)->click();
@@ -164,34 +198,76 @@ TEST_F(QtApplicationTest, MessageBoxesShowTheirTypesButtonsAndIcons) {
   }
 }
 
-TEST_F(QtApplicationTest, BoxFromAWorkerLeavesTheDialogHandlingEvents) {
-  MessageHandler handler;
+TEST_F(QtApplicationTest, BoxOfTheGuiThreadBlocksTheDialog) {
+  CreateHandler handler;
+  bool sawBox = false;
+  OnShown([&](Dialog& dialog) {
+    AnswerMessageBox(QMessageBox::Ok, [&](QMessageBox& box) {
+      sawBox = true;
+      EXPECT_EQ(box.parentWidget(), dynamic_cast<QWidget*>(&dialog));
+      EXPECT_EQ(QApplication::activeModalWidget(), &box);
+      ClickThroughItsWindow(*ControlWidget(dialog, IDC_CREATE));
+      return true;
+    });
+    EXPECT_EQ(application.ShowMessageBox(L"No volume selected.", MB_OK), IDOK);
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_EQ(application.RunModal(kMainDialogTemplate, handler), IDOK);
+  EXPECT_TRUE(sawBox);
+  EXPECT_TRUE(handler.commands.empty()) << "the box took the click";
+}
+
+TEST_F(QtApplicationTest, BoxFromAWorkerLeavesTheDialogUsable) {
+  CreateHandler handler;
   std::thread worker;
   std::atomic<int> answer = 0;
-  bool ownedByMainDialog = false;
-  bool notedWhileOpen = false;
-  bool posted = false;
-  handler.onMessage = [&](UINT message) {
-    if (message == kNote) notedWhileOpen = QApplication::activeModalWidget() != nullptr;
-  };
+  bool sawBox = false;
   OnShown([&](Dialog& dialog) {
-    AnswerMessageBox(QMessageBox::No,
-                     [&, mainWindow = dynamic_cast<QWidget*>(&dialog)](QMessageBox& box) {
-                       ownedByMainDialog = box.parentWidget() == mainWindow;
-                       if (!posted) posted = application.PostMessageToDialog(kNote, 0, 0);
-                       return notedWhileOpen;
-                     });
+    QWidget& window = dynamic_cast<QWidget&>(dialog);
+    AnswerMessageBox(QMessageBox::Ok, [&](QMessageBox& box) {
+      sawBox = true;
+      EXPECT_EQ(box.parentWidget(), nullptr);
+      EXPECT_EQ(box.windowModality(), Qt::NonModal);
+      EXPECT_EQ(box.text().toStdString(), "The operation failed: Access is denied.");
+      EXPECT_EQ(QApplication::activeModalWidget(), &window) << "the dialog, not the box";
+      // The operator presses Create while the box is open; the dialog reacts.
+      ClickThroughItsWindow(*ControlWidget(dialog, IDC_CREATE));
+      EXPECT_EQ(handler.commands, std::vector<int>{IDC_CREATE});
+      EXPECT_FALSE(dialog.IsControlEnabled(IDC_CREATE));
+      EXPECT_TRUE(SaveScreenshot({&window, &box}, ScreenshotPath("worker-box-over-main-dialog")));
+      return true;
+    });
     worker = std::thread([&] {
-      answer = application.ShowMessageBox(L"Delete the snapshot?", MB_YESNO | MB_ICONQUESTION);
+      answer = application.ShowMessageBox(L"The operation failed: Access is denied.",
+                                          MB_OK | MB_ICONERROR);
       application.PostMessageToDialog(kEnd, IDOK, 0);
     });
   });
   EXPECT_EQ(application.RunModal(kMainDialogTemplate, handler), IDOK);
   worker.join();
-  EXPECT_EQ(answer, IDNO);
-  EXPECT_TRUE(ownedByMainDialog);
-  EXPECT_TRUE(notedWhileOpen);
-  EXPECT_EQ(handler.messages, (std::vector<UINT>{kNote, kEnd}));
+  EXPECT_TRUE(sawBox);
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_EQ(handler.messages, std::vector<UINT>{kEnd});
+}
+
+TEST_F(QtApplicationTest, AWorkersBoxClosedAnswersItsEscapeButton) {
+  const struct {
+    UINT type;
+    int answer;
+  } cases[] = {{MB_OK, IDOK}, {MB_YESNO | MB_ICONQUESTION, IDNO}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.type);
+    std::atomic<int> answer = 0;
+    std::thread worker(
+        [&] { answer = application.ShowMessageBox(L"Closed unanswered", row.type); });
+    QMessageBox* box = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (box = OpenBox()) != nullptr; }));
+    if (box != nullptr) box->close();
+    // The answer reaches the worker from the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer != 0; }));
+    worker.join();
+    EXPECT_EQ(answer, row.answer);
+  }
 }
 
 // Timer procs are plain functions, so what they see is kept here.

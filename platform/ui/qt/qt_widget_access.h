@@ -1,6 +1,6 @@
 // What tests and the demo use to reach into a running Qt dialog from a
 // QtApplication::DialogShownHook: the widget behind a control id, to drive
-// it with QTest or read it, and a picture of a window as a PNG file; and
+// it with QTest or read it, and a picture of windows as a PNG file; and
 // into a running folder picker from a FolderPickerShownHook: its parts.
 //
 // Threading: the GUI thread only.
@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "ui/dialog.h"
 #include "ui/qt/qt_folder_picker.h"
@@ -27,5 +28,8 @@ QWidget* FolderPickerWidget(QWidget& picker, FolderPickerPart part);
 // `window` as it is drawn now, saved as a PNG at `path` (its directory is
 // made when missing); false when it could not be written.
 [[nodiscard]] bool SaveScreenshot(QWidget& window, const std::string& path);
+// The same of several windows in one picture that just holds them, each
+// where it stands on the screen and each over those before it.
+[[nodiscard]] bool SaveScreenshot(const std::vector<QWidget*>& windows, const std::string& path);
 
 }  // namespace vosk::ui

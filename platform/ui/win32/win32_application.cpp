@@ -1,6 +1,5 @@
 #include "ui/win32/win32_application.h"
 
-#include <functional>
 #include <map>
 #include <vector>
 
@@ -71,16 +70,12 @@ int Win32Application::RunFolderPicker(const std::wstring& title, FolderPickerHan
 }
 
 int Win32Application::ShowMessageBox(const std::wstring& text, UINT type) {
-  HWND owner = m_mainWindow;
-  if (GetCurrentThreadId() == m_dialogThread || owner == nullptr) {
-    return MessageBoxW(owner, text.c_str(), m_title.c_str(), type);
-  }
-  int answer = IDCANCEL;
-  std::function<void()> show = [&] {
-    answer = MessageBoxW(owner, text.c_str(), m_title.c_str(), type);
-  };
-  SendMessageW(owner, Win32Dialog::RunOnDialogThreadMessage(), 0, reinterpret_cast<LPARAM>(&show));
-  return answer;
+  // A box belongs to the thread that calls MessageBoxW and disables its
+  // owner. On the dialog thread the main dialog owns it; another thread's
+  // box has no owner, runs its modal loop on that thread and so leaves every
+  // window of the dialog thread usable.
+  HWND owner = GetCurrentThreadId() == m_dialogThread ? m_mainWindow.load() : nullptr;
+  return MessageBoxW(owner, text.c_str(), m_title.c_str(), type);
 }
 
 LRESULT Win32Application::SendMessageToDialog(UINT message, WPARAM wParam, LPARAM lParam) {

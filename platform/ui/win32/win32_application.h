@@ -1,7 +1,8 @@
 // The dialog layer's application on Win32: each dialog is run by the
 // platform's dialog manager from an in-memory template; the first dialog
 // run while none runs is the main dialog, which gets every posted and sent
-// message and owns the others, the message boxes and the folder picker.
+// message and owns the others, the dialog thread's message boxes and the
+// folder picker.
 // Timers are the thread's own (SetTimer without a window), delivered by
 // whichever modal loop runs.
 //
@@ -10,8 +11,9 @@
 // from any thread: a post is PostMessageW to the main dialog's window, a
 // send SendMessageW (synchronous across threads by the platform, the
 // dialog thread going on with its messages), and a box from another thread
-// is shown on the dialog thread through such a send. Posting fails, and
-// sending answers 0, while no main dialog runs.
+// is MessageBoxW with no owner on that thread, which blocks nothing of the
+// dialog thread. Posting fails, and sending answers 0, while no main dialog
+// runs.
 #pragma once
 
 #include <atomic>
