@@ -1,7 +1,7 @@
 // The client's main dialog over the scripted dialog layer, against the real
 // VSS stand-in, provider and emulated array: its start-up, the two lists,
 // the rebuild on every new selection, the rows the engine's notices add or
-// update, the About box, minimised painting, and the end.
+// update, the About box, minimised painting and dragging, and the end.
 #include <gtest/gtest.h>
 
 #include "client/ui/about_dlg.h"
@@ -255,6 +255,13 @@ TEST_F(MainDialogTest, MinimisedItPaintsTheIconInTheMiddle) {
   EXPECT_EQ(dialog->drawnIcons[0].iconId, IDR_MAINFRAME);
   EXPECT_EQ(dialog->drawnIcons[0].x, (client.cx - 32 + 1) / 2);
   EXPECT_EQ(dialog->drawnIcons[0].y, (client.cy - 32 + 1) / 2);
+}
+
+TEST_F(MainDialogTest, MinimisedItIsDraggedAsTheProgramIcon) {
+  const auto dialog = Open();
+  EXPECT_EQ(dialog->DragIcon(), 0) << "only a minimised window is asked";
+  dialog->iconic = true;
+  EXPECT_EQ(dialog->DragIcon(), IDR_MAINFRAME);
 }
 
 TEST_F(MainDialogTest, ExitAndEscapeCloseTheDialog) {

@@ -283,6 +283,8 @@ bool CVVSSClientDlg::OnPaint() {
   return true;
 }
 
+int CVVSSClientDlg::OnQueryDragIcon() { return IDR_MAINFRAME; }
+
 void CVVSSClientDlg::OnDestroy() {
   CoUninitialize();
   for (const auto& volume : m_volumes) (void)CSchedule::Stop(volume->schedule.m_timerId);

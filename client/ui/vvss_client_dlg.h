@@ -36,6 +36,8 @@ class CVVSSClientDlg final : public ui::DialogHandler {
   // Asks first when a creation runs.
   void OnClose() override;
   bool OnPaint() override;
+  // The program's icon.
+  int OnQueryDragIcon() override;
   void OnDestroy() override;
 
   // The records of a row; nullptr for no row.

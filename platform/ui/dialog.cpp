@@ -18,4 +18,6 @@ void DialogHandler::OnDestroy() {}
 
 bool DialogHandler::OnPaint() { return false; }
 
+int DialogHandler::OnQueryDragIcon() { return 0; }
+
 }  // namespace vosk::ui

@@ -147,6 +147,11 @@ class DialogHandler {
   virtual void OnDestroy();
   // Painting; false leaves it to the backend.
   virtual bool OnPaint();
+  // The minimised window is about to be dragged (WM_QUERYDRAGICON): the id
+  // of the icon resource shown while it is dragged, or 0 to leave it to the
+  // backend (the platform's default cursor). Only the Win32 backend asks:
+  // Qt has no such query.
+  virtual int OnQueryDragIcon();
 
  protected:
   // Set by the backend before OnInitDialog.

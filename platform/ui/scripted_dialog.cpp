@@ -320,6 +320,8 @@ bool ScriptedDialog::ChooseContextMenuItem(int controlId, int commandId) {
 
 void ScriptedDialog::CloseWindow() { m_handler.OnClose(); }
 
+int ScriptedDialog::DragIcon() { return iconic ? m_handler.OnQueryDragIcon() : 0; }
+
 void ScriptedDialog::SendCommand(int id) { m_handler.OnCommand(id, 0); }
 
 }  // namespace vosk::ui

@@ -2,7 +2,8 @@
 // state as data a test reads (texts, enabling, checks, combo entries, the
 // time picker, list rows with their cells, images, data and states), and
 // lets a test act as the operator would (click a button or a row, choose a
-// combo entry, press Enter or Escape, choose a system menu item, close).
+// combo entry, press Enter or Escape, choose a system menu item, drag the
+// minimised window, close).
 // Each act calls the handler just as a real backend would, notifications
 // included.
 //
@@ -144,6 +145,11 @@ class ScriptedDialog final : public Dialog {
   // the item was chosen.
   bool ChooseContextMenuItem(int controlId, int commandId);
   void CloseWindow();
+  // The operator starts dragging the window's icon. The platform asks only
+  // a minimised window (`iconic`) for the icon to drag (OnQueryDragIcon);
+  // the icon id the handler answered, 0 when it was not asked or left the
+  // icon to the backend.
+  int DragIcon();
   // A command message with no control, as another program could send it.
   void SendCommand(int id);
 

@@ -30,11 +30,6 @@ Win32Dialog::Win32Dialog(const DialogTemplate& dialogTemplate, DialogHandler& ha
       m_published(published),
       m_absentList(std::make_unique<Win32ListView>(nullptr, module)) {}
 
-UINT Win32Dialog::RunOnDialogThreadMessage() {
-  static const UINT message = RegisterWindowMessageW(L"Vosk.RunOnDialogThread");
-  return message;
-}
-
 INT_PTR CALLBACK Win32Dialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* dialog = reinterpret_cast<Win32Dialog*>(lParam);
@@ -71,11 +66,6 @@ INT_PTR Win32Dialog::OnInitDialog(HWND window) {
 }
 
 INT_PTR Win32Dialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  // The registration fails with 0, which must not take WM_NULL for it.
-  if (message != 0 && message == RunOnDialogThreadMessage() && lParam != 0) {
-    (*reinterpret_cast<std::function<void()>*>(lParam))();
-    return Answer(m_window, 0);
-  }
   switch (message) {
     case WM_COMMAND:
       m_handler.OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -97,6 +87,8 @@ INT_PTR Win32Dialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     case WM_PAINT:
       return OnPaint();
+    case WM_QUERYDRAGICON:
+      return OnQueryDragIcon();
     default:
       break;
   }
@@ -151,6 +143,15 @@ INT_PTR Win32Dialog::OnPaint() {
   m_painting = nullptr;
   if (painting.begun) EndPaint(m_window, &painting.paint);
   return painted && painting.begun ? TRUE : FALSE;
+}
+
+INT_PTR Win32Dialog::OnQueryDragIcon() {
+  // One of the few messages whose answer the dialog procedure returns
+  // itself: DWLP_MSGRESULT is ignored for it. FALSE (no icon) leaves it to
+  // the default handling.
+  const int iconId = m_handler.OnQueryDragIcon();
+  if (iconId == 0) return FALSE;
+  return reinterpret_cast<INT_PTR>(LoadIconW(m_module, MAKEINTRESOURCEW(iconId)));
 }
 
 HWND Win32Dialog::Control(int id) const {

@@ -3,7 +3,8 @@
 // by id, and the dialog procedure that turns the window's messages into the
 // handler's: WM_INITDIALOG, WM_COMMAND, list views' state changes, the
 // appended system menu items, the close message, WM_DESTROY, painting, the
-// controls' context menus and the dialog's own messages (WM_USER and up).
+// drag icon query, the controls' context menus and the dialog's own
+// messages (WM_USER and up).
 //
 // Threading: the dialog thread only. Other threads reach the dialog through
 // its window's message queue (PostMessageW, SendMessageW), which the
@@ -11,7 +12,6 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,9 +35,6 @@ class Win32Dialog final : public Dialog {
   // The dialog procedure; DialogBoxParamW's init parameter is the
   // Win32Dialog.
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // A message that runs the std::function<void()> its lParam points to on the
-  // dialog thread, for the calls other threads make through SendMessageW.
-  static UINT RunOnDialogThreadMessage();
 
   const DialogTemplate& Template() const override { return m_template; }
   void EndDialog(int result) override;
@@ -78,6 +75,7 @@ class Win32Dialog final : public Dialog {
   INT_PTR OnNotify(const NMHDR& header);
   INT_PTR OnContextMenu(HWND control, LPARAM screenPoint);
   INT_PTR OnPaint();
+  INT_PTR OnQueryDragIcon();
   // The control `id` when the template gives it that kind, else nullptr.
   HWND ControlOfKind(int id, ControlKind kind) const;
   HWND Control(int id) const;
