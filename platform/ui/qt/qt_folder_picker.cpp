@@ -122,7 +122,9 @@ class FolderPicker final : public QDialog {
   void LayOut() {
     auto* lookInLabel = new QLabel(QStringLiteral("Look &in:"), this);
     lookInLabel->setBuddy(m_lookIn);
-    auto* fieldLabel = new QLabel(QStringLiteral("Folder &name:"), this);
+    // The text the Win32 picker gives its label: no colon, no mnemonic.
+    auto* fieldLabel = new QLabel(QStringLiteral("Folder name"), this);
+    fieldLabel->setObjectName(FolderPickerObjectName(FolderPickerPart::kFolderNameLabel));
     fieldLabel->setBuddy(m_field);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -238,6 +240,8 @@ QString FolderPickerObjectName(FolderPickerPart part) {
       return QStringLiteral("folderList");
     case FolderPickerPart::kFolderName:
       return QStringLiteral("folderName");
+    case FolderPickerPart::kFolderNameLabel:
+      return QStringLiteral("folderNameLabel");
     case FolderPickerPart::kSelect:
       return QStringLiteral("select");
     case FolderPickerPart::kCancel:

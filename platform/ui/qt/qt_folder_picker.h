@@ -21,12 +21,13 @@ namespace vosk::ui {
 // The picker's parts that tests and the demo reach with FolderPickerWidget
 // (qt_widget_access.h).
 enum class FolderPickerPart {
-  kLookIn,      // QComboBox; each item's data is its folder's path
-  kUp,          // QToolButton
-  kFolderList,  // QListWidget; each item's text is a folder's name
-  kFolderName,  // QLineEdit
-  kSelect,      // QPushButton
-  kCancel,      // QPushButton
+  kLookIn,           // QComboBox; each item's data is its folder's path
+  kUp,               // QToolButton
+  kFolderList,       // QListWidget; each item's text is a folder's name
+  kFolderName,       // QLineEdit
+  kFolderNameLabel,  // QLabel
+  kSelect,           // QPushButton
+  kCancel,           // QPushButton
 };
 
 // The object name the picker gives `part`.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -60,6 +61,7 @@ struct Parts {
   QToolButton* up;
   QListWidget* list;
   QLineEdit* field;
+  QLabel* fieldLabel;
   QPushButton* select;
   QPushButton* cancel;
 };
@@ -76,6 +78,7 @@ Parts PartsOf(QWidget& picker) {
           Part<QToolButton>(picker, FolderPickerPart::kUp),
           Part<QListWidget>(picker, FolderPickerPart::kFolderList),
           Part<QLineEdit>(picker, FolderPickerPart::kFolderName),
+          Part<QLabel>(picker, FolderPickerPart::kFolderNameLabel),
           Part<QPushButton>(picker, FolderPickerPart::kSelect),
           Part<QPushButton>(picker, FolderPickerPart::kCancel)};
 }
@@ -164,6 +167,9 @@ TEST_F(QtFolderPickerTest, StartsAtTheSystemDriveShowingItsFoldersOnly) {
     RecordingHandler handler;
     const int result = Run(handler, [&](QWidget& picker, Parts& parts) {
       EXPECT_EQ(picker.windowTitle(), QStringLiteral("Select folder"));
+      EXPECT_EQ(parts.fieldLabel->text().toStdString(), "Folder name");
+      EXPECT_EQ(parts.fieldLabel->buddy(), parts.field);
+      EXPECT_EQ(parts.select->text().toStdString(), "Select");
       ExpectBrowsing(parts, c.start, c.folders);
       EXPECT_EQ(parts.lookIn->currentText().toStdWString(), c.start);
       EXPECT_FALSE(parts.up->isEnabled());
