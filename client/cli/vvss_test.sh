@@ -174,5 +174,37 @@ echo "$err" | grep -q 'ENTER VssClient::DeleteSnapshot' || fail "--trace shows n
 expect 0 list
 [ -z "$out" ] || fail "shadow copies left: $out"
 
+# A shadow copy whose snapshot is gone: what a deletion leaves when it is
+# killed once the array has deleted the snapshot and before the record
+# goes. A vss-sim session deletes on the array (its provider made the set);
+# its delete command is slowed, and the session is killed while it waits.
+# vss-sim orphans lists the record, and vvss delete removes it, saying that
+# the snapshot was already gone.
+vss_sim=$6
+"$array" log --clear >/dev/null
+"$array" fault add --kind latency --command 9B:06 --ms 2500 >/dev/null
+"$vss_sim" session <<<'create D:\
+delete all' >/dev/null 2>&1 &
+session=$!
+for ((polls = 0; polls < 1000; polls++)); do
+  grep -q '^[0-9]* [0-9]* 9B06' "$VOSK_ROOT/array-commands.log" 2>/dev/null && break
+  sleep 0.01
+done
+kill -KILL "$session"
+wait "$session"
+[ $? -eq 137 ] || fail "the session was not killed in its deletion"
+"$array" fault clear >/dev/null
+expect 0 list
+gone=$(echo "$out" | cut -f1)
+[ "$(echo "$out" | wc -l)" -eq 1 ] && [ -n "$gone" ] || fail "no record was left: $out"
+"$vss_sim" orphans | grep -qix "shadow copy $gone of .* on .*, whose snapshot is gone (the host no longer shows that disk)" ||
+  fail "vss-sim orphans does not list $gone: $("$vss_sim" orphans)"
+expect 0 delete "$gone"
+[ "$out" = "deleted $gone" ] || fail "deleting $gone: $out"
+grep -qix "VSS: shadow copy $gone deleted; its snapshot was already gone (the host no longer shows its disk .*)" <<<"$err" ||
+  fail "deleting $gone does not say that its snapshot was already gone: $err"
+expect 0 list
+[ -z "$out" ] || fail "the record of $gone is left: $out"
+
 [ "$failures" -eq 0 ] && echo "vvss CLI: all cases passed"
 exit "$failures"

@@ -1,6 +1,7 @@
 #include "vss/backup_components.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -352,9 +353,16 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       return VSS_E_OBJECT_NOT_FOUND;
     }
     for (const VSS_ID& id : ids) {
-      if (const HRESULT hr = DeleteOne(id); FAILED(hr)) {
+      std::string message;
+      const HRESULT hr = DeleteOne(id, message);
+      if (FAILED(hr)) {
         *not_deleted = id;
         return hr;
+      }
+      // Windows writes this to its event log; the requestor's user is told
+      // here that only a record was left to delete.
+      if (hr == S_FALSE) {
+        std::fprintf(stderr, "VSS: shadow copy %s %s\n", GuidToText(id).c_str(), message.c_str());
       }
       ++*deleted;
     }
@@ -563,16 +571,20 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
     return nullptr;
   }
 
-  // REQUIRES: mutex_ held.
-  HRESULT DeleteOne(const VSS_ID& id) {
+  // The service's result (S_FALSE: only the record was left), and what it
+  // did in `message`. REQUIRES: mutex_ held.
+  HRESULT DeleteOne(const VSS_ID& id, std::string& message) {
     std::vector<ShadowCopy> copies;
     if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
     const auto copy = FindShadowCopy(copies, id);
     if (!copy) return VSS_E_OBJECT_NOT_FOUND;
-    return WithService([&](VssService& service) {
-      std::string message;
-      return service.DeleteShadowCopy(id, message);
-    });
+    return WithService([&](VssService& service) { return service.DeleteShadowCopy(id, message); });
+  }
+
+  // REQUIRES: mutex_ held.
+  HRESULT DeleteOne(const VSS_ID& id) {
+    std::string message;
+    return DeleteOne(id, message);
   }
 
   std::mutex mutex_;

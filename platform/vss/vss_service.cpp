@@ -108,13 +108,15 @@ HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {
       return VSS_E_UNEXPECTED;
     }
   }
+  HRESULT released = S_OK;
   if (last_of_its_disk) {
-    if (HRESULT hr = ReleaseSnapshotDisk(*copy, message); FAILED(hr)) return hr;
+    released = ReleaseSnapshotDisk(*copy, message);
+    if (FAILED(released)) return released;
   }
   ChangeCatalogue([&](std::vector<ShadowCopy>& stored) {
     return std::erase_if(stored, [&](const ShadowCopy& c) { return IsEqualGUID(c.id, id); }) > 0;
   });
-  return S_OK;
+  return released;
 }
 
 void VssService::ForgetExposure(const ShadowCopy& copy) {
@@ -132,6 +134,20 @@ void VssService::ForgetExposure(const ShadowCopy& copy) {
 }
 
 HRESULT VssService::ReleaseSnapshotDisk(const ShadowCopy& copy, std::string& message) {
+  // Whether there is anything left to release comes first: a deletion
+  // killed once the array had deleted the snapshot left only the record.
+  std::optional<HostDisk> disk;
+  try {
+    disk = DescribeHostDisk(host_, copy.snapshot_disk);
+  } catch (const HostError& error) {
+    message = std::string(error.what()) + "; the shadow copy is kept";
+    return HRESULT_FROM_WIN32(error.host_error());
+  }
+  if (!disk) {
+    message = "deleted; its snapshot was already gone (the host no longer shows its disk " +
+              copy.snapshot_disk + ")";
+    return S_FALSE;
+  }
   std::vector<RegisteredProvider> registered;
   if (HRESULT hr = ListProviders(registered); FAILED(hr)) {
     message = "the registered providers cannot be read (" + Hex(hr) + "); the shadow copy is kept";
@@ -148,17 +164,6 @@ HRESULT VssService::ReleaseSnapshotDisk(const ShadowCopy& copy, std::string& mes
   if (HRESULT hr = loaded_.Load(*registration, provider); FAILED(hr)) {
     message = "its provider cannot be loaded (" + Hex(hr) + "); the shadow copy is kept";
     return hr;
-  }
-  std::optional<HostDisk> disk;
-  try {
-    disk = DescribeHostDisk(host_, copy.snapshot_disk);
-  } catch (const HostError& error) {
-    message = std::string(error.what()) + "; the shadow copy is kept";
-    return HRESULT_FROM_WIN32(error.host_error());
-  }
-  if (!disk) {
-    message = "deleted; the snapshot disk " + copy.snapshot_disk + " has gone from the host";
-    return S_OK;
   }
   if (!disk->described) {
     message = "the snapshot disk " + copy.snapshot_disk + " cannot be described (" + disk->reason +

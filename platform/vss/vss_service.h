@@ -67,8 +67,10 @@ class VssService {
   // Deletes a shadow copy, taking its exposure away first. When it is the
   // last one of its snapshot disk, the provider is told first with
   // OnLunEmpty and the record goes after, so a deletion cut short leaves
-  // the record, never a snapshot nobody knows of. A store that cannot be read (registry, host, catalogue)
-  // fails the deletion and keeps the record. `message` says what happened.
+  // the record, never a snapshot nobody knows of; S_FALSE when that record
+  // was all there was left, its snapshot disk gone from the host already.
+  // A store that cannot be read (registry, host, catalogue) fails the
+  // deletion and keeps the record. `message` says what happened.
   [[nodiscard]] HRESULT DeleteShadowCopy(const VSS_ID& id, std::string& message);
 
  private:

@@ -1,6 +1,7 @@
 // Orphaned snapshots: snapshots on the emulated array that no shadow copy
 // of the stand-in service's catalogue owns, and their reclamation through
-// the array control library.
+// the array control library; and the other way round, shadow copies of the
+// catalogue whose snapshot is gone, whose records are removed.
 //
 // The vendor command set has no command that lists an array's snapshots,
 // names the snapshot behind a snapshot LUN, or tells a snapshot LUN from
@@ -30,9 +31,27 @@ struct Orphan {
   std::string disk;                           // the host's disk for it, when it shows one
 };
 
-// The snapshots of `world` that no shadow copy of `catalogue` presents.
+// A shadow copy whose snapshot disk the host no longer shows, or shows
+// presenting no snapshot of the disk the shadow copy was made of (the host
+// gives a gone disk's number to the next disk that arrives). A deletion
+// killed after the array deleted the snapshot, and before the record went,
+// leaves one.
+struct StaleShadowCopy {
+  vss::ShadowCopy copy;
+  std::string why;  // what became of its snapshot disk
+};
+
+// The snapshots of `world` that no shadow copy of `catalogue` presents; a
+// stale one presents none, whatever its disk shows now.
 std::vector<Orphan> FindOrphans(const emulator::EmulatorState& world,
                                 const std::vector<vss::ShadowCopy>& catalogue);
+
+// The shadow copies of `catalogue` whose snapshot `world` no longer holds.
+std::vector<StaleShadowCopy> FindStaleShadowCopies(const emulator::EmulatorState& world,
+                                                   const std::vector<vss::ShadowCopy>& catalogue);
+
+// Removes the catalogue record of `stale`. Throws vss::CatalogueError.
+void RemoveStaleRecord(const StaleShadowCopy& stale);
 
 // Deletes `orphan` with RSCC_delete_snapshot over a link to its array.
 // Answers the library code, and what failed in `message`.

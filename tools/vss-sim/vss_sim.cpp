@@ -42,9 +42,10 @@ constexpr const char* kUsage =
     "DISK is a disk's path (\\\\.\\physicaldrive0) or number (0); VOLUME a unique volume name\n"
     "(\\\\?\\Volume{...}\\) or a mount point (C:\\). The context defaults to 0x9\n"
     "(VSS_CTX_APP_ROLLBACK); --vreplica adds 0x00040000. orphans lists the emulated array's\n"
-    "snapshots that no shadow copy owns; --delete deletes them. Exit status: 0 done, 1 failed\n"
-    "(a set that kept only some of its shadow copies too), 2 bad use. The state lives under\n"
-    "$VOSK_ROOT.\n";
+    "snapshots that no shadow copy owns, and the shadow copies whose snapshot is gone; --delete\n"
+    "deletes those snapshots and removes those shadow copies' records. Exit status: 0 done,\n"
+    "1 failed (a set that kept only some of its shadow copies too), 2 bad use. The state lives\n"
+    "under $VOSK_ROOT.\n";
 
 const char* ResultName(HRESULT hr) {
   switch (hr) {
@@ -239,9 +240,18 @@ int Orphans(const std::vector<std::string>& args) {
     return 1;
   }
   vosk::FileLock deletion(vosk::vss::DeletionLockFile(), vosk::FileLock::Mode::kExclusive);
-  const auto orphans = vosk::vss_sim::FindOrphans(vosk::emulator::CurrentArrayEmulator().Snapshot(),
-                                                  vosk::vss::ReadCatalogue());
-  if (orphans.empty()) std::printf("no orphaned snapshots\n");
+  const auto world = vosk::emulator::CurrentArrayEmulator().Snapshot();
+  const auto catalogue = vosk::vss::ReadCatalogue();
+  const auto stale = vosk::vss_sim::FindStaleShadowCopies(world, catalogue);
+  const auto orphans = vosk::vss_sim::FindOrphans(world, catalogue);
+  if (stale.empty() && orphans.empty()) std::printf("no orphaned snapshots\n");
+  for (const auto& record : stale) {
+    if (remove) vosk::vss_sim::RemoveStaleRecord(record);
+    std::printf("shadow copy %s of %s on %s, whose snapshot is gone (%s)%s\n",
+                vosk::vss::GuidToText(record.copy.id).c_str(), record.copy.original.c_str(),
+                record.copy.snapshot_disk.c_str(), record.why.c_str(),
+                remove ? ": record removed" : "");
+  }
   int status = 0;
   for (const auto& orphan : orphans) {
     std::printf("array %016" PRIx64 " LUN %u snapshot tag %u", orphan.system_id, orphan.source_lun,
