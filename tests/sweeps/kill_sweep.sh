@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The kill sweep: `vvss create D: E:` and `vvss delete` of that set's two
-# shadow copies, each killed with SIGKILL after each command it sends to the
-# array (every command is slowed, so the kill lands inside the phase that
-# follows it). Afterwards every state file must read, the next process must
-# make a whole set, and the orphan reclamation must leave no snapshot that
-# no shadow copy owns.
+# The kill sweep: `vvss create D: E:`, `vvss delete` of that set's two
+# shadow copies, and the deletion in a `vss-sim session` that makes a set of
+# D: and E: and deletes it (a provider deletes on the array only the
+# snapshots it made itself, so only there does a deletion reach the array),
+# each killed with SIGKILL after each command it sends to the array (every
+# command is slowed, so the kill lands inside the phase that follows it).
+# Afterwards every state file must read, the orphan reclamation must leave
+# no snapshot that no shadow copy owns and no shadow copy whose snapshot is
+# gone, so that vvss, the catalogue and the array agree, and the next
+# process must make a whole set.
 # Usage: kill_sweep.sh BUILD_DIR [PARALLEL_RUNS]
 set -u
 bin=$1
@@ -30,9 +34,16 @@ count_commands() {  # ROOT COMMAND...
 set_commands=$(count_commands "$template" "$vvss" create D: E:) || { echo "FAIL: probe set"; exit 1; }
 delete_commands=$(count_commands "$with_set" "$vvss" delete "${ids[@]}") ||
   { echo "FAIL: probe deletion"; exit 1; }
+session_set='create D:\ E:\'
+session=$session_set$'\n''delete all'
+session_set_commands=$(count_commands "$template" "$vss_sim" session <<<"$session_set") ||
+  { echo "FAIL: probe session"; exit 1; }
+session_commands=$(count_commands "$template" "$vss_sim" session <<<"$session") ||
+  { echo "FAIL: probe session"; exit 1; }
+session_delete_commands=$((session_commands - session_set_commands))
 
-# One run: OPERATION (create or delete) killed once the array has received
-# AFTER commands. Prints FAIL lines.
+# One run: OPERATION (create, delete or session) killed once the array has
+# received AFTER commands. Prints FAIL lines.
 run_one() {
   local operation=$1 after=$2 root=$work/run-$1-$2 source=$template
   local where="$operation killed after command $after"
@@ -40,9 +51,11 @@ run_one() {
   rm -rf "$root" && cp -a "$source" "$root"
   VOSK_ROOT=$root "$array" log --clear >/dev/null
   VOSK_ROOT=$root "$array" fault add --kind latency --ms $latency_ms >/dev/null
-  local arguments=(create D: E:)
-  [ "$operation" = delete ] && arguments=(delete "${ids[@]}")
-  VOSK_ROOT=$root "$vvss" "${arguments[@]}" >/dev/null 2>&1 &
+  case $operation in
+    create) VOSK_ROOT=$root "$vvss" create D: E: >/dev/null 2>&1 & ;;
+    delete) VOSK_ROOT=$root "$vvss" delete "${ids[@]}" >/dev/null 2>&1 & ;;
+    session) VOSK_ROOT=$root "$vss_sim" session <<<"$session" >/dev/null 2>&1 & ;;
+  esac
   local victim=$! polls=0 log=() pause
   # Looked at without a process per look, which would cost more than the
   # run: the log is counted by the shell, and the pause is a read that
@@ -63,6 +76,8 @@ run_one() {
   problems=$(files_read "$root")
   [ -z "$problems" ] || echo "FAIL: $where:$problems"
   reclaim_orphans "$where" "$root"
+  problems=$(records_disagree "$root")
+  [ -z "$problems" ] || echo "FAIL: $where: after the reclamation:$problems"
   VOSK_ROOT=$root timeout 120 "$vvss" create D: E: >"$root.out" 2>&1 ||
     echo "FAIL: $where: the next set failed: $(tail -n 2 "$root.out")"
   [ "$(whole_sets "$root")" -ge 1 ] || echo "FAIL: $where: no whole set after the next one"
@@ -70,16 +85,23 @@ run_one() {
   rm -rf "$root" "$root.out"
 }
 
-for ((after = 1; after <= set_commands + delete_commands; after++)); do
-  if [ $after -le "$set_commands" ]; then operation=create point=$after
-  else operation=delete point=$((after - set_commands)); fi
-  run_one $operation $point >"$work/result-$operation-$point" &
+runs=()
+for ((point = 1; point <= set_commands; point++)); do runs+=("create $point"); done
+for ((point = 1; point <= delete_commands; point++)); do runs+=("delete $point"); done
+for ((point = 1; point <= session_delete_commands; point++)); do
+  runs+=("session $((session_set_commands + point))")
+done
+for run in "${runs[@]}"; do
+  # shellcheck disable=SC2086
+  run_one $run >"$work/result-${run/ /-}" &
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n; done
 done
 wait
 results=$(cat "$work"/result-*)
-echo "$set_commands kill points in a set, $delete_commands in a deletion;" \
+echo "$set_commands kill points in a set, $delete_commands in a deletion," \
+  "$session_delete_commands in a session's deletion;" \
   "$(grep -c '^KILLED' <<<"$results") runs killed midway," \
   "$(grep -c '^RECLAIMED' <<<"$results") needed the orphan reclamation"
 grep '^FAIL' <<<"$results" && exit 1
-echo "kill sweep: every state read, the next set was made, no orphan was left"
+echo "kill sweep: every state read, the next set was made, no orphan was left," \
+  "vvss, the catalogue and the array agreed"

@@ -32,6 +32,52 @@ whole_sets() {
   echo "$whole"
 }
 
+# Whether vvss, the catalogue and the array of root $1 tell one story: vvss
+# lists the shadow copies the catalogue holds, each on a disk that presents
+# a snapshot of the array, and each snapshot of the array is presented on a
+# disk one of them names. Prints where they part. Read by the shell itself,
+# as whole_sets is.
+records_disagree() {
+  local root=$1 line id disk system="" problems=""
+  local -A listed=() catalogued=() named=() lun_of_disk=() presenting=() exported=()
+  while IFS=$'\t' read -r id line; do listed[${id^^}]=1; done < <(VOSK_ROOT=$root "$vvss" list)
+  while read -r line; do
+    case $line in
+      '{'*) catalogued[${line%% *}]=1 ;;
+      'of '*' on '*', made '*) disk=${line#* on }; named[${disk%%, made *}]=1 ;;
+    esac
+  done < <(VOSK_ROOT=$root "$vss_sim" list)
+  while read -r line; do
+    case $line in
+      'array 0x'*) system=${line:8:16} ;;
+      'LUN '*', presents snapshot '*) line=${line#LUN }; presenting[$system-${line%%:*}]=1 ;;
+      'snapshot '*', exported as LUN '*) line=${line#*, exported as LUN }; exported[$system-${line%%,*}]=1 ;;
+      'snapshot '*) problems+=" a snapshot not exported (${line%%:*});" ;;
+      'bus '*', array 0x'*' LUN '*)
+        disk=${line#*: }
+        line=${line#*, array 0x}
+        lun_of_disk[${disk%%,*}]=${line%% *}-${line##* }
+        ;;
+    esac
+  done < <(VOSK_ROOT=$root "$array" list)
+  for id in "${!listed[@]}"; do
+    [ -n "${catalogued[$id]:-}" ] || problems+=" vvss lists $id, which the catalogue does not hold;"
+  done
+  for id in "${!catalogued[@]}"; do
+    [ -n "${listed[$id]:-}" ] || problems+=" vvss does not list $id;"
+  done
+  for disk in "${!named[@]}"; do
+    [ -n "${presenting[${lun_of_disk[$disk]:-none}]:-}" ] ||
+      problems+=" a shadow copy on $disk, which presents no snapshot;"
+  done
+  local -A shown=()
+  for disk in "${!named[@]}"; do shown[${lun_of_disk[$disk]:-none}]=1; done
+  for line in "${!exported[@]}"; do
+    [ -n "${shown[$line]:-}" ] || problems+=" the snapshot exported as $line is no shadow copy's;"
+  done
+  [ -z "$problems" ] || echo "$problems"
+}
+
 # Every state file of root $1 reads. Prints what does not.
 files_read() {
   local root=$1 problems=""
