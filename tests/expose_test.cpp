@@ -114,8 +114,9 @@ TEST_F(ExposeTest, AClientAccessibleCopyIsRefusedBeforeTheTargetIsLookedAt) {
   EXPECT_EQ(box.text,
             L"The snapshot ID identifies a Client Accessible snapshot which cannot be exposed.");
   EXPECT_EQ(box.type, kErrorBox);
-  EXPECT_TRUE(output.ends_with(
-      L"\nERROR: the snapshot ID identifies a Client Accessible snapshot which cannot be exposed\n"))
+  EXPECT_TRUE(
+      output.ends_with(L"\nERROR: the snapshot ID identifies a Client Accessible snapshot which "
+                       L"cannot be exposed\n"))
       << ToUtf8(output);
   EXPECT_EQ(output.find(L"- Checking if"), std::wstring::npos);
   EXPECT_EQ(ReadHostFile(L"X:\\reports.txt"), "(missing)");

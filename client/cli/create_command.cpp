@@ -84,8 +84,8 @@ void CheckDocumentPath(const std::wstring& path) {
   const HANDLE probe = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) {
-    throw UsageError("--save-xml " + ToUtf8(path) + " cannot be written: " +
-                     ToUtf8(CodeText(HRESULT_FROM_WIN32(GetLastError()))));
+    throw UsageError("--save-xml " + ToUtf8(path) +
+                     " cannot be written: " + ToUtf8(CodeText(HRESULT_FROM_WIN32(GetLastError()))));
   }
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   CloseHandle(probe);
@@ -94,8 +94,8 @@ void CheckDocumentPath(const std::wstring& path) {
 
 // After a failed creation: the shadow copies of the set it was making that
 // exist all the same (a writer may fail after the commit); none when the
-// set was never started.
-// The look-up is no step of the command: its own failures are not shown.
+// set was never started. The look-up is no step of the command, so its own
+// failures are not shown.
 std::vector<ShadowCopyRecord> CopiesOfUnfinishedSet(const VSS_ID& set, TerminalFront& front) {
   if (set == GUID_NULL) return {};
   const TerminalFront::Quiet quiet(front);
@@ -186,7 +186,8 @@ int CreateCommand(const Words& words, TerminalFront& front) {
         CopiesOfUnfinishedSet(engine.latestSnapshotSetID(), front);
     PrintShadowCopies(made, false);
     if (failure) WriteErrorLine(FailureText(*failure));
-    if (!made.empty()) WriteErrorLine(L"the shadow copy set was made, but the backup was not completed");
+    if (!made.empty())
+      WriteErrorLine(L"the shadow copy set was made, but the backup was not completed");
     return 1;
   }
   PrintShadowCopies(front.TakeNotices(), false);

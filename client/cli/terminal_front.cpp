@@ -37,18 +37,18 @@ void WriteText(std::FILE* stream, std::wstring_view text) {
 }
 
 void WriteErrorLine(std::wstring_view text) {
-  std::wstring line = L"vvss: ";
+  std::wstring line;
   bool line_break = false;
   for (const wchar_t c : text) {
     if (c == L'\n' || c == L'\r') {
       line_break = true;
       continue;
     }
-    if (line_break) line += L' ';
+    if (line_break && !line.empty()) line += L' ';
     line_break = false;
     line += c;
   }
-  WriteText(stderr, line + L"\n");
+  WriteText(stderr, L"vvss: " + line + L"\n");
 }
 
 }  // namespace vosk::cli
