@@ -85,10 +85,11 @@ std::string DiskPath(const std::string& word) {
     return "\\\\.\\physicaldrive" + word;
   }
   vosk::win32::WindowsPath path;
+  if (vosk::win32::ParseWindowsPath(vosk::FromUtf8(word), path) != ERROR_SUCCESS) return word;
+  // The location points into the view, which must outlive its reading.
+  const vosk::win32::HostView host = vosk::win32::HostView::Now();
   vosk::win32::Location location;
-  if (vosk::win32::ParseWindowsPath(vosk::FromUtf8(word), path) == ERROR_SUCCESS &&
-      vosk::win32::HostView::Now().Resolve(path, location) == ERROR_SUCCESS &&
-      location.mount_point) {
+  if (host.Resolve(path, location) == ERROR_SUCCESS && location.mount_point) {
     return "\\\\.\\physicaldrive" + std::to_string(location.volume->disk.number);
   }
   return word;
