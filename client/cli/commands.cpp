@@ -94,10 +94,7 @@ void PrintShadowCopies(const std::vector<ShadowCopyRecord>& copies, bool json) {
 int VolumesCommand(const Words& words, TerminalFront& /*front*/) {
   NoOperands(Arguments(words, {}, {}));
   const DWORD drives = GetLogicalDrives();
-  if (drives == 0 && GetLastError() != ERROR_SUCCESS) {
-    client::ReportFailure(L"GetLogicalDrives", HRESULT_FROM_WIN32(GetLastError()));
-    return 1;
-  }
+  client::CheckWin32(L"L\"GetLogicalDrives\"", [&] { return drives != 0; });
   for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
     if ((drives & (1u << (letter - L'A'))) == 0) continue;
     const std::wstring root = std::wstring(1, letter) + L":\\";

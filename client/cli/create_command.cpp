@@ -9,6 +9,7 @@
 #include "client/cli/failure_line.h"
 #include "client/cli/usage_error.h"
 #include "client/cli/volume_argument.h"
+#include "client/engine/file_helpers.h"
 #include "client/engine/guid_helpers.h"
 #include "client/engine/hresult_error.h"
 #include "client/engine/string_helpers.h"
@@ -78,18 +79,12 @@ bool KeepNewest(const std::wstring& volume, unsigned long keep, TerminalFront& f
 }
 
 // Bad use when the document could not be written where it is to go, found
-// before anything is made: a probe opened there for writing, and removed
-// again when it was not there before.
+// before anything is made.
 void CheckDocumentPath(const std::wstring& path) {
-  const HANDLE probe = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) {
+  if (const DWORD error = client::ProbeWritableFile(path); error != ERROR_SUCCESS) {
     throw UsageError("--save-xml " + ToUtf8(path) +
-                     " cannot be written: " + ToUtf8(CodeText(HRESULT_FROM_WIN32(GetLastError()))));
+                     " cannot be written: " + ToUtf8(CodeText(HRESULT_FROM_WIN32(error))));
   }
-  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-  CloseHandle(probe);
-  if (!existed) DeleteFileW(path.c_str());
 }
 
 // After a failed creation: the shadow copies of the set it was making that
@@ -146,8 +141,9 @@ bool SaveDocument(client::VssClient& engine, const std::wstring& path) {
 
 // Says, after the failure's own line, what did not happen to a set that
 // was made.
-void SayWhatWasNotDone(const std::wstring& what, TerminalFront& front) {
-  if (const auto failure = front.TakeFailure()) WriteErrorLine(FailureText(*failure));
+void SayWhatWasNotDone(const std::optional<client::EngineFailure>& failure,
+                       const std::wstring& what) {
+  if (failure) WriteErrorLine(FailureText(*failure));
   WriteErrorLine(L"the shadow copy set was made, but " + what);
 }
 
@@ -185,32 +181,34 @@ int CreateCommand(const Words& words, TerminalFront& front) {
     const std::vector<ShadowCopyRecord> made =
         CopiesOfUnfinishedSet(engine.latestSnapshotSetID(), front);
     PrintShadowCopies(made, false);
-    if (failure) WriteErrorLine(FailureText(*failure));
-    if (!made.empty())
-      WriteErrorLine(L"the shadow copy set was made, but the backup was not completed");
+    if (made.empty()) {
+      if (failure) WriteErrorLine(FailureText(*failure));
+    } else {
+      SayWhatWasNotDone(failure, L"the backup was not completed");
+    }
     return 1;
   }
   PrintShadowCopies(front.TakeNotices(), false);
 
   bool all_done = true;
   if (!document.empty() && !SaveDocument(engine, document)) {
-    SayWhatWasNotDone(L"its backup components document was not written", front);
+    SayWhatWasNotDone(front.TakeFailure(), L"its backup components document was not written");
     all_done = false;
   }
   // As the dialog's worker does: a backup with writers is completed.
   if ((context & VSS_VOLSNAP_ATTR_NO_WRITERS) == 0) {
     WarnOfWritersFailedAtIdentify(engine, front);
     if (!engine.BackupComplete()) {
-      SayWhatWasNotDone(L"the backup was not completed", front);
+      SayWhatWasNotDone(front.TakeFailure(), L"the backup was not completed");
       all_done = false;
     }
   }
   if (keep) {
     for (const std::wstring& volume : volumes) {
       if (!KeepNewest(volume, *keep, front)) {
-        SayWhatWasNotDone(L"the older shadow copies of " + client::GetDisplayNameForVolume(volume) +
-                              L" were not all deleted",
-                          front);
+        SayWhatWasNotDone(front.TakeFailure(), L"the older shadow copies of " +
+                                                   client::GetDisplayNameForVolume(volume) +
+                                                   L" were not all deleted");
         all_done = false;
       }
     }

@@ -19,12 +19,22 @@ constexpr client::CodeText kWriterErrorNames[] = {
     {0x800423F4, L"VSS_E_WRITERERROR_NONRETRYABLE"},
 };
 
-std::wstring WithoutLineEnds(std::wstring text) {
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
-  return text;
-}
-
 }  // namespace
+
+std::wstring OneLine(std::wstring_view text) {
+  std::wstring line;
+  bool line_break = false;
+  for (const wchar_t c : text) {
+    if (c == L'\n' || c == L'\r') {
+      line_break = true;
+      continue;
+    }
+    if (line_break && !line.empty()) line += L' ';
+    line_break = false;
+    line += c;
+  }
+  return line;
+}
 
 std::wstring CodeText(HRESULT code) {
   wchar_t hex[16];
@@ -32,7 +42,7 @@ std::wstring CodeText(HRESULT code) {
                 static_cast<unsigned long>(static_cast<std::uint32_t>(code)));
   const wchar_t* writer_error = client::FindCodeText(kWriterErrorNames, code);
   return std::wstring(hex) + L" " +
-         (writer_error != nullptr ? writer_error : WithoutLineEnds(client::HResultName(code)));
+         (writer_error != nullptr ? writer_error : OneLine(client::HResultName(code)));
 }
 
 std::wstring FailureText(const client::EngineFailure& failure) {

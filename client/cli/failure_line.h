@@ -3,11 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "client/engine/engine_front.h"
 #include "vosk_platform.h"
 
 namespace vosk::cli {
+
+// `text` with its line breaks, a system's "\r\n" included, each made one
+// space, and none at either end.
+std::wstring OneLine(std::wstring_view text);
 
 // "0x800423F4 VSS_E_WRITERERROR_NONRETRYABLE": the code in hexadecimal and
 // its name, or the system's text for it, on one line.

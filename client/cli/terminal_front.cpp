@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/utf16.h"
+#include "client/cli/failure_line.h"
 
 namespace vosk::cli {
 
@@ -37,18 +38,7 @@ void WriteText(std::FILE* stream, std::wstring_view text) {
 }
 
 void WriteErrorLine(std::wstring_view text) {
-  std::wstring line;
-  bool line_break = false;
-  for (const wchar_t c : text) {
-    if (c == L'\n' || c == L'\r') {
-      line_break = true;
-      continue;
-    }
-    if (line_break && !line.empty()) line += L' ';
-    line_break = false;
-    line += c;
-  }
-  WriteText(stderr, L"vvss: " + line + L"\n");
+  WriteText(stderr, L"vvss: " + OneLine(text) + L"\n");
 }
 
 }  // namespace vosk::cli

@@ -14,10 +14,10 @@ namespace {
 bool IsUniqueVolumeName(const std::wstring& text) { return text.starts_with(L"\\\\?\\Volume{"); }
 
 // After a failed look-up: the operator named no volume when the system
-// finds nothing there; any other error is the system's failure, raised.
+// finds nothing there; any other error is the system's failure, which the
+// guarded call reports and raises.
 void RaiseUnlessNothingIsThere(const wchar_t* call) {
-  const DWORD error = GetLastError();
-  switch (error) {
+  switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
@@ -26,8 +26,7 @@ void RaiseUnlessNothingIsThere(const wchar_t* call) {
     case ERROR_NOT_A_REPARSE_POINT:
       return;
     default:
-      client::ReportFailure(call, HRESULT_FROM_WIN32(error));
-      throw client::HResultError(HRESULT_FROM_WIN32(error));
+      client::CheckWin32(call, [] { return false; });
   }
 }
 
@@ -37,7 +36,7 @@ bool IsMountPoint(const std::wstring& path) {
   const std::wstring withBackslash = client::AppendBackslash(path);
   wchar_t root[MAX_PATH] = L"";
   if (!GetVolumePathNameW(withBackslash.c_str(), root, MAX_PATH)) {
-    RaiseUnlessNothingIsThere(L"GetVolumePathNameW");
+    RaiseUnlessNothingIsThere(L"L\"GetVolumePathNameW\"");
     return false;
   }
   return client::FindStringInList(withBackslash, {root});
@@ -54,7 +53,7 @@ std::wstring ResolveVolume(const std::wstring& argument) {
     if (GetVolumeNameForVolumeMountPointW(name.c_str(), found, MAX_PATH)) {
       unique = found;
     } else {
-      RaiseUnlessNothingIsThere(L"GetVolumeNameForVolumeMountPointW");
+      RaiseUnlessNothingIsThere(L"L\"GetVolumeNameForVolumeMountPointW\"");
     }
   } else if (IsMountPoint(argument)) {
     try {

@@ -50,4 +50,17 @@ void WriteFile(const std::wstring& fileName, const std::wstring& contents) {
   });
 }
 
+DWORD ProbeWritableFile(const std::wstring& fileName) {
+  bool existed = false;
+  {
+    const UniqueFileHandle hFile(CreateFileW(fileName.c_str(), GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (hFile.get() == INVALID_HANDLE_VALUE) return GetLastError();
+    existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  }
+  if (!existed) DeleteFileW(fileName.c_str());
+  return ERROR_SUCCESS;
+}
+
 }  // namespace vosk::client
