@@ -19,15 +19,6 @@ QAbstractButton* ButtonWithText(QWidget& window, const QString& text) {
   return nullptr;
 }
 
-// A visible box that no modal window holds: one a worker asked for.
-QMessageBox* OpenWorkerBox() {
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    if (box != nullptr && box->isVisible() && !box->isModal()) return box;
-  }
-  return nullptr;
-}
-
 // Pressed once this look has returned: what the press starts may open a
 // modal window of its own, which a later look must be free to answer.
 void Press(QAbstractButton* button) {
@@ -51,7 +42,7 @@ void ModalAnswerer::Look() {
                         window->windowTitle() == QStringLiteral("Select folder");
   // A worker's box is modal to nothing: it is found among the windows. The
   // tour's own dialogs answer themselves.
-  if (box == nullptr && !isPicker) window = box = OpenWorkerBox();
+  if (box == nullptr && !isPicker) window = box = ui::OpenMessageBox();
   if (window == nullptr) return;
   const bool isBox = box != nullptr;
   for (const QPointer<QWidget>& answered : m_answered) {

@@ -79,15 +79,6 @@ void ClickThroughItsWindow(QWidget& control) {
                     control.mapTo(&window, control.rect().center()));
 }
 
-// The first message box shown, whichever its owner and modality.
-QMessageBox* OpenBox() {
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    if (box != nullptr && box->isVisible()) return box;
-  }
-  return nullptr;
-}
-
 class QtApplicationTest : public testing::Test {
  protected:
   void OnShown(std::function<void(Dialog&)> drive) {
@@ -102,7 +93,7 @@ class QtApplicationTest : public testing::Test {
                         std::function<bool(QMessageBox&)> whileOpen = nullptr) {
     auto* poll = new QTimer(&m_timerOwner);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, button, whileOpen] {
-      QMessageBox* box = OpenBox();
+      QMessageBox* box = OpenMessageBox();
       if (box == nullptr || (whileOpen && !whileOpen(*box))) return;
       poll->stop();
       box->button(button)->click();
@@ -261,7 +252,7 @@ TEST_F(QtApplicationTest, AWorkersBoxClosedAnswersItsEscapeButton) {
     std::thread worker(
         [&] { answer = application.ShowMessageBox(L"Closed unanswered", row.type); });
     QMessageBox* box = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (box = OpenBox()) != nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (box = OpenMessageBox()) != nullptr; }));
     if (box != nullptr) box->close();
     // The answer reaches the worker from the event loop.
     EXPECT_TRUE(QTest::qWaitFor([&] { return answer != 0; }));

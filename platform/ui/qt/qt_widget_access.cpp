@@ -1,5 +1,6 @@
 #include "ui/qt/qt_widget_access.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -29,6 +30,14 @@ QWidget* FolderPickerWidget(QWidget& picker, FolderPickerPart part) {
 
 bool SaveScreenshot(QWidget& window, const std::string& path) {
   return SavePng(window.grab(), path);
+}
+
+QMessageBox* OpenMessageBox() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    if (box != nullptr && box->isVisible()) return box;
+  }
+  return nullptr;
 }
 
 bool SaveScreenshot(const std::vector<QWidget*>& windows, const std::string& path) {

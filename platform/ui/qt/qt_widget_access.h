@@ -1,11 +1,13 @@
 // What tests and the demo use to reach into a running Qt dialog from a
 // QtApplication::DialogShownHook: the widget behind a control id, to drive
 // it with QTest or read it, and a picture of windows as a PNG file; and
-// into a running folder picker from a FolderPickerShownHook: its parts.
+// into a running folder picker from a FolderPickerShownHook: its parts;
+// and the message box open now, a worker's one included.
 //
 // Threading: the GUI thread only.
 #pragma once
 
+#include <QMessageBox>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -24,6 +26,11 @@ QWidget* ControlWidget(Dialog& dialog, int id);
 // The widget of `part` in a folder picker the Qt backend shows (the kinds
 // are listed at FolderPickerPart); nullptr for another window.
 QWidget* FolderPickerWidget(QWidget& picker, FolderPickerPart part);
+
+// The first message box shown now, whichever its owner and modality (a
+// worker's box is modal to nothing, so no modal look finds it); nullptr
+// when none is.
+QMessageBox* OpenMessageBox();
 
 // `window` as it is drawn now, saved as a PNG at `path` (its directory is
 // made when missing); false when it could not be written.
