@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
-#include "registry/registry_test_util.h"
+#include "registry/testing/registry_test_util.h"
 #include "registry/registry_tree.h"
 #include "testing/scoped_state_root.h"
 
