@@ -7,7 +7,7 @@
 
 #include "client/engine/file_helpers.h"
 #include "client/engine/hresult_error.h"
-#include "client/engine/recording_front.h"
+#include "client/engine/testing/recording_front.h"
 #include "client/engine/volume_helpers.h"
 #include "client/engine/vssclient.h"
 #include "testing/scoped_time_zone.h"
