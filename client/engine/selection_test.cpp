@@ -330,7 +330,7 @@ TEST(SelectionTest, DecidesWhatTakesPartAndWhatIsRefused) {
   }
 }
 
-TEST(SelectionTest, AComponentUnderAnIncludedOneIsNotAddedItself) {
+TEST(SelectionTest, WithNothingLeftOutTheTopLevelComponentsAreTheIncludedOnes) {
   const Selection selection = SelectComponents(Writers(), {kVolumeC, kVolumeD}, {}, {});
   for (const VssWriter& writer : selection.writers) {
     for (const VssComponent& component : writer.components) {
