@@ -1,7 +1,7 @@
 // The dialog layer's contract, run on each backend that instantiates it:
 // controls by id, list states and the notices they send, thread timers,
 // messages from other threads, and message boxes from the dialog thread
-// and from a worker. Its template is its own, one control of each kind.
+// and from a worker, on the tests' template of one control of each kind.
 #include "ui/dialog_contract.h"
 
 #include <algorithm>
@@ -13,7 +13,9 @@
 #include <tuple>
 #include <vector>
 
+#include "ui/kinds_template.h"
 #include "ui/list_states.h"
+#include "ui/recording_handler.h"
 
 namespace vosk::ui {
 
@@ -31,106 +33,19 @@ namespace {
 constexpr UINT kBoth = LVIS_SELECTED | LVIS_FOCUSED;
 // How long the dialog thread waits for what other threads and timers do.
 constexpr std::chrono::seconds kPatience(20);
-constexpr UINT kAsk = WM_USER + 1;  // answered with twice its wParam
-constexpr UINT kEnd = WM_USER + 9;  // ends the dialog with wParam
+constexpr UINT kAsk = RecordingHandler::kAsk;
+constexpr UINT kEnd = RecordingHandler::kEnd;
+constexpr int kMenuCommand = 40, kNoSuchId = 999;
 
-constexpr std::array<std::wstring_view, 3> kUnsortedItems = {L"Weekly", L"daily", L"Monthly"};
-constexpr int kButton = 10, kCheck = 11, kGroup = 12, kStatic = 13, kEdit = 14, kCombo = 15,
-              kPicker = 16, kReport = 17, kSingle = 18, kDisabled = 19, kMenuCommand = 40,
-              kNoSuchId = 999;
-constexpr std::array kContractControls = {
-    ControlTemplate{kGroup, ControlKind::kGroupBox, L"Options", {4, 4, 150, 90}, BS_GROUPBOX},
-    ControlTemplate{kButton,
-                    ControlKind::kPushButton,
-                    L"&Create",
-                    {10, 16, 50, 14},
-                    BS_DEFPUSHBUTTON | WS_TABSTOP},
-    ControlTemplate{
-        kCheck, ControlKind::kCheckBox, L"&Enable", {70, 16, 60, 10}, BS_AUTOCHECKBOX | WS_TABSTOP},
-    ControlTemplate{kStatic, ControlKind::kStaticText, L"Volume:", {10, 34, 80, 8}, SS_LEFT},
-    ControlTemplate{kEdit, ControlKind::kEdit, L"C:\\", {10, 44, 80, 12}, WS_TABSTOP},
-    ControlTemplate{kCombo,
-                    ControlKind::kComboBox,
-                    L"",
-                    {10, 60, 80, 40},
-                    CBS_DROPDOWN | CBS_SORT | WS_TABSTOP,
-                    0,
-                    kUnsortedItems},
-    ControlTemplate{
-        kPicker, ControlKind::kTimePicker, L"", {100, 60, 50, 12}, DTS_TIMEFORMAT | WS_TABSTOP},
-    ControlTemplate{kDisabled,
-                    ControlKind::kPushButton,
-                    L"Later",
-                    {100, 76, 50, 14},
-                    BS_PUSHBUTTON | WS_DISABLED | WS_TABSTOP},
-    ControlTemplate{kReport,
-                    ControlKind::kListView,
-                    L"",
-                    {160, 4, 90, 110},
-                    LVS_REPORT | WS_BORDER | WS_TABSTOP},
-    ControlTemplate{kSingle,
-                    ControlKind::kListView,
-                    L"",
-                    {256, 4, 90, 110},
-                    LVS_LIST | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
-};
-constexpr DialogTemplate kContractTemplate = {950,
-                                              L"Contract",
-                                              {0, 0, 352, 120},
-                                              L"MS Shell Dlg",
-                                              8,
-                                              DS_SETFONT | WS_CAPTION | WS_SYSMENU,
-                                              0,
-                                              kContractControls};
-
-// Records what the backend tells it, answers kAsk and ends on kEnd.
-class RecordingHandler : public DialogHandler {
- public:
-  struct Command {
-    int id;
-    int notifyCode;
-    bool checkedThen;
-  };
-
-  bool OnInitDialog(Dialog&) override { return true; }
-  void OnCommand(int id, int notifyCode) override {
-    commands.push_back({id, notifyCode, m_dialog->IsChecked(id)});
-  }
-  void OnItemChanged(int listId, const ItemChange& change) override {
-    notices.push_back({listId, change});
-  }
-  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
-    messages.push_back(message);
-    onDialogThread.push_back(std::this_thread::get_id() == m_dialogThread);
-    if (message == kEnd) m_dialog->EndDialog(static_cast<int>(wParam));
-    return message == kAsk ? static_cast<LRESULT>(wParam * 2) : 0;
-  }
-
-  // The notices of list `listId`, in order.
-  std::vector<ItemChange> NoticesOf(int listId) const {
-    std::vector<ItemChange> of;
-    for (const auto& [list, change] : notices) {
-      if (list == listId) of.push_back(change);
-    }
-    return of;
-  }
-
-  std::vector<Command> commands;
-  std::vector<std::pair<int, ItemChange>> notices;
-  std::vector<UINT> messages;
-  std::vector<bool> onDialogThread;
-
- private:
-  const std::thread::id m_dialogThread = std::this_thread::get_id();
-};
+using namespace kinds;
 
 TEST_P(DialogContractTest, ControlsHoldTheirTemplateStateAndWhatTheProgramSets) {
   RecordingHandler handler;
-  backend->Run(kContractTemplate, handler, [&](Dialog& dialog) {
-    EXPECT_EQ(&dialog.Template(), &kContractTemplate);
+  backend->Run(kTemplate, handler, [&](Dialog& dialog) {
+    EXPECT_EQ(&dialog.Template(), &kTemplate);
     EXPECT_EQ(dialog.ControlText(kButton), L"&Create");
-    EXPECT_EQ(dialog.ControlText(kStatic), L"Volume:");
-    EXPECT_EQ(dialog.ControlText(kEdit), L"C:\\");
+    EXPECT_EQ(dialog.ControlText(kStatic), L"&Volume && path:");
+    EXPECT_EQ(dialog.ControlText(kEdit), L"");
     EXPECT_TRUE(dialog.IsControlEnabled(kButton));
     EXPECT_FALSE(dialog.IsControlEnabled(kDisabled));
     EXPECT_FALSE(dialog.IsChecked(kCheck));
@@ -174,7 +89,7 @@ TEST_P(DialogContractTest, ControlsHoldTheirTemplateStateAndWhatTheProgramSets) 
 
 TEST_P(DialogContractTest, AnIdOfNoSuchControlOrKindDoesNothingAndAnswersTheEmptyValue) {
   RecordingHandler handler;
-  backend->Run(kContractTemplate, handler, [&](Dialog& dialog) {
+  backend->Run(kTemplate, handler, [&](Dialog& dialog) {
     dialog.EnableControl(kNoSuchId, true);
     EXPECT_FALSE(dialog.IsControlEnabled(kNoSuchId));
     dialog.SetControlText(kNoSuchId, L"text");
@@ -182,6 +97,7 @@ TEST_P(DialogContractTest, AnIdOfNoSuchControlOrKindDoesNothingAndAnswersTheEmpt
     dialog.SetChecked(kButton, true);
     EXPECT_FALSE(dialog.IsChecked(kButton));
     EXPECT_FALSE(dialog.IsChecked(kNoSuchId));
+    dialog.SetControlText(kEdit, L"C:\\");
     dialog.SetComboSelection(kEdit, 0);
     EXPECT_EQ(dialog.ComboSelection(kEdit), CB_ERR);
     EXPECT_EQ(dialog.ControlText(kEdit), L"C:\\");
@@ -199,8 +115,8 @@ TEST_P(DialogContractTest, AnIdOfNoSuchControlOrKindDoesNothingAndAnswersTheEmpt
       EXPECT_EQ(absent.ColumnCount(), 0);
       EXPECT_EQ(absent.NextItem(-1, LVNI_ALL), -1);
     }
-    EXPECT_EQ(dialog.List(kReport).InsertItem(0, L"x", 0, 7), 0);
-    EXPECT_EQ(dialog.List(kReport).ItemData(0), 7);
+    EXPECT_EQ(dialog.List(kList).InsertItem(0, L"x", 0, 7), 0);
+    EXPECT_EQ(dialog.List(kList).ItemData(0), 7);
     EXPECT_TRUE(handler.commands.empty());
     dialog.EndDialog(IDOK);
   });
@@ -208,7 +124,7 @@ TEST_P(DialogContractTest, AnIdOfNoSuchControlOrKindDoesNothingAndAnswersTheEmpt
 
 TEST_P(DialogContractTest, OperatorClicksAreCommandsAndADisabledControlTakesNone) {
   RecordingHandler handler;
-  backend->Run(kContractTemplate, handler, [&](Dialog& dialog) {
+  backend->Run(kTemplate, handler, [&](Dialog& dialog) {
     backend->Click(dialog, kCheck);
     backend->Click(dialog, kButton);
     backend->Click(dialog, kDisabled);
@@ -280,26 +196,44 @@ TEST_P(DialogContractTest, ListStatesChangeAndAreNoticedInThePlatformsOrder) {
        {CtrlClick(2)},
        {{0, kBoth, 0}, {2, 0, kBoth}},
        {0, 0, kBoth, 0}},
+      {"single: the row losing a state is noticed first, whatever its place",
+       kSingle,
+       {Set(1, LVIS_SELECTED, LVIS_SELECTED), Set(0, LVIS_FOCUSED, LVIS_FOCUSED)},
+       {Set(0, LVIS_SELECTED, LVIS_SELECTED)},
+       {{1, LVIS_SELECTED, 0}, {0, LVIS_FOCUSED, kBoth}},
+       {kBoth, 0, 0, 0}},
+      {"single: a row past the end changes nothing",
+       kSingle,
+       {Click(1)},
+       {Set(5, 0, kBoth)},
+       {},
+       {0, kBoth, 0, 0}},
+      {"multiple: only the selected and focused states are the list's",
+       kList,
+       {},
+       {Set(1, LVIS_SELECTED | 0x0100u, ~0u)},
+       {{1, 0, LVIS_SELECTED}},
+       {0, LVIS_SELECTED, 0, 0}},
       {"multiple: each row keeps its own selection",
-       kReport,
+       kList,
        {},
        {Set(0, LVIS_SELECTED, LVIS_SELECTED), Set(2, LVIS_SELECTED, LVIS_SELECTED)},
        {{0, 0, LVIS_SELECTED}, {2, 0, LVIS_SELECTED}},
        {LVIS_SELECTED, 0, LVIS_SELECTED, 0}},
       {"multiple: row -1 is every row",
-       kReport,
+       kList,
        {Set(0, LVIS_SELECTED, LVIS_SELECTED), Set(2, LVIS_SELECTED, LVIS_SELECTED)},
        {Set(-1, 0, LVIS_SELECTED)},
        {{0, LVIS_SELECTED, 0}, {2, LVIS_SELECTED, 0}},
        {0, 0, 0, 0}},
       {"multiple: a ctrl-click adds a row and takes the focus",
-       kReport,
+       kList,
        {},
        {Click(1), CtrlClick(3)},
        {{1, 0, kBoth}, {1, kBoth, LVIS_SELECTED}, {3, 0, kBoth}},
        {0, LVIS_SELECTED, 0, kBoth}},
       {"multiple: a ctrl-click on a selected row deselects it",
-       kReport,
+       kList,
        {Click(0), CtrlClick(2)},
        {CtrlClick(0)},
        {{0, LVIS_SELECTED, LVIS_FOCUSED}, {2, kBoth, LVIS_SELECTED}},
@@ -308,7 +242,7 @@ TEST_P(DialogContractTest, ListStatesChangeAndAreNoticedInThePlatformsOrder) {
   for (const ListCase& row : cases) {
     SCOPED_TRACE(row.name);
     RecordingHandler handler;
-    backend->Run(kContractTemplate, handler, [&](Dialog& dialog) {
+    backend->Run(kTemplate, handler, [&](Dialog& dialog) {
       ListView& list = dialog.List(row.listId);
       for (int item = 0; item < 4; ++item) list.InsertItem(item, L"row", 0, item);
       const auto act = [&](const ListStep& step) {
@@ -354,8 +288,8 @@ TEST_P(DialogContractTest, ListStatesChangeAndAreNoticedInThePlatformsOrder) {
 
 TEST_P(DialogContractTest, InsertingAndDeletingRowsSendNoNotices) {
   RecordingHandler handler;
-  backend->Run(kContractTemplate, handler, [&](Dialog& dialog) {
-    ListView& list = dialog.List(kReport);
+  backend->Run(kTemplate, handler, [&](Dialog& dialog) {
+    ListView& list = dialog.List(kList);
     for (int item = 0; item < 4; ++item) list.InsertItem(item, L"row", 0, item);
     list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
     list.SetItemState(3, kBoth, kBoth);
@@ -373,7 +307,7 @@ TEST_P(DialogContractTest, InsertingAndDeletingRowsSendNoNotices) {
 
     // Later changes are reported against the states as they are now.
     list.SetItemState(3, 0, LVIS_SELECTED);
-    EXPECT_EQ(handler.NoticesOf(kReport), (std::vector<ItemChange>{{3, kBoth, LVIS_FOCUSED}}));
+    EXPECT_EQ(handler.NoticesOf(kList), (std::vector<ItemChange>{{3, kBoth, LVIS_FOCUSED}}));
     handler.notices.clear();
 
     list.DeleteAllItems();
@@ -410,7 +344,7 @@ TEST_P(DialogContractTest, ThreadTimersRepeatUntilKilledEvenFromTheirOwnTick) {
   RecordingHandler handler;
   UINT_PTR selfKilling = 0;
   UINT_PTR counting = 0;
-  backend->Run(kContractTemplate, handler, [&](Dialog& dialog) {
+  backend->Run(kTemplate, handler, [&](Dialog& dialog) {
     selfKilling = application.SetThreadTimer(0, TickThenKillOnThird);
     counting = application.SetThreadTimer(0, CountTick);
     // Until the counting timer has ticked well past the other's end.
@@ -437,7 +371,7 @@ TEST_P(DialogContractTest, ASendFromAWorkerWaitsForTheHandlersAnswerOnTheDialogT
   std::thread worker;
   LRESULT answer = 0;
   size_t handledWhenAnswered = 0;
-  const int result = backend->Run(kContractTemplate, handler, [&](Dialog&) {
+  const int result = backend->Run(kTemplate, handler, [&](Dialog&) {
     worker = std::thread([&] {
       answer = backend->application().SendMessageToDialog(kAsk, 21, 0);
       handledWhenAnswered = handler.messages.size();
@@ -483,7 +417,7 @@ TEST_P(DialogContractTest, ABoxAnswersItsButtonAndAClosedOneItsEscapeButton) {
     RecordingHandler handler;
     std::atomic<int> answer = 0;
     std::thread worker;
-    backend->Run(kContractTemplate, handler, [&](Dialog& dialog) {
+    backend->Run(kTemplate, handler, [&](Dialog& dialog) {
       backend->AnswerNextBox(row.operatorAnswer);
       if (!row.fromWorker) {
         answer = backend->application().ShowMessageBox(L"Closed or answered", row.type);

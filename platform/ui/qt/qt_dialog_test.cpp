@@ -9,54 +9,19 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTest>
-#include <array>
 
+#include "ui/kinds_template.h"
 #include "ui/qt/qt_dialog_test_fixture.h"
 #include "ui/qt/qt_widget_access.h"
 
 namespace vosk::ui {
 namespace {
 
-// One control of each kind the client uses, texts with mnemonics.
-constexpr std::array<std::wstring_view, 3> kUnsortedItems = {L"Weekly", L"daily", L"Monthly"};
-constexpr int kButton = 10, kCheck = 11, kGroup = 12, kStatic = 13, kEdit = 14, kCombo = 15,
-              kPicker = 16, kList = 17, kDisabled = 18;
-constexpr std::array kKindsControls = {
-    ControlTemplate{kGroup, ControlKind::kGroupBox, L"&Group", {4, 4, 150, 90}, BS_GROUPBOX},
-    ControlTemplate{kButton,
-                    ControlKind::kPushButton,
-                    L"&Create",
-                    {10, 16, 50, 14},
-                    BS_DEFPUSHBUTTON | WS_TABSTOP},
-    ControlTemplate{
-        kCheck, ControlKind::kCheckBox, L"&Enable", {70, 16, 60, 10}, BS_AUTOCHECKBOX | WS_TABSTOP},
-    ControlTemplate{
-        kStatic, ControlKind::kStaticText, L"&Volume && path:", {10, 34, 80, 8}, SS_LEFT},
-    ControlTemplate{kEdit, ControlKind::kEdit, L"", {10, 44, 80, 12}, WS_TABSTOP},
-    ControlTemplate{kCombo,
-                    ControlKind::kComboBox,
-                    L"",
-                    {10, 60, 80, 40},
-                    CBS_DROPDOWN | CBS_SORT | WS_TABSTOP,
-                    0,
-                    kUnsortedItems},
-    ControlTemplate{
-        kPicker, ControlKind::kTimePicker, L"", {100, 60, 50, 12}, DTS_TIMEFORMAT | WS_TABSTOP},
-    ControlTemplate{
-        kList, ControlKind::kListView, L"", {160, 4, 80, 90}, LVS_REPORT | WS_BORDER | WS_TABSTOP},
-    ControlTemplate{kDisabled,
-                    ControlKind::kPushButton,
-                    L"Later",
-                    {100, 76, 50, 14},
-                    BS_PUSHBUTTON | WS_DISABLED | WS_TABSTOP},
-};
-constexpr DialogTemplate kKindsTemplate = {
-    900, L"Kinds",      {0, 0, 250, 100}, L"MS Shell Dlg", 8, DS_SETFONT | WS_CAPTION | WS_SYSMENU,
-    0,   kKindsControls};
+using namespace kinds;
 
 TEST_F(QtDialogTest, ControlTextIsWhatTheProgramSetWhateverTheKind) {
   RecordingHandler handler;
-  Run(kKindsTemplate, handler, [&](Dialog& dialog, QWidget&) {
+  Run(kTemplate, handler, [&](Dialog& dialog, QWidget&) {
     EXPECT_EQ(dialog.ControlText(kStatic), L"&Volume && path:");
     EXPECT_EQ(qobject_cast<QLabel*>(ControlWidget(dialog, kStatic))->text().toStdString(),
               "Volume & path:");
@@ -78,7 +43,7 @@ TEST_F(QtDialogTest, ControlTextIsWhatTheProgramSetWhateverTheKind) {
 TEST_F(QtDialogTest, OperatorActionsAreCommandsAndProgramChangesAreNot) {
   RecordingHandler handler;
   handler.endOnCommand = false;
-  Run(kKindsTemplate, handler, [&](Dialog& dialog, QWidget&) {
+  Run(kTemplate, handler, [&](Dialog& dialog, QWidget&) {
     dialog.SetChecked(kCheck, true);
     dialog.SetComboSelection(kCombo, 0);
     EXPECT_TRUE(handler.commands.empty());
@@ -107,7 +72,7 @@ TEST_F(QtDialogTest, OperatorActionsAreCommandsAndProgramChangesAreNot) {
 
 TEST_F(QtDialogTest, DisabledControlsAndUnknownIdsAnswerTheEmptyValue) {
   RecordingHandler handler;
-  Run(kKindsTemplate, handler, [&](Dialog& dialog, QWidget&) {
+  Run(kTemplate, handler, [&](Dialog& dialog, QWidget&) {
     EXPECT_FALSE(dialog.IsControlEnabled(kDisabled));
     dialog.EnableControl(kDisabled, true);
     EXPECT_TRUE(dialog.IsControlEnabled(kDisabled));
