@@ -29,6 +29,12 @@ class MainDialogCommandsTest : public RequestorWorldTest {
     RequestorWorldTest::SetUp();
     com::ForgetProcessSecurity();
   }
+  // The scripted dialogs ignore a call naming a control their template
+  // lacks, as every backend does; the handler must name none.
+  void TearDown() override {
+    EXPECT_TRUE(ui_.NoSuchControls().empty());
+    RequestorWorldTest::TearDown();
+  }
 
   // The dialog open with D: selected and its list built.
   void OpenOnD() {

@@ -29,6 +29,12 @@ class MainDialogTest : public RequestorWorldTest {
     RequestorWorldTest::SetUp();
     com::ForgetProcessSecurity();
   }
+  // The scripted dialogs ignore a call naming a control their template
+  // lacks, as every backend does; the handler must name none.
+  void TearDown() override {
+    EXPECT_TRUE(ui_.NoSuchControls().empty());
+    RequestorWorldTest::TearDown();
+  }
 
   // The main dialog made and initialised, with its first messages handled.
   std::unique_ptr<ui::ScriptedDialog> Open() {

@@ -18,6 +18,9 @@ const int kDayBoxes[] = {1030, 1031, 1032, 1033, 1034, 1035, 1036};
 class SchedDlgTest : public ::testing::Test {
  protected:
   SchedDlgTest() : clock_(kHour) { clock_.SetNow(clock_.Local(2027, 3, 10, 15, 42, 7)); }
+  // The scripted dialogs ignore a call naming a control their template
+  // lacks, as every backend does; the handler must name none.
+  void TearDown() override { EXPECT_TRUE(ui_.NoSuchControls().empty()); }
 
   std::vector<int> Enabled(const ui::ScriptedDialog& dialog) {
     std::vector<int> ids;

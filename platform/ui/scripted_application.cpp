@@ -14,6 +14,18 @@ int FirstButton(UINT type) {
   }
 }
 
+// What a box closed without a button answers: its Escape button's.
+int EscapeAnswer(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OK:
+      return IDOK;
+    case MB_YESNO:
+      return IDNO;
+    default:
+      return IDCANCEL;
+  }
+}
+
 }  // namespace
 
 ScriptedApplication::ScriptedApplication() : m_dialogThread(std::this_thread::get_id()) {}
@@ -56,6 +68,7 @@ LRESULT ScriptedApplication::SendMessageToDialog(UINT message, WPARAM wParam, LP
   std::future<LRESULT> answer = reply.get_future();
   {
     const std::lock_guard lock(m_mutex);
+    if (m_main == nullptr) return 0;
     m_queue.push_back({{message, wParam, lParam}, &reply});
   }
   m_queued.notify_all();
@@ -104,7 +117,7 @@ int ScriptedApplication::ShowMessageBox(const std::wstring& text, UINT type) {
   if (m_boxAnswers.empty()) return FirstButton(type);
   const int answer = m_boxAnswers.front();
   m_boxAnswers.pop_front();
-  return answer;
+  return answer == kBoxClosed ? EscapeAnswer(type) : answer;
 }
 
 void ScriptedApplication::QueueBoxAnswers(std::initializer_list<int> answers) {
@@ -153,11 +166,17 @@ int ScriptedApplication::RunFolderPicker(const std::wstring& title, FolderPicker
 }
 
 void ScriptedApplication::SetMain(ScriptedDialog* dialog) {
+  const std::lock_guard lock(m_mutex);
   if (m_main == nullptr) m_main = dialog;
 }
 
 void ScriptedApplication::Left(ScriptedDialog* dialog) {
+  const std::lock_guard lock(m_mutex);
   if (m_main == dialog) m_main = nullptr;
+}
+
+void ScriptedApplication::NamedNoSuchControl(int templateId, int controlId) {
+  m_noSuchControls.push_back({templateId, controlId});
 }
 
 }  // namespace vosk::ui

@@ -3,7 +3,8 @@
 // of answers and dialogs from a script per template, and fires timers when
 // the test says so. Messages for the main dialog wait in a queue until the
 // test pumps it, as they would wait for the message loop; a send from
-// another thread waits until the pump delivers it.
+// another thread waits until the pump delivers it, and while no main
+// dialog is open answers 0 at once.
 //
 // Threading: the thread that makes it is the dialog thread; RunModal,
 // Open, Pump, Fire and the timer calls belong to it. ShowMessageBox,
@@ -32,6 +33,14 @@ struct PostedMessage {
   LPARAM lParam;
 };
 
+// A call of a handler on its dialog that named an id its template lacks,
+// or a control of another kind.
+struct NoSuchControl {
+  int templateId;
+  int controlId;
+  bool operator==(const NoSuchControl&) const = default;
+};
+
 struct ShownBox {
   std::wstring text;
   UINT type;
@@ -48,6 +57,8 @@ class ScriptedApplication final : public Application {
   // Acts as the operator in the picker; answers the picker's result.
   using FolderPickerScript = std::function<int(FolderPickerHandler&)>;
 
+  static constexpr int kBoxClosed = 0;
+
   ScriptedApplication();
   ~ScriptedApplication() override;
 
@@ -60,7 +71,9 @@ class ScriptedApplication final : public Application {
   int RunModal(const DialogTemplate& dialogTemplate, DialogHandler& handler) override;
   // Runs the picker's script; IDCANCEL without one.
   int RunFolderPicker(const std::wstring& title, FolderPickerHandler& handler) override;
-  // Answered by the next queued answer, else by the box's first button.
+  // Answered by the next queued answer, else by the box's first button. A
+  // queued kBoxClosed is the operator closing the box without a button: it
+  // answers what Escape gives (IDCANCEL, else IDNO, else IDOK).
   int ShowMessageBox(const std::wstring& text, UINT type) override;
   LRESULT SendMessageToDialog(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -77,6 +90,9 @@ class ScriptedApplication final : public Application {
   // Every box shown so far, in order; and the texts alone.
   std::vector<ShownBox> Boxes() const;
   std::vector<std::wstring> BoxTexts() const;
+  // Every call a handler made on its dialog naming no such control, in
+  // order.
+  const std::vector<NoSuchControl>& NoSuchControls() const { return m_noSuchControls; }
   // Ids of the templates run modally so far, in order.
   std::vector<int> DialogsRun() const { return m_dialogsRun; }
 
@@ -107,11 +123,14 @@ class ScriptedApplication final : public Application {
   LRESULT Deliver(const PostedMessage& message);
   void SetMain(ScriptedDialog* dialog);
   void Left(ScriptedDialog* dialog);
+  void NamedNoSuchControl(int templateId, int controlId);
 
   const std::thread::id m_dialogThread;
+  // Changed under m_mutex, under which a send from another thread reads it.
   ScriptedDialog* m_main = nullptr;
   std::map<int, DialogScript> m_scripts;
   std::vector<int> m_dialogsRun;
+  std::vector<NoSuchControl> m_noSuchControls;
   FolderPickerScript m_folderPickerScript;
   std::vector<std::wstring> m_folderPickersRun;
 

@@ -1,8 +1,10 @@
 #include "ui/scripted_dialog.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "ui/dialog_units.h"
+#include "ui/list_states.h"
 #include "ui/scripted_application.h"
 
 namespace vosk::ui {
@@ -70,30 +72,20 @@ UINT ScriptedListView::ItemState(int item, UINT mask) const {
   return IsRow(item) ? m_rows[static_cast<std::size_t>(item)].state & mask : 0;
 }
 
-void ScriptedListView::ChangeState(int item, UINT state, UINT mask) {
-  Row& row = m_rows[static_cast<std::size_t>(item)];
-  const UINT old = row.state;
-  row.state = (old & ~mask) | (state & mask);
-  if (row.state != old) m_handler.OnItemChanged(m_id, {item, old, row.state});
+RowStates ScriptedListView::States() const {
+  RowStates states;
+  for (const Row& row : m_rows) states.push_back(row.state);
+  return states;
+}
+
+void ScriptedListView::TakeStates(const RowStates& states) {
+  const std::vector<ItemChange> changes = StateChanges(States(), states);
+  for (std::size_t row = 0; row < m_rows.size(); ++row) m_rows[row].state = states[row];
+  for (const ItemChange& change : changes) m_handler.OnItemChanged(m_id, change);
 }
 
 void ScriptedListView::SetItemState(int item, UINT state, UINT mask) {
-  mask &= LVIS_SELECTED | LVIS_FOCUSED;
-  if (item == -1) {
-    for (int each = 0; each < ItemCount(); ++each) ChangeState(each, state, mask);
-    return;
-  }
-  if (!IsRow(item)) return;
-  // Only one row holds the focus, and in a single-selection list only one
-  // the selection: the one that had it loses it first.
-  UINT exclusive = mask & state & LVIS_FOCUSED;
-  if (m_singleSelection) exclusive |= mask & state & LVIS_SELECTED;
-  if (exclusive != 0) {
-    for (int other = 0; other < ItemCount(); ++other) {
-      if (other != item) ChangeState(other, 0, exclusive);
-    }
-  }
-  ChangeState(item, state, mask);
+  TakeStates(StatesAfterSet(States(), item, state, mask, m_singleSelection));
 }
 
 int ScriptedListView::NextItem(int after, UINT flags) const {
@@ -109,27 +101,13 @@ int ScriptedListView::SelectedCount() const {
   }));
 }
 
-void ScriptedListView::Click(int item) {
-  if (!IsRow(item)) return;
-  for (int other = 0; other < ItemCount(); ++other) {
-    if (other != item) ChangeState(other, 0, LVIS_SELECTED | LVIS_FOCUSED);
-  }
-  ChangeState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-}
+void ScriptedListView::Click(int item) { TakeStates(StatesAfterClick(States(), item)); }
 
 void ScriptedListView::CtrlClick(int item) {
-  if (!IsRow(item)) return;
-  if (m_singleSelection) return Click(item);
-  for (int other = 0; other < ItemCount(); ++other) {
-    if (other != item) ChangeState(other, 0, LVIS_FOCUSED);
-  }
-  ChangeState(item, (ItemState(item, LVIS_SELECTED) ^ LVIS_SELECTED) | LVIS_FOCUSED,
-              LVIS_SELECTED | LVIS_FOCUSED);
+  TakeStates(StatesAfterCtrlClick(States(), item, m_singleSelection));
 }
 
-void ScriptedListView::ClickEmpty() {
-  for (int item = 0; item < ItemCount(); ++item) ChangeState(item, 0, LVIS_SELECTED);
-}
+void ScriptedListView::ClickEmpty() { TakeStates(StatesAfterClickEmpty(States())); }
 
 std::vector<std::vector<std::wstring>> ScriptedListView::Cells() const {
   std::vector<std::vector<std::wstring>> cells;
@@ -156,7 +134,12 @@ ScriptedDialog::ScriptedDialog(ScriptedApplication& application,
     state.enabled = (control.style & WS_DISABLED) == 0;
     for (std::wstring_view item : control.items) state.items.emplace_back(item);
     if ((control.style & CBS_SORT) != 0 && control.kind == ControlKind::kComboBox) {
-      std::sort(state.items.begin(), state.items.end());
+      // The platform sorts a combo box's entries regardless of case.
+      std::stable_sort(state.items.begin(), state.items.end(),
+                       [](const std::wstring& a, const std::wstring& b) {
+                         return std::ranges::lexicographical_compare(
+                             a, b, [](wchar_t x, wchar_t y) { return towlower(x) < towlower(y); });
+                       });
     }
   }
   DialogBinding::Attach(m_handler, this);
@@ -188,15 +171,28 @@ void ScriptedDialog::AppendSystemMenuItem(UINT commandId, const std::wstring& te
 
 ScriptedDialog::Control* ScriptedDialog::Find(int id, ControlKind kind) {
   const auto found = m_controls.find(id);
-  return found != m_controls.end() && found->second.kind == kind ? &found->second : nullptr;
+  if (found != m_controls.end() && found->second.kind == kind) return &found->second;
+  m_application.NamedNoSuchControl(m_template.id, id);
+  return nullptr;
 }
 
 const ScriptedDialog::Control* ScriptedDialog::Find(int id, ControlKind kind) const {
   const auto found = m_controls.find(id);
-  return found != m_controls.end() && found->second.kind == kind ? &found->second : nullptr;
+  if (found != m_controls.end() && found->second.kind == kind) return &found->second;
+  m_application.NamedNoSuchControl(m_template.id, id);
+  return nullptr;
+}
+
+bool ScriptedDialog::Known(int id) const {
+  if (m_controls.contains(id) || m_lists.contains(id) || m_menuItemsEnabled.contains(id)) {
+    return true;
+  }
+  m_application.NamedNoSuchControl(m_template.id, id);
+  return false;
 }
 
 void ScriptedDialog::AppendContextMenuItem(int controlId, int commandId, const std::wstring& text) {
+  if (!Known(controlId)) return;
   m_contextMenus[controlId].push_back({static_cast<UINT>(commandId), text});
   m_menuItemsEnabled[commandId] = true;
 }
@@ -207,6 +203,7 @@ std::vector<ScriptedDialog::MenuItem> ScriptedDialog::contextMenu(int controlId)
 }
 
 void ScriptedDialog::EnableControl(int id, bool enable) {
+  if (!Known(id)) return;
   const auto found = m_controls.find(id);
   if (found != m_controls.end()) found->second.enabled = enable;
   const auto item = m_menuItemsEnabled.find(id);
@@ -214,6 +211,7 @@ void ScriptedDialog::EnableControl(int id, bool enable) {
 }
 
 bool ScriptedDialog::IsControlEnabled(int id) const {
+  if (!Known(id)) return false;
   const auto found = m_controls.find(id);
   if (found != m_controls.end()) return found->second.enabled;
   const auto item = m_menuItemsEnabled.find(id);
@@ -221,11 +219,13 @@ bool ScriptedDialog::IsControlEnabled(int id) const {
 }
 
 void ScriptedDialog::SetControlText(int id, const std::wstring& text) {
+  if (!Known(id)) return;
   const auto found = m_controls.find(id);
   if (found != m_controls.end()) found->second.text = text;
 }
 
 std::wstring ScriptedDialog::ControlText(int id) const {
+  if (!Known(id)) return {};
   const auto found = m_controls.find(id);
   return found != m_controls.end() ? found->second.text : std::wstring();
 }
@@ -265,7 +265,12 @@ SYSTEMTIME ScriptedDialog::TimePickerTime(int id) const {
   return picker != nullptr ? picker->time : SYSTEMTIME{};
 }
 
-ListView& ScriptedDialog::List(int id) { return ScriptedList(id); }
+ListView& ScriptedDialog::List(int id) {
+  const auto found = m_lists.find(id);
+  if (found != m_lists.end()) return *found->second;
+  m_application.NamedNoSuchControl(m_template.id, id);
+  return m_absentList;
+}
 
 ScriptedListView& ScriptedDialog::ScriptedList(int id) {
   // A test naming a list the template lacks is a fault of the test.

@@ -5,7 +5,9 @@
 // combo entry, press Enter or Escape, choose a system menu item, drag the
 // minimised window, close).
 // Each act calls the handler just as a real backend would, notifications
-// included.
+// included. A call naming an id the template lacks, or a control of another
+// kind, does nothing, as on every backend; the application keeps a note of
+// it, so that a test sees a handler addressing a control that is not there.
 //
 // Threading: the dialog thread only, like the dialog it stands for.
 #pragma once
@@ -16,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/absent_list_view.h"
 #include "ui/dialog.h"
+#include "ui/list_states.h"
 
 namespace vosk::ui {
 
@@ -69,9 +73,10 @@ class ScriptedListView final : public ListView {
 
  private:
   bool IsRow(int item) const { return item >= 0 && item < static_cast<int>(m_rows.size()); }
-  // Sets one row's state bits under `mask` and tells the handler when they
-  // changed.
-  void ChangeState(int item, UINT state, UINT mask);
+  RowStates States() const;
+  // Gives the rows `states` and then tells the handler of each change, as
+  // the list rules order the notices.
+  void TakeStates(const RowStates& states);
 
   int m_id;
   bool m_singleSelection;
@@ -171,14 +176,20 @@ class ScriptedDialog final : public Dialog {
   std::vector<DrawnIcon> drawnIcons;
 
  private:
+  // The control `id` when it is of `kind`; else nullptr, and the
+  // application notes the id named no such control.
   Control* Find(int id, ControlKind kind);
   const Control* Find(int id, ControlKind kind) const;
+  // Whether `id` names a control or a context menu item; when not, the
+  // application notes it.
+  bool Known(int id) const;
 
   ScriptedApplication& m_application;
   const DialogTemplate& m_template;
   DialogHandler& m_handler;
   std::map<int, Control> m_controls;
   std::map<int, std::unique_ptr<ScriptedListView>> m_lists;
+  AbsentListView m_absentList;
   std::vector<MenuItem> m_systemMenu;
   std::map<int, std::vector<MenuItem>> m_contextMenus;
   std::map<int, bool> m_menuItemsEnabled;  // by command id

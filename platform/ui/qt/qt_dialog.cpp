@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 
+#include "ui/absent_list_view.h"
 #include "ui/qt/qt_controls.h"
 #include "ui/qt/qt_list_view.h"
 #include "ui/qt/time_picker_format.h"
@@ -24,30 +25,6 @@ namespace vosk::ui {
 namespace {
 
 constexpr int kSystemIconSize = 32;
-
-// What List answers for an id that names no list view: it holds nothing
-// and ignores every change.
-class AbsentListView final : public ListView {
- public:
-  void SetSmallImages(const ImageListSource&) override {}
-  DWORD ExtendedStyle() const override { return 0; }
-  void SetExtendedStyle(DWORD) override {}
-  void InsertColumn(int, const ListColumn&) override {}
-  int ColumnCount() const override { return 0; }
-  int ItemCount() const override { return 0; }
-  int InsertItem(int, const std::wstring&, int, LPARAM) override { return -1; }
-  bool DeleteItem(int) override { return false; }
-  void DeleteAllItems() override {}
-  void SetItemText(int, int, const std::wstring&) override {}
-  std::wstring ItemText(int, int) const override { return {}; }
-  LPARAM ItemData(int) const override { return 0; }
-  int ItemImage(int) const override { return 0; }
-  void SetItemImage(int, int) override {}
-  UINT ItemState(int, UINT) const override { return 0; }
-  void SetItemState(int, UINT, UINT) override {}
-  int NextItem(int, UINT) const override { return -1; }
-  int SelectedCount() const override { return 0; }
-};
 
 QString Wide(const std::wstring& text) { return QString::fromStdWString(text); }
 

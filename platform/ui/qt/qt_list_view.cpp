@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <algorithm>
+#include <utility>
 
 namespace vosk::ui {
 namespace {
@@ -23,7 +24,7 @@ QtListView::Batch::Batch(QtListView& list, bool silent) : m_list(list), m_silent
 QtListView::Batch::~Batch() {
   --m_list.m_batchDepth;
   if (m_silent) {
-    m_list.m_states = m_list.RowStates();
+    m_list.m_states = m_list.CurrentStates();
   } else if (m_list.m_batchDepth == 0) {
     m_list.ReportChanges();
   }
@@ -197,8 +198,8 @@ UINT QtListView::RowState(int row) const {
   return state;
 }
 
-std::vector<UINT> QtListView::RowStates() const {
-  std::vector<UINT> states(static_cast<size_t>(rowCount()));
+RowStates QtListView::CurrentStates() const {
+  RowStates states(static_cast<size_t>(rowCount()));
   for (int row = 0; row < rowCount(); ++row) states[static_cast<size_t>(row)] = RowState(row);
   return states;
 }
@@ -207,33 +208,23 @@ UINT QtListView::ItemState(int item, UINT mask) const {
   return ValidRow(item) ? RowState(item) & mask : 0;
 }
 
-void QtListView::ApplyState(int row, UINT state, UINT mask) {
-  const QModelIndex index = model()->index(row, 0);
-  if (mask & LVIS_SELECTED) {
-    const bool single = selectionMode() == QAbstractItemView::SingleSelection;
-    QItemSelectionModel::SelectionFlags flags = !(state & LVIS_SELECTED)
-                                                    ? QItemSelectionModel::Deselect
-                                                : single ? QItemSelectionModel::ClearAndSelect
-                                                         : QItemSelectionModel::Select;
-    selectionModel()->select(index, flags | QItemSelectionModel::Rows);
+void QtListView::ApplyStates(const RowStates& states) {
+  QItemSelection selected;
+  QModelIndex focused;
+  for (int row = 0; row < rowCount(); ++row) {
+    const UINT state = states[static_cast<size_t>(row)];
+    if (state & LVIS_SELECTED) selected.select(model()->index(row, 0), model()->index(row, 0));
+    if (state & LVIS_FOCUSED) focused = model()->index(row, 0);
   }
-  if (mask & LVIS_FOCUSED) {
-    if (state & LVIS_FOCUSED) {
-      selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    } else if (currentIndex().row() == row) {
-      selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    }
-  }
+  selectionModel()->select(selected, QItemSelectionModel::ClearAndSelect |
+                                         QItemSelectionModel::Rows);
+  selectionModel()->setCurrentIndex(focused, QItemSelectionModel::NoUpdate);
 }
 
 void QtListView::SetItemState(int item, UINT state, UINT mask) {
   const Batch batch(*this, false);
-  // Row -1 stands for every row.
-  if (item == -1) {
-    for (int row = 0; row < rowCount(); ++row) ApplyState(row, state, mask);
-  } else if (ValidRow(item)) {
-    ApplyState(item, state, mask);
-  }
+  const bool single = selectionMode() == QAbstractItemView::SingleSelection;
+  ApplyStates(StatesAfterSet(CurrentStates(), item, state, mask, single));
 }
 
 int QtListView::NextItem(int after, UINT flags) const {
@@ -254,19 +245,10 @@ int QtListView::SelectedCount() const {
 
 void QtListView::ReportChanges() {
   if (m_batchDepth > 0 || !m_changed) return;
-  std::vector<UINT> now = RowStates();
-  std::vector<UINT> before = std::move(m_states);
-  before.resize(now.size(), 0);
-  m_states = now;
-  std::vector<ItemChange> losing;
-  std::vector<ItemChange> gaining;
-  for (size_t row = 0; row < now.size(); ++row) {
-    if (now[row] == before[row]) continue;
-    const ItemChange change{static_cast<int>(row), before[row], now[row]};
-    ((before[row] & ~now[row]) != 0 ? losing : gaining).push_back(change);
-  }
-  for (const ItemChange& change : losing) m_changed(change);
-  for (const ItemChange& change : gaining) m_changed(change);
+  RowStates now = CurrentStates();
+  const std::vector<ItemChange> changes = StateChanges(m_states, now);
+  m_states = std::move(now);
+  for (const ItemChange& change : changes) m_changed(change);
 }
 
 bool QtListView::event(QEvent* event) {

@@ -3,11 +3,11 @@
 // Selection is whole rows, single or multiple as LVS_SINGLESEL says; a
 // row's LPARAM and image index ride in its first cell.
 //
-// Item-changed notices are made by comparing each row's selected and
-// focused state before and after a change: one comparison per operator
-// event (so a click reports each row once, not once per internal step)
-// and one per SetItemState; rows that lose a state are reported before
-// rows that gain one, as the platform control does. Inserting and deleting
+// SetItemState takes the states the shared list rules (list_states.h)
+// give, and item-changed notices are those rules' changes between each
+// row's selected and focused state before and after a change: one
+// comparison per operator event (so a click reports each row once, not
+// once per internal step) and one per SetItemState. Inserting and deleting
 // rows take the new states as they are, silently.
 //
 // Threading: the dialog thread only.
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ui/dialog.h"
+#include "ui/list_states.h"
 #include "ui/qt/qt_resources.h"
 
 namespace vosk::ui {
@@ -75,9 +76,10 @@ class QtListView final : public QTableWidget, public ListView {
   bool IsReport() const;
   bool ValidRow(int item) const;
   UINT RowState(int row) const;
-  std::vector<UINT> RowStates() const;
+  RowStates CurrentStates() const;
   void ReportChanges();
-  void ApplyState(int row, UINT state, UINT mask);
+  // Selects and focuses the rows as `states` has them.
+  void ApplyStates(const RowStates& states);
   QTableWidgetItem& Cell(int row, int column);
   void ShowImage(int row);
   Qt::Alignment ColumnAlignment(int column) const;
@@ -88,7 +90,7 @@ class QtListView final : public QTableWidget, public ListView {
   ChangeSink m_changed;
   std::vector<QIcon> m_images;
   std::vector<int> m_columnFormats;
-  std::vector<UINT> m_states;
+  RowStates m_states;
   int m_batchDepth = 0;
   bool m_silentChange = false;
 };

@@ -1,40 +1,26 @@
-// The list-view control on QTableWidget: the item-changed notices it sends
-// (and the ones it must not), its selection and focus queries, report
-// columns, row data and the images cut from a bitmap.
+// The list-view control on QTableWidget: report columns, row data and the
+// images cut from a bitmap. Its states and notices are the dialog layer's
+// contract's (dialog_contract.cpp).
 #include "ui/qt/qt_list_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
-#include <QTest>
 #include <vector>
 
 #include "ui/qt/qt_test_resources.h"
 
 namespace vosk::ui {
 
-// Found by argument-dependent lookup, so beside ItemChange.
-bool operator==(const ItemChange& a, const ItemChange& b) {
-  return a.item == b.item && a.oldState == b.oldState && a.newState == b.newState;
-}
-
-void PrintTo(const ItemChange& change, std::ostream* out) {
-  *out << "{row " << change.item << ": " << change.oldState << " -> " << change.newState << "}";
-}
-
 namespace {
-
-constexpr UINT kBoth = LVIS_SELECTED | LVIS_FOCUSED;
 
 class QtListViewTest : public testing::Test {
  protected:
   // A shown list of `style` holding rows "row 0".."row n-1", each with its
-  // index as data; no notices yet.
+  // index as data.
   QtListView& MakeList(DWORD style, int rows) {
     m_control = {1, ControlKind::kListView, L"", {0, 0, 100, 100}, style | WS_BORDER};
-    m_list = std::make_unique<QtListView>(
-        m_control, resources.Lookup(),
-        [this](const ItemChange& change) { notices.push_back(change); }, nullptr);
+    m_list = std::make_unique<QtListView>(m_control, resources.Lookup(), nullptr, nullptr);
     m_list->resize(200, 200);
     m_list->show();
     for (int row = 0; row < rows; ++row) {
@@ -43,93 +29,12 @@ class QtListViewTest : public testing::Test {
     return *m_list;
   }
 
-  void ClickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, modifiers,
-                      m_list->visualItemRect(m_list->item(row, 0)).center());
-  }
-
   TestResources resources;
-  std::vector<ItemChange> notices;
 
  private:
   ControlTemplate m_control{};
   std::unique_ptr<QtListView> m_list;
 };
-
-TEST_F(QtListViewTest, SingleSelectionReportsTheOldRowLosingBeforeTheNewGaining) {
-  QtListView& list = MakeList(LVS_LIST | LVS_SINGLESEL, 3);
-  EXPECT_TRUE(notices.empty()) << "inserting rows sends no notice";
-
-  list.SetItemState(2, kBoth, kBoth);
-  EXPECT_EQ(notices, (std::vector<ItemChange>{{2, 0, kBoth}}));
-  notices.clear();
-
-  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-  EXPECT_EQ(notices, (std::vector<ItemChange>{{2, kBoth, LVIS_FOCUSED}, {0, 0, LVIS_SELECTED}}));
-  EXPECT_EQ(list.SelectedCount(), 1);
-  EXPECT_EQ(list.NextItem(-1, LVNI_SELECTED), 0);
-  EXPECT_EQ(list.NextItem(-1, LVNI_FOCUSED), 2);
-  notices.clear();
-
-  ClickRow(1);
-  EXPECT_EQ(notices,
-            (std::vector<ItemChange>{{0, LVIS_SELECTED, 0}, {2, LVIS_FOCUSED, 0}, {1, 0, kBoth}}));
-  EXPECT_EQ(list.ItemState(1, kBoth), kBoth);
-  notices.clear();
-
-  list.SetItemState(1, kBoth, kBoth);
-  EXPECT_TRUE(notices.empty()) << "a state the row has already is no change";
-}
-
-TEST_F(QtListViewTest, InsertingAndDeletingRowsSendNoNotices) {
-  QtListView& list = MakeList(LVS_REPORT, 4);
-  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
-  list.SetItemState(3, kBoth, kBoth);
-  notices.clear();
-
-  list.InsertItem(0, L"first", 0, 100);
-  EXPECT_TRUE(list.DeleteItem(2));  // the selected "row 1", now at 2
-  EXPECT_FALSE(list.DeleteItem(9));
-  EXPECT_TRUE(notices.empty());
-  EXPECT_EQ(list.ItemCount(), 4);
-  EXPECT_EQ(list.SelectedCount(), 1);
-  EXPECT_EQ(list.NextItem(-1, LVNI_SELECTED | LVNI_FOCUSED), 3);
-  EXPECT_EQ(list.ItemData(3), 3);
-  EXPECT_EQ(list.ItemData(0), 100);
-
-  // Later changes are reported against the states as they are now.
-  list.SetItemState(3, 0, LVIS_SELECTED);
-  EXPECT_EQ(notices, (std::vector<ItemChange>{{3, kBoth, LVIS_FOCUSED}}));
-  notices.clear();
-
-  list.DeleteAllItems();
-  EXPECT_TRUE(notices.empty());
-  EXPECT_EQ(list.ItemCount(), 0);
-  EXPECT_EQ(list.NextItem(-1, LVNI_ALL), -1);
-}
-
-TEST_F(QtListViewTest, MultipleSelectionKeepsEachRowsOwnState) {
-  QtListView& list = MakeList(LVS_REPORT, 4);
-  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-  list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
-  EXPECT_EQ(list.SelectedCount(), 2);
-  EXPECT_EQ(list.NextItem(-1, LVNI_SELECTED), 0);
-  EXPECT_EQ(list.NextItem(0, LVNI_SELECTED), 2);
-  EXPECT_EQ(list.NextItem(2, LVNI_SELECTED), -1);
-  notices.clear();
-
-  // Row -1 is every row.
-  list.SetItemState(-1, 0, LVIS_SELECTED);
-  EXPECT_EQ(notices, (std::vector<ItemChange>{{0, LVIS_SELECTED, 0}, {2, LVIS_SELECTED, 0}}));
-  EXPECT_EQ(list.SelectedCount(), 0);
-  notices.clear();
-
-  ClickRow(1);
-  ClickRow(3, Qt::ControlModifier);
-  EXPECT_EQ(list.SelectedCount(), 2);
-  EXPECT_EQ(notices,
-            (std::vector<ItemChange>{{1, 0, kBoth}, {1, kBoth, LVIS_SELECTED}, {3, 0, kBoth}}));
-}
 
 TEST_F(QtListViewTest, ReportColumnsHoldSubItemsInTheirFormat) {
   QtListView& list = MakeList(LVS_REPORT, 0);

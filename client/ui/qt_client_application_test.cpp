@@ -1,7 +1,8 @@
-// The Qt application across threads: messages sent and posted to the main
-// dialog from a worker thread, message boxes shown from the GUI thread
-// (which block the dialog) and from a worker (which leave the operator
-// using it), thread timers, and which dialog is the main one.
+// The Qt application with the client's dialogs: messages without a main
+// dialog, which dialog is the main one, message boxes shown from the GUI
+// thread (which block the dialog) and from a worker (which leave the
+// operator using it). What every backend does alike (sends from a worker,
+// timers, what a closed box answers) is in the dialog layer's contract.
 #include "ui/qt/qt_application.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +35,13 @@ std::string ScreenshotPath(const char* name) {
   return std::string(VOSK_SCREENSHOT_DIR) + "/" + name + ".png";
 }
 
-// Answers kAsk with twice its wParam, records where each message ran, and
-// ends on kEnd.
+// Answers kAsk with twice its wParam, records each message, and ends on
+// kEnd.
 class MessageHandler : public DialogHandler {
  public:
   bool OnInitDialog(Dialog&) override { return true; }
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
     messages.push_back(message);
-    onGuiThread.push_back(std::this_thread::get_id() == m_guiThread);
     if (message == kEnd) m_dialog->EndDialog(static_cast<int>(wParam));
     return message == kAsk ? static_cast<LRESULT>(wParam * 2) : 0;
   }
@@ -51,11 +51,7 @@ class MessageHandler : public DialogHandler {
   }
 
   std::vector<UINT> messages;
-  std::vector<bool> onGuiThread;
   int closes = 0;
-
- private:
-  const std::thread::id m_guiThread = std::this_thread::get_id();
 };
 
 // Reacts to the Create button as the client does: records the command and
@@ -107,26 +103,6 @@ class QtApplicationTest : public testing::Test {
  private:
   QObject m_timerOwner;
 };
-
-TEST_F(QtApplicationTest, SendFromAWorkerWaitsForTheHandlersAnswer) {
-  MessageHandler handler;
-  std::thread worker;
-  LRESULT answer = 0;
-  size_t handledWhenAnswered = 0;
-  OnShown([&](Dialog&) {
-    worker = std::thread([&] {
-      answer = application.SendMessageToDialog(kAsk, 21, 0);
-      handledWhenAnswered = handler.messages.size();
-      application.PostMessageToDialog(kEnd, IDOK, 0);
-    });
-  });
-  EXPECT_EQ(application.RunModal(kMainDialogTemplate, handler), IDOK);
-  worker.join();
-  EXPECT_EQ(answer, 42);
-  EXPECT_EQ(handledWhenAnswered, 1u);
-  EXPECT_EQ(handler.messages, (std::vector<UINT>{kAsk, kEnd}));
-  EXPECT_EQ(handler.onGuiThread, (std::vector<bool>{true, true}));
-}
 
 TEST_F(QtApplicationTest, WithoutAMainDialogMessagesGoNowhere) {
   EXPECT_EQ(application.SendMessageToDialog(kAsk, 21, 0), 0);
@@ -239,75 +215,6 @@ TEST_F(QtApplicationTest, BoxFromAWorkerLeavesTheDialogUsable) {
   EXPECT_TRUE(sawBox);
   EXPECT_EQ(answer, IDOK);
   EXPECT_EQ(handler.messages, std::vector<UINT>{kEnd});
-}
-
-TEST_F(QtApplicationTest, AWorkersBoxClosedAnswersItsEscapeButton) {
-  const struct {
-    UINT type;
-    int answer;
-  } cases[] = {{MB_OK, IDOK}, {MB_YESNO | MB_ICONQUESTION, IDNO}};
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.type);
-    std::atomic<int> answer = 0;
-    std::thread worker(
-        [&] { answer = application.ShowMessageBox(L"Closed unanswered", row.type); });
-    QMessageBox* box = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (box = OpenMessageBox()) != nullptr; }));
-    if (box != nullptr) box->close();
-    // The answer reaches the worker from the event loop.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answer != 0; }));
-    worker.join();
-    EXPECT_EQ(answer, row.answer);
-  }
-}
-
-// Timer procs are plain functions, so what they see is kept here.
-struct TimerLog {
-  static inline QtApplication* application = nullptr;
-  static inline std::vector<UINT_PTR> ticks;
-  static inline UINT_PTR selfKilling = 0;
-  static inline bool killedItself = false;
-};
-
-void CountTick(UINT_PTR timerId) { TimerLog::ticks.push_back(timerId); }
-
-void TickThenKillOnThird(UINT_PTR timerId) {
-  CountTick(timerId);
-  if (std::count(TimerLog::ticks.begin(), TimerLog::ticks.end(), timerId) == 3) {
-    TimerLog::killedItself = TimerLog::application->KillThreadTimer(timerId);
-  }
-}
-
-TEST_F(QtApplicationTest, TimersRepeatUntilKilledEvenFromTheirOwnTick) {
-  TimerLog::application = &application;
-  TimerLog::ticks.clear();
-  MessageHandler handler;
-  UINT_PTR counting = 0;
-  OnShown([&](Dialog& dialog) {
-    TimerLog::selfKilling = application.SetThreadTimer(0, TickThenKillOnThird);
-    counting = application.SetThreadTimer(0, CountTick);
-    // Ends once the counting timer has ticked well past the other's end.
-    auto* watch = new QTimer(dynamic_cast<QWidget*>(&dialog));
-    QObject::connect(watch, &QTimer::timeout, watch, [&, watch] {
-      if (std::count(TimerLog::ticks.begin(), TimerLog::ticks.end(), counting) < 10) return;
-      watch->stop();
-      EXPECT_TRUE(application.KillThreadTimer(counting));
-      dialog.EndDialog(IDOK);
-    });
-    watch->start(0);
-  });
-  application.RunModal(kMainDialogTemplate, handler);
-  EXPECT_NE(TimerLog::selfKilling, 0u);
-  EXPECT_NE(counting, 0u);
-  EXPECT_NE(counting, TimerLog::selfKilling);
-  EXPECT_TRUE(TimerLog::killedItself);
-  EXPECT_EQ(std::count(TimerLog::ticks.begin(), TimerLog::ticks.end(), TimerLog::selfKilling), 3);
-  EXPECT_FALSE(application.KillThreadTimer(TimerLog::selfKilling));
-  EXPECT_FALSE(application.KillThreadTimer(counting));
-  // A killed timer stays silent however long the loop runs on.
-  const size_t ticksAfterKill = TimerLog::ticks.size();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(TimerLog::ticks.size(), ticksAfterKill);
 }
 
 }  // namespace
