@@ -3,7 +3,6 @@
 // snapshots and where their data lives, the command log and injected faults.
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +11,10 @@
 #include <vector>
 
 #include "base/state_root.h"
+#include "commandline/arguments.h"
+#include "commandline/numbers.h"
+#include "commandline/subcommands.h"
+#include "commandline/usage_error.h"
 #include "emulator/array_emulator.h"
 #include "emulator/command_log.h"
 #include "emulator/lun_data.h"
@@ -20,10 +23,8 @@
 namespace vosk::emulator {
 namespace {
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using commandline::Arguments;
+using commandline::UsageError;
 
 struct Command {
   const char* name;
@@ -104,50 +105,27 @@ const Command kCommands[] = {
      {}},
 };
 
-struct Arguments {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> options;
-  std::set<std::string> flags;
+std::string Text(const Arguments& args, const std::string& name) { return *args.LastValue(name); }
 
-  bool Has(const std::string& name) const { return options.count(name) > 0; }
-  std::uint64_t Number(const std::string& name, std::uint64_t max) const {
-    const std::string& text = options.at(name);
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || errno != 0 || value > max || text[0] == '-') {
-      throw UsageError(name + " needs a number from 0 to " + std::to_string(max) + ", not '" +
-                       text + "'");
-    }
-    return value;
+std::uint64_t Number(const Arguments& args, const std::string& name, std::uint64_t max) {
+  const std::string text = Text(args, name);
+  const auto value = commandline::TryParseNumber(text, max);
+  if (!value) {
+    throw UsageError(name + " needs a number from 0 to " + std::to_string(max) + ", not '" + text +
+                     "'");
   }
-  std::uint64_t Required(const std::string& name, std::uint64_t max) const {
-    if (!Has(name)) throw UsageError("missing " + name);
-    return Number(name, max);
-  }
-  template <typename T>
-  std::optional<T> Optional(const std::string& name, std::uint64_t max) const {
-    if (!Has(name)) return std::nullopt;
-    return static_cast<T>(Number(name, max));
-  }
-};
+  return *value;
+}
 
-Arguments Parse(const Command& command, int argc, char** argv, int first) {
-  Arguments arguments;
-  for (int i = first; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (command.flags.count(word)) {
-      arguments.flags.insert(word);
-    } else if (command.options.count(word)) {
-      if (i + 1 >= argc) throw UsageError(word + " needs a value");
-      arguments.options[word] = argv[++i];
-    } else if (word.starts_with("--")) {
-      throw UsageError("unknown option " + word);
-    } else {
-      arguments.positional.push_back(word);
-    }
-  }
-  return arguments;
+std::uint64_t Required(const Arguments& args, const std::string& name, std::uint64_t max) {
+  if (!args.Has(name)) throw UsageError("missing " + name);
+  return Number(args, name, max);
+}
+
+template <typename T>
+std::optional<T> Optional(const Arguments& args, const std::string& name, std::uint64_t max) {
+  if (!args.Has(name)) return std::nullopt;
+  return static_cast<T>(Number(args, name, max));
 }
 
 constexpr std::uint64_t kU32 = 0xFFFFFFFF;
@@ -156,10 +134,10 @@ constexpr std::uint64_t kU64 = ~0ull;
 HostPosition Position(const Arguments& args) {
   HostPosition position;
   position.adapter =
-      static_cast<std::uint32_t>(args.Optional<std::uint32_t>("--adapter", 31).value_or(0));
-  position.bus = args.Optional<std::uint8_t>("--bus", 255).value_or(0);
-  position.target = args.Optional<std::uint8_t>("--target", 255).value_or(0);
-  position.lun = args.Optional<std::uint8_t>("--host-lun", 254);
+      static_cast<std::uint32_t>(Optional<std::uint32_t>(args, "--adapter", 31).value_or(0));
+  position.bus = Optional<std::uint8_t>(args, "--bus", 255).value_or(0);
+  position.target = Optional<std::uint8_t>(args, "--target", 255).value_or(0);
+  position.lun = Optional<std::uint8_t>(args, "--host-lun", 254);
   return position;
 }
 
@@ -270,15 +248,15 @@ void AddFault(const Arguments& args) {
       {"not-ready", Fault::Kind::kNotReady},
       {"host-error", Fault::Kind::kHostError},
       {"latency", Fault::Kind::kLatency}};
-  if (!args.Has("--kind") || !kinds.count(args.options.at("--kind"))) {
+  if (!args.Has("--kind") || !kinds.count(Text(args, "--kind"))) {
     throw UsageError(
         "--kind must be one of status, reply-length, unit-attention, not-ready, "
         "host-error, latency");
   }
   Fault fault;
-  fault.kind = kinds.at(args.options.at("--kind"));
+  fault.kind = kinds.at(Text(args, "--kind"));
   if (args.Has("--command")) {
-    const std::string text = args.options.at("--command");
+    const std::string text = Text(args, "--command");
     const auto colon = text.find(':');
     const auto opcode = FromHex(text.substr(0, colon));
     const auto sub = colon == std::string::npos ? std::optional<std::vector<std::uint8_t>>{}
@@ -291,17 +269,17 @@ void AddFault(const Arguments& args) {
     if (sub) fault.sub = (*sub)[0];
   }
   fault.remaining =
-      args.Has("--count") ? static_cast<std::int32_t>(args.Number("--count", 0x7FFFFFFF)) : -1;
-  fault.skip = args.Optional<std::uint32_t>("--skip", kU32).value_or(0);
-  fault.status = args.Optional<std::uint8_t>("--status", 255).value_or(2);
+      args.Has("--count") ? static_cast<std::int32_t>(Number(args, "--count", 0x7FFFFFFF)) : -1;
+  fault.skip = Optional<std::uint32_t>(args, "--skip", kU32).value_or(0);
+  fault.status = Optional<std::uint8_t>(args, "--status", 255).value_or(2);
   if (args.Has("--sense")) {
-    auto sense = FromHex(args.options.at("--sense"));
+    auto sense = FromHex(Text(args, "--sense"));
     if (!sense || sense->size() > 32) throw UsageError("--sense takes up to 32 bytes in hex");
     fault.sense = *sense;
   }
-  fault.length = args.Optional<std::uint32_t>("--length", kU32).value_or(0);
-  fault.host_error = args.Optional<std::uint32_t>("--error", kU32).value_or(1117);
-  fault.latency_ms = args.Optional<std::uint32_t>("--ms", kU32).value_or(0);
+  fault.length = Optional<std::uint32_t>(args, "--length", kU32).value_or(0);
+  fault.host_error = Optional<std::uint32_t>(args, "--error", kU32).value_or(1117);
+  fault.latency_ms = Optional<std::uint32_t>(args, "--ms", kU32).value_or(0);
   if (fault.kind == Fault::Kind::kReplyLength && !args.Has("--length"))
     throw UsageError("reply-length needs --length");
   if (fault.kind == Fault::Kind::kLatency && !args.Has("--ms"))
@@ -323,76 +301,74 @@ int Run(const Command& command, const Arguments& args) {
   const std::string name = command.name;
   if (name == "create-array") {
     ArrayDefinition definition;
-    definition.system_id = args.Required("--system-id", kU64);
-    definition.name = args.Has("--name") ? args.options.at("--name") : "Vosk";
-    definition.replication = args.flags.count("--replication") > 0;
-    definition.timing.task_polls = args.Optional<std::uint32_t>("--task-polls", kU32).value_or(0);
-    definition.timing.task_ms = args.Optional<std::uint32_t>("--task-ms", kU32).value_or(0);
+    definition.system_id = Required(args, "--system-id", kU64);
+    definition.name = args.Has("--name") ? Text(args, "--name") : "Vosk";
+    definition.replication = args.Has("--replication");
+    definition.timing.task_polls = Optional<std::uint32_t>(args, "--task-polls", kU32).value_or(0);
+    definition.timing.task_ms = Optional<std::uint32_t>(args, "--task-ms", kU32).value_or(0);
     definition.timing.replication_checks =
-        args.Optional<std::uint32_t>("--replication-checks", kU32).value_or(0);
-    definition.timing.replication_ms = args.Optional<std::uint32_t>("--replication-ms", kU32)
+        Optional<std::uint32_t>(args, "--replication-checks", kU32).value_or(0);
+    definition.timing.replication_ms = Optional<std::uint32_t>(args, "--replication-ms", kU32)
                                            .value_or(definition.timing.replication_ms);
     Change([&](EmulatorState& state) { AddArray(state, definition); });
   } else if (name == "set-timing") {
-    const std::uint64_t system_id = args.Required("--array", kU64);
+    const std::uint64_t system_id = Required(args, "--array", kU64);
     Change([&](EmulatorState& state) {
       Array* array = state.FindArray(system_id);
       if (array == nullptr) throw std::invalid_argument("no array has that system id");
       Timing& timing = array->timing;
       timing.task_polls =
-          args.Optional<std::uint32_t>("--task-polls", kU32).value_or(timing.task_polls);
-      timing.task_ms = args.Optional<std::uint32_t>("--task-ms", kU32).value_or(timing.task_ms);
-      timing.replication_checks = args.Optional<std::uint32_t>("--replication-checks", kU32)
+          Optional<std::uint32_t>(args, "--task-polls", kU32).value_or(timing.task_polls);
+      timing.task_ms = Optional<std::uint32_t>(args, "--task-ms", kU32).value_or(timing.task_ms);
+      timing.replication_checks = Optional<std::uint32_t>(args, "--replication-checks", kU32)
                                       .value_or(timing.replication_checks);
       timing.replication_ms =
-          args.Optional<std::uint32_t>("--replication-ms", kU32).value_or(timing.replication_ms);
+          Optional<std::uint32_t>(args, "--replication-ms", kU32).value_or(timing.replication_ms);
     });
   } else if (name == "create-vg") {
-    const auto system_id = args.Required("--array", kU64);
-    const auto id = static_cast<std::uint32_t>(args.Required("--vg", kU32));
-    const auto size = static_cast<std::uint32_t>(args.Required("--size-mib", kU32));
+    const auto system_id = Required(args, "--array", kU64);
+    const auto id = static_cast<std::uint32_t>(Required(args, "--vg", kU32));
+    const auto size = static_cast<std::uint32_t>(Required(args, "--size-mib", kU32));
     Change([&](EmulatorState& state) { AddVolumeGroup(state, system_id, id, size); });
   } else if (name == "create-lun") {
     LunDefinition definition;
-    definition.system_id = args.Required("--array", kU64);
-    definition.volume_group = static_cast<std::uint32_t>(args.Required("--vg", kU32));
-    definition.id = args.Optional<std::uint32_t>("--lun", kU32);
+    definition.system_id = Required(args, "--array", kU64);
+    definition.volume_group = static_cast<std::uint32_t>(Required(args, "--vg", kU32));
+    definition.id = Optional<std::uint32_t>(args, "--lun", kU32);
     definition.size_mib =
-        args.Optional<std::uint32_t>("--size-mib", kU32).value_or(definition.size_mib);
-    definition.type = args.Optional<std::uint32_t>("--type", kU32).value_or(definition.type);
-    if (args.Has("--vd-name")) definition.vd_name = args.options.at("--vd-name");
-    definition.wwn = args.Optional<std::uint64_t>("--wwn", kU64);
-    definition.snap_space = args.Optional<std::uint64_t>("--snap-space", kU64).value_or(0);
+        Optional<std::uint32_t>(args, "--size-mib", kU32).value_or(definition.size_mib);
+    definition.type = Optional<std::uint32_t>(args, "--type", kU32).value_or(definition.type);
+    if (args.Has("--vd-name")) definition.vd_name = Text(args, "--vd-name");
+    definition.wwn = Optional<std::uint64_t>(args, "--wwn", kU64);
+    definition.snap_space = Optional<std::uint64_t>(args, "--snap-space", kU64).value_or(0);
     definition.avail_snaps =
-        args.Optional<std::uint32_t>("--avail-snaps", kU32).value_or(definition.avail_snaps);
-    if (!args.flags.count("--hidden")) definition.position = Position(args);
+        Optional<std::uint32_t>(args, "--avail-snaps", kU32).value_or(definition.avail_snaps);
+    if (!args.Has("--hidden")) definition.position = Position(args);
     Change(
         [&](EmulatorState& state) { std::printf("LUN %u created\n", AddLun(state, definition)); });
   } else if (name == "add-path") {
-    const auto system_id = args.Required("--array", kU64);
-    const auto lun = static_cast<std::uint32_t>(args.Required("--lun", kU32));
-    args.Required("--adapter", 31);
+    const auto system_id = Required(args, "--array", kU64);
+    const auto lun = static_cast<std::uint32_t>(Required(args, "--lun", kU32));
+    Required(args, "--adapter", 31);
     Change([&](EmulatorState& state) { AddLunPath(state, system_id, lun, Position(args)); });
   } else if (name == "add-adapter") {
-    const auto number = static_cast<std::uint32_t>(args.Required("--adapter", 31));
-    Change([&](EmulatorState& state) {
-      AddAdapter(state, number, args.flags.count("--fail-inquiry") > 0);
-    });
+    const auto number = static_cast<std::uint32_t>(Required(args, "--adapter", 31));
+    Change([&](EmulatorState& state) { AddAdapter(state, number, args.Has("--fail-inquiry")); });
   } else if (name == "add-foreign-disk") {
-    args.Required("--adapter", 31);
-    const std::string vendor = args.Has("--vendor") ? args.options.at("--vendor") : "ATA";
-    const std::string product = args.Has("--product") ? args.options.at("--product") : "LOCAL DISK";
+    Required(args, "--adapter", 31);
+    const std::string vendor = args.Has("--vendor") ? Text(args, "--vendor") : "ATA";
+    const std::string product = args.Has("--product") ? Text(args, "--product") : "LOCAL DISK";
     Change([&](EmulatorState& state) { AddForeignDisk(state, Position(args), vendor, product); });
   } else if (name == "list") {
     List();
   } else if (name == "log") {
-    if (args.flags.count("--clear")) {
+    if (args.Has("--clear")) {
       CurrentArrayEmulator().ClearCommandLog();
     } else {
       PrintLog();
     }
   } else if (name == "fault") {
-    const std::string action = args.positional.empty() ? "" : args.positional[0];
+    const std::string action = args.operands().empty() ? "" : args.operands()[0];
     if (action == "add") {
       AddFault(args);
     } else if (action == "list") {
@@ -404,17 +380,17 @@ int Run(const Command& command, const Arguments& args) {
     }
     return 0;
   }
-  if (!args.positional.empty())
-    throw UsageError("unexpected argument '" + args.positional[0] + "'");
+  if (!args.operands().empty())
+    throw UsageError("unexpected argument '" + args.operands()[0] + "'");
   return 0;
 }
 
-void PrintUsage(FILE* out) {
-  std::fprintf(out,
-               "usage: vosk-array COMMAND [OPTIONS]   (vosk-array COMMAND --help for more)\n"
-               "The state lives under $VOSK_ROOT (default ~/.local/state/vosk).\n\n");
-  for (const Command& command : kCommands) std::fprintf(out, "%s\n\n", command.usage);
-  std::fprintf(out, "IDs and numbers are decimal or 0x-prefixed hexadecimal.\n");
+std::string Usage() {
+  std::string usage =
+      "usage: vosk-array COMMAND [OPTIONS]   (vosk-array COMMAND --help for more)\n"
+      "The state lives under $VOSK_ROOT (default ~/.local/state/vosk).\n\n";
+  for (const Command& command : kCommands) usage += std::string(command.usage) + "\n\n";
+  return usage + "IDs and numbers are decimal or 0x-prefixed hexadecimal.\n";
 }
 
 }  // namespace
@@ -422,31 +398,21 @@ void PrintUsage(FILE* out) {
 
 int main(int argc, char** argv) {
   using namespace vosk::emulator;
-  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-    PrintUsage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
-  }
-  const Command* command = nullptr;
-  for (const Command& candidate : kCommands) {
-    if (argv[1] == std::string(candidate.name)) command = &candidate;
-  }
+  namespace commandline = vosk::commandline;
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  if (const auto answer = commandline::AnswerWithoutCommand(words, Usage())) return *answer;
+  const Command* command = commandline::FindCommand(kCommands, words[0]);
   if (command == nullptr) {
-    std::fprintf(stderr, "vosk-array: unknown command '%s'\n\n", argv[1]);
-    PrintUsage(stderr);
-    return 2;
+    std::fprintf(stderr, "vosk-array: unknown command '%s'\n\n", words[0].c_str());
+    return commandline::RefuseUse(Usage());
   }
-  for (int i = 2; i < argc; ++i) {
-    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-      std::printf("usage: vosk-array %s\n", command->usage);
-      return 0;
-    }
-  }
+  const std::vector<std::string> arguments(words.begin() + 1, words.end());
+  const std::string usage = "usage: vosk-array " + std::string(command->usage) + "\n";
+  if (commandline::AsksForHelp(arguments)) return commandline::ShowHelp(usage);
   try {
-    return Run(*command, Parse(*command, argc, argv, 2));
+    return Run(*command, Arguments(arguments, command->flags, command->options));
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "vosk-array %s: %s\nusage: vosk-array %s\n", command->name, error.what(),
-                 command->usage);
-    return 2;
+    return commandline::RefuseUse(std::string("vosk-array ") + command->name, error, usage);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vosk-array %s: %s\n", command->name, error.what());
     return 1;

@@ -4,9 +4,7 @@
 #include <map>
 
 #include "base/utf16.h"
-#include "client/cli/arguments.h"
 #include "client/cli/shadow_copy_text.h"
-#include "client/cli/usage_error.h"
 #include "client/engine/check.h"
 #include "client/engine/fixed_volumes.h"
 #include "client/engine/guid_helpers.h"
@@ -14,9 +12,14 @@
 #include "client/engine/provider_text.h"
 #include "client/engine/volume_helpers.h"
 #include "client/engine/vssclient.h"
+#include "commandline/arguments.h"
+#include "commandline/usage_error.h"
 
 namespace vosk::cli {
 namespace {
+
+using commandline::Arguments;
+using commandline::UsageError;
 
 constexpr DWORD kContextAll = 0xFFFFFFFF;
 

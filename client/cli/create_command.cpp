@@ -4,10 +4,8 @@
 #include <algorithm>
 
 #include "base/utf16.h"
-#include "client/cli/arguments.h"
 #include "client/cli/commands.h"
 #include "client/cli/failure_line.h"
-#include "client/cli/usage_error.h"
 #include "client/cli/volume_argument.h"
 #include "client/engine/create_and_complete.h"
 #include "client/engine/file_helpers.h"
@@ -16,9 +14,16 @@
 #include "client/engine/string_helpers.h"
 #include "client/engine/volume_helpers.h"
 #include "client/engine/vssclient.h"
+#include "commandline/arguments.h"
+#include "commandline/numbers.h"
+#include "commandline/usage_error.h"
 
 namespace vosk::cli {
 namespace {
+
+using commandline::Arguments;
+using commandline::ParseNumber;
+using commandline::UsageError;
 
 // Persistent, with writers: what the dialog creates.
 constexpr DWORD kDefaultContext = VSS_CTX_APP_ROLLBACK;

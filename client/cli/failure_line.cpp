@@ -4,22 +4,11 @@
 #include <cwchar>
 #include <iterator>
 
+#include "base/hresult_names.h"
+#include "base/utf16.h"
 #include "client/engine/hresult_name.h"
 
 namespace vosk::cli {
-namespace {
-
-// The writers' failure codes, which the engine's table leaves to the system
-// and the system has no text for.
-constexpr client::CodeText kWriterErrorNames[] = {
-    {0x800423F0, L"VSS_E_WRITERERROR_INCONSISTENTSNAPSHOT"},
-    {0x800423F1, L"VSS_E_WRITERERROR_OUTOFRESOURCES"},
-    {0x800423F2, L"VSS_E_WRITERERROR_TIMEOUT"},
-    {0x800423F3, L"VSS_E_WRITERERROR_RETRYABLE"},
-    {0x800423F4, L"VSS_E_WRITERERROR_NONRETRYABLE"},
-};
-
-}  // namespace
 
 std::wstring OneLine(std::wstring_view text) {
   std::wstring line;
@@ -40,9 +29,11 @@ std::wstring CodeText(HRESULT code) {
   wchar_t hex[16];
   std::swprintf(hex, std::size(hex), L"0x%08lX",
                 static_cast<unsigned long>(static_cast<std::uint32_t>(code)));
-  const wchar_t* writer_error = client::FindCodeText(kWriterErrorNames, code);
+  // The writers' failure codes, which the engine leaves to the system and
+  // the system has no text for, go by name.
+  const char* writer_error = HResultSymbolAmong(kWriterErrorCodes, code);
   return std::wstring(hex) + L" " +
-         (writer_error != nullptr ? writer_error : OneLine(client::HResultName(code)));
+         (writer_error != nullptr ? FromUtf8(writer_error) : OneLine(client::HResultName(code)));
 }
 
 std::wstring FailureText(const client::EngineFailure& failure) {

@@ -1,15 +1,17 @@
 #include "client/cli/volume_argument.h"
 
 #include "base/utf16.h"
-#include "client/cli/usage_error.h"
 #include "client/engine/check.h"
 #include "client/engine/hresult_error.h"
 #include "client/engine/string_helpers.h"
 #include "client/engine/volume_helpers.h"
+#include "commandline/usage_error.h"
 #include "vosk_platform.h"
 
 namespace vosk::cli {
 namespace {
+
+using commandline::UsageError;
 
 bool IsUniqueVolumeName(const std::wstring& text) { return text.starts_with(L"\\\\?\\Volume{"); }
 

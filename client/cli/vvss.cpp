@@ -12,9 +12,10 @@
 #include "client/cli/failure_line.h"
 #include "client/cli/host_startup.h"
 #include "client/cli/terminal_front.h"
-#include "client/cli/usage_error.h"
 #include "client/engine/hresult_error.h"
 #include "client/engine/trace.h"
+#include "commandline/subcommands.h"
+#include "commandline/usage_error.h"
 #include "vosk_platform.h"
 
 namespace vosk::cli {
@@ -100,26 +101,19 @@ int Run(std::vector<std::string> words) {
     client::traceEnabled = true;
     client::ScopeTrace::SetMirror(MirrorToStandardError);
   }
-  if (words.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  if (const auto answer =
+          commandline::AnswerWithoutCommand(words, kUsage, {"--help", "-h", "help"})) {
+    return *answer;
   }
-  if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  const Command* command = nullptr;
-  for (const Command& candidate : kCommands) {
-    if (words[0] == candidate.name) command = &candidate;
-  }
+  const Command* command = commandline::FindCommand(kCommands, words[0]);
   if (command == nullptr) {
     std::fprintf(stderr, "vvss: unknown command %s\n%s", words[0].c_str(), kUsage);
     return 2;
   }
   const Words arguments(words.begin() + 1, words.end());
+  // Only the long form: "-h" may be an operand.
   if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
-    std::fputs(command->usage, stdout);
-    return 0;
+    return commandline::ShowHelp(command->usage);
   }
 
   UseThisMachinesHost();
@@ -135,9 +129,8 @@ int Run(std::vector<std::string> words) {
   TerminalFront front;
   try {
     status = command->run(arguments, front);
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "vvss %s: %s\n%s", command->name, error.what(), command->usage);
-    status = 2;
+  } catch (const commandline::UsageError& error) {
+    status = commandline::RefuseUse(std::string("vvss ") + command->name, error, command->usage);
   } catch (const client::HResultError& error) {
     // A failure the engine did not report itself (a GUID text) has no step.
     if (!front.HasFailure()) front.OnFailure({L"", error.hr(), L""});

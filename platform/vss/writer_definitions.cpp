@@ -9,6 +9,7 @@
 
 #include "base/atomic_file.h"
 #include "base/file_lock.h"
+#include "base/hresult_names.h"
 #include "base/state_root.h"
 #include "base/utf16.h"
 #include "vss/catalogue.h"
@@ -39,13 +40,6 @@ constexpr std::pair<VSS_SOURCE_TYPE, std::string_view> kSourceNames[] = {
     {VSS_ST_TRANSACTEDDB, "transacted-db"},
     {VSS_ST_NONTRANSACTEDDB, "non-transacted-db"},
     {VSS_ST_OTHER, "other"}};
-
-constexpr std::pair<HRESULT, std::string_view> kWriterErrorNames[] = {
-    {VSS_E_WRITERERROR_INCONSISTENTSNAPSHOT, "VSS_E_WRITERERROR_INCONSISTENTSNAPSHOT"},
-    {VSS_E_WRITERERROR_OUTOFRESOURCES, "VSS_E_WRITERERROR_OUTOFRESOURCES"},
-    {VSS_E_WRITERERROR_TIMEOUT, "VSS_E_WRITERERROR_TIMEOUT"},
-    {VSS_E_WRITERERROR_RETRYABLE, "VSS_E_WRITERERROR_RETRYABLE"},
-    {VSS_E_WRITERERROR_NONRETRYABLE, "VSS_E_WRITERERROR_NONRETRYABLE"}};
 
 constexpr std::pair<VSS_COMPONENT_TYPE, std::string_view> kComponentTypeNames[] = {
     {VSS_CT_DATABASE, "database"}, {VSS_CT_FILEGROUP, "filegroup"}};
@@ -332,9 +326,7 @@ std::optional<WriterPhase> TryWriterPhaseFromName(std::string_view name) {
 std::string ComponentTypeName(VSS_COMPONENT_TYPE type) { return NameOf(kComponentTypeNames, type); }
 
 std::optional<HRESULT> TryWriterFailureFromText(std::string_view text) {
-  for (const auto& [code, name] : kWriterErrorNames) {
-    if (name == text) return code;
-  }
+  if (const auto named = HResultFromSymbolAmong(kWriterErrorCodes, text)) return named;
   if (text.size() < 3 || text.size() > 10 || !text.starts_with("0x")) return std::nullopt;
   std::uint32_t code = 0;
   const auto [end, error] = std::from_chars(text.data() + 2, text.data() + text.size(), code, 16);

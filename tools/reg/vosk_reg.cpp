@@ -9,6 +9,8 @@
 
 #include "base/state_root.h"
 #include "base/utf16.h"
+#include "commandline/numbers.h"
+#include "commandline/subcommands.h"
 #include "vosk_platform.h"
 
 namespace {
@@ -145,10 +147,9 @@ std::optional<std::vector<BYTE>> EncodeData(const std::string& type, const std::
   }
   if (type == "REG_DWORD") {
     reg_type = REG_DWORD;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(data.c_str(), &end, 0);
-    if (data.empty() || *end != '\0' || value > 0xFFFFFFFFul) return std::nullopt;
-    const auto dword = static_cast<DWORD>(value);
+    const auto value = vosk::commandline::TryParseNumber(data, 0xFFFFFFFF);
+    if (!value) return std::nullopt;
+    const auto dword = static_cast<DWORD>(*value);
     const auto* bytes = reinterpret_cast<const BYTE*>(&dword);
     return std::vector<BYTE>(bytes, bytes + sizeof dword);
   }
@@ -169,14 +170,10 @@ std::optional<std::vector<BYTE>> EncodeData(const std::string& type, const std::
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  if (!args.empty() && vosk::commandline::IsHelpWord(args[0])) {
+    return vosk::commandline::ShowHelp(kUsage);
   }
-  if (args.size() < 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (args.size() < 2) return vosk::commandline::RefuseUse(kUsage);
   const std::string& command = args[0];
   const auto key_name = ParseKeyName(args[1]);
   if (!key_name) {

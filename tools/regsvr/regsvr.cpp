@@ -11,25 +11,22 @@
 #include <filesystem>
 #include <string>
 
+#include "base/hresult_names.h"
+#include "commandline/subcommands.h"
 #include "vosk_platform.h"
 #include "vss/vss_coordinator.h"
 
 namespace {
 
-const char* ResultName(HRESULT hr) {
+// What a registration answers: a code by its name, the registry store's
+// failures in words.
+std::string ResultName(HRESULT hr) {
+  constexpr HRESULT kNamed[] = {S_OK, E_OUTOFMEMORY, E_UNEXPECTED,
+                                VSS_E_PROVIDER_ALREADY_REGISTERED, VSS_E_PROVIDER_NOT_REGISTERED};
+  if (const char* name = vosk::HResultSymbolAmong(kNamed, hr)) return name;
   switch (hr) {
-    case S_OK:
-      return "S_OK";
-    case E_OUTOFMEMORY:
-      return "E_OUTOFMEMORY";
-    case E_UNEXPECTED:
-      return "E_UNEXPECTED";
     case REGDB_E_CLASSNOTREG:
-      return "REGDB_E_CLASSNOTREG, class not registered";
-    case VSS_E_PROVIDER_ALREADY_REGISTERED:
-      return "VSS_E_PROVIDER_ALREADY_REGISTERED";
-    case VSS_E_PROVIDER_NOT_REGISTERED:
-      return "VSS_E_PROVIDER_NOT_REGISTERED";
+      return std::string(vosk::HResultSymbol(hr)) + ", class not registered";
     case HRESULT_FROM_WIN32(ERROR_REGISTRY_CORRUPT):
       return "the registry store is corrupt";
     case HRESULT_FROM_WIN32(ERROR_REGISTRY_IO_FAILED):
@@ -47,15 +44,12 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (argc == 2 && vosk::commandline::IsHelpWord(argv[1]))
+    return vosk::commandline::ShowHelp(kUsage);
   const bool unregister =
       argc >= 2 && (std::strcmp(argv[1], "/u") == 0 || std::strcmp(argv[1], "-u") == 0);
   if (argc != 2 + (unregister ? 1 : 0) || argv[argc - 1][0] == '-') {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return vosk::commandline::RefuseUse(kUsage);
   }
   const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
   std::error_code error;
@@ -81,7 +75,7 @@ int main(int argc, char** argv) {
   ::dlclose(library);
   if (FAILED(hr)) {
     std::fprintf(stderr, "regsvr: %s in %s failed: 0x%08X (%s)\n", entry, path.c_str(),
-                 static_cast<unsigned>(hr), ResultName(hr));
+                 static_cast<unsigned>(hr), ResultName(hr).c_str());
     return 5;
   }
   std::printf("regsvr: %s in %s succeeded.\n", entry, path.c_str());

@@ -4,13 +4,14 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/byte_order.h"
+#include "commandline/numbers.h"
+#include "commandline/subcommands.h"
 #include "emulator/configured_host.h"
 #include "provider/array/rscc.h"
 
@@ -51,13 +52,6 @@ std::string FieldText(const std::uint8_t* field, std::size_t size) {
 int Fail(const char* what, std::uint32_t code) {
   std::fprintf(stderr, "vosk-rscc: %s failed, library code %u\n", what, code);
   return 1;
-}
-
-[[nodiscard]] bool ParseNumber(const char* text, std::uint64_t& value) {
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtoull(text, &end, 0);
-  return *text != '\0' && *text != '-' && *end == '\0' && errno == 0;
 }
 
 [[nodiscard]] std::uint32_t Discover(std::vector<Descriptor>& found) {
@@ -156,23 +150,21 @@ int SnapshotCommand(rscc_link link, std::uint32_t lun, const char* name) {
 
 int Run(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "-h" || command == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (vosk::commandline::IsHelpWord(command)) return vosk::commandline::ShowHelp(kUsage);
   if (command == "discover" && argc == 2) return DiscoverCommand();
   const int wanted = command == "lun" ? 4 : command == "snapshot" ? 4 : command == "delete" ? 5 : 0;
   const bool optional_name = command == "snapshot" && argc == 5;
   std::uint64_t numbers[3] = {};
-  if (wanted == 0 || (argc != wanted && !optional_name)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (wanted == 0 || (argc != wanted && !optional_name))
+    return vosk::commandline::RefuseUse(kUsage);
   for (int i = 2; i < wanted; ++i) {
-    if (!ParseNumber(argv[i], numbers[i - 2]) || (i > 2 && numbers[i - 2] > 0xFFFFFFFF)) {
+    // The system id is 64 bits wide, a LUN and a tag 32.
+    const auto number = vosk::commandline::TryParseNumber(argv[i], i > 2 ? 0xFFFFFFFF : ~0ull);
+    if (!number) {
       std::fprintf(stderr, "vosk-rscc: '%s' is not a number in range\n%s", argv[i], kUsage);
       return 2;
     }
+    numbers[i - 2] = *number;
   }
   if (optional_name && std::strlen(argv[4]) > RSCC_MAX_SNAPSHOT_NAME) {
     std::fprintf(stderr, "vosk-rscc: a snapshot name has at most %zu characters\n%s",

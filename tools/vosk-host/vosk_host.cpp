@@ -3,13 +3,14 @@
 // types, the Windows version it reports and its environment; and the
 // writers a backup finds on it.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/utf16.h"
+#include "commandline/numbers.h"
+#include "commandline/subcommands.h"
+#include "commandline/usage_error.h"
 #include "emulator/host_disk_source.h"
-#include "usage_error.h"
 #include "win32/host_admin.h"
 #include "win32/host_view.h"
 #include "writers_command.h"
@@ -17,7 +18,7 @@
 namespace vosk::win32 {
 namespace {
 
-using vosk_host::UsageError;
+using commandline::UsageError;
 
 struct Command {
   const char* name;
@@ -66,12 +67,10 @@ std::wstring VolumeArgument(const HostView& host, const std::string& text, bool 
     if (volume == nullptr) throw UsageError(text + " is not a drive letter in use");
     return volume->name;
   }
-  char* end = nullptr;
-  const unsigned long number = std::strtoul(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || text[0] == '-') {
-    throw UsageError("'" + text + "' is not a volume name or a disk number");
-  }
-  const Volume* volume = host.FindVolumeOfDisk(static_cast<std::uint32_t>(number));
+  const auto number = commandline::TryParseNumber(text, ~0ull);
+  if (!number) throw UsageError("'" + text + "' is not a volume name or a disk number");
+  const Volume* volume =
+      *number > 0xFFFFFFFF ? nullptr : host.FindVolumeOfDisk(static_cast<std::uint32_t>(*number));
   if (volume == nullptr) throw UsageError("the host has no disk " + text);
   return volume->name;
 }
@@ -145,11 +144,12 @@ void Run(const Command& command, const std::vector<std::string>& args) {
   }
 }
 
-void PrintUsage(FILE* out) {
-  std::fprintf(out,
-               "usage: vosk-host COMMAND [ARGUMENTS]   (vosk-host COMMAND --help for more)\n"
-               "The host state lives under $VOSK_ROOT (default ~/.local/state/vosk).\n\n");
-  for (const Command& command : kCommands) std::fprintf(out, "%s\n\n", command.usage);
+std::string Usage() {
+  std::string usage =
+      "usage: vosk-host COMMAND [ARGUMENTS]   (vosk-host COMMAND --help for more)\n"
+      "The host state lives under $VOSK_ROOT (default ~/.local/state/vosk).\n\n";
+  for (const Command& command : kCommands) usage += std::string(command.usage) + "\n\n";
+  return usage;
 }
 
 }  // namespace
@@ -157,42 +157,33 @@ void PrintUsage(FILE* out) {
 
 int main(int argc, char** argv) {
   using namespace vosk::win32;
-  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-    PrintUsage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
-  }
-  const Command* command = nullptr;
-  for (const Command& candidate : kCommands) {
-    if (argv[1] == std::string(candidate.name)) command = &candidate;
-  }
+  namespace commandline = vosk::commandline;
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  if (const auto answer = commandline::AnswerWithoutCommand(words, Usage())) return *answer;
+  const Command* command = commandline::FindCommand(kCommands, words[0]);
   if (command == nullptr) {
-    std::fprintf(stderr, "vosk-host: unknown command '%s'\n\n", argv[1]);
-    PrintUsage(stderr);
-    return 2;
+    std::fprintf(stderr, "vosk-host: unknown command '%s'\n\n", words[0].c_str());
+    return commandline::RefuseUse(Usage());
   }
-  const std::vector<std::string> args(argv + 2, argv + argc);
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::printf("usage: vosk-host %s\n", command->usage);
-      return 0;
-    }
-  }
+  const std::vector<std::string> args(words.begin() + 1, words.end());
+  const std::string usage = "usage: vosk-host " + std::string(command->usage) + "\n";
+  if (commandline::AsksForHelp(args)) return commandline::ShowHelp(usage);
   if (args.size() < command->min_arguments || args.size() > command->max_arguments) {
     const std::string count = command->min_arguments == command->max_arguments
                                   ? std::to_string(command->min_arguments)
                                   : std::to_string(command->min_arguments) + " to " +
                                         std::to_string(command->max_arguments);
-    std::fprintf(stderr, "vosk-host: %s takes %s argument(s)\nusage: vosk-host %s\n", command->name,
-                 count.c_str(), command->usage);
-    return 2;
+    return commandline::RefuseUse(
+        "vosk-host",
+        commandline::UsageError(std::string(command->name) + " takes " + count + " argument(s)"),
+        usage);
   }
   try {
     vosk::emulator::UseConfiguredHostDisks();
     Run(*command, args);
     return 0;
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "vosk-host: %s\n", error.what());
-    return 2;
+  } catch (const commandline::UsageError& error) {
+    return commandline::RefuseUse("vosk-host", error, "");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vosk-host: %s\n", error.what());
     return 1;

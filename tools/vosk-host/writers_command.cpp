@@ -4,7 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "base/utf16.h"
-#include "usage_error.h"
+#include "commandline/usage_error.h"
 #include "vss/catalogue.h"
 #include "vss/writer_definitions.h"
 
@@ -22,6 +22,7 @@ const char kWritersUsage[] =
 
 namespace {
 
+using commandline::UsageError;
 using vss::WriterComponent;
 using vss::WriterDefinition;
 

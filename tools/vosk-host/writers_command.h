@@ -9,7 +9,7 @@ namespace vosk::vosk_host {
 
 extern const char kWritersUsage[];
 
-// Runs `writers ARGS...`, printing to standard output. Throws UsageError for
+// Runs `writers ARGS...`, printing to standard output. Throws commandline::UsageError for
 // a command line that does not fit kWritersUsage, and any other exception
 // for an operation that failed.
 void RunWritersCommand(const std::vector<std::string>& args);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <sstream>
@@ -15,8 +14,12 @@
 
 #include "base/com_ptr.h"
 #include "base/file_lock.h"
+#include "base/hresult_names.h"
 #include "base/owned_bstr.h"
 #include "base/utf16.h"
+#include "commandline/guid.h"
+#include "commandline/numbers.h"
+#include "commandline/subcommands.h"
 #include "emulator/array_emulator.h"
 #include "emulator/configured_host.h"
 #include "emulator/host_disk_source.h"
@@ -48,35 +51,23 @@ constexpr const char* kUsage =
     "1 failed (a set that kept only some of its shadow copies too), 2 bad use. The state lives\n"
     "under $VOSK_ROOT.\n";
 
+// The codes a shadow copy set, an exposure or the writers' gathering
+// answers by name; any other shows by its value alone.
 const char* ResultName(HRESULT hr) {
-  switch (hr) {
-    case S_OK:
-      return "S_OK";
-    case E_OUTOFMEMORY:
-      return "E_OUTOFMEMORY";
-    case VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED:
-      return "VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED";
-    case VSS_E_OBJECT_ALREADY_EXISTS:
-      return "VSS_E_OBJECT_ALREADY_EXISTS";
-    case VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED:
-      return "VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED";
-    case VSS_E_UNEXPECTED:
-      return "VSS_E_UNEXPECTED";
-    case VSS_E_PROVIDER_VETO:
-      return "VSS_E_PROVIDER_VETO";
-    case VSS_E_OBJECT_NOT_FOUND:
-      return "VSS_E_OBJECT_NOT_FOUND";
-    case VSS_E_VOLUME_NOT_SUPPORTED:
-      return "VSS_E_VOLUME_NOT_SUPPORTED";
-    case VSS_E_SNAPSHOT_SET_IN_PROGRESS:
-      return "VSS_E_SNAPSHOT_SET_IN_PROGRESS";
-    case VSS_E_HOLD_WRITES_TIMEOUT:
-      return "VSS_E_HOLD_WRITES_TIMEOUT";
-    case VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED:
-      return "VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED";
-    default:
-      return "";
-  }
+  constexpr HRESULT kNamed[] = {S_OK,
+                                E_OUTOFMEMORY,
+                                VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED,
+                                VSS_E_OBJECT_ALREADY_EXISTS,
+                                VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED,
+                                VSS_E_UNEXPECTED,
+                                VSS_E_PROVIDER_VETO,
+                                VSS_E_OBJECT_NOT_FOUND,
+                                VSS_E_VOLUME_NOT_SUPPORTED,
+                                VSS_E_SNAPSHOT_SET_IN_PROGRESS,
+                                VSS_E_HOLD_WRITES_TIMEOUT,
+                                VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED};
+  const char* name = vosk::HResultSymbolAmong(kNamed, hr);
+  return name != nullptr ? name : "";
 }
 
 // A disk named by its number or path, or the disk behind a volume named
@@ -142,13 +133,14 @@ int Create(VssService& service, const std::vector<std::string>& args) {
     if (args[i] == "--vreplica") {
       context |= VSS_VOLSNAP_ATTR_PLEX;
     } else if (args[i] == "--context") {
-      char* end = nullptr;
-      const char* value = i + 1 < args.size() ? args[++i].c_str() : "";
-      context = static_cast<LONG>(std::strtoul(value, &end, 0));
-      if (*value == '\0' || *end != '\0') {
+      const auto value =
+          i + 1 < args.size() ? vosk::commandline::TryParseNumber(args[++i], 0xFFFFFFFF)
+                              : std::nullopt;
+      if (!value) {
         std::fprintf(stderr, "vss-sim create: --context needs a number\n");
         return 2;
       }
+      context = static_cast<LONG>(*value);
     } else if (args[i].starts_with("-")) {
       std::fprintf(stderr, "vss-sim create: unknown option '%s'\n%s", args[i].c_str(), kUsage);
       return 2;
@@ -211,12 +203,12 @@ int Delete(VssService& service, const std::vector<std::string>& args) {
   if (args[0] == "all") {
     for (const auto& copy : vosk::vss::ReadCatalogue()) ids.push_back(copy.id);
   } else {
-    VSS_ID id{};
-    if (!vosk::vss::GuidFromText(args[0], id)) {
+    const auto id = vosk::commandline::ParseGuid(args[0]);
+    if (!id) {
       std::fprintf(stderr, "vss-sim delete: '%s' is not a shadow copy id\n", args[0].c_str());
       return 2;
     }
-    ids.push_back(id);
+    ids.push_back(*id);
   }
   int status = 0;
   for (const VSS_ID& id : ids) {
@@ -285,8 +277,8 @@ bool NoArguments(const std::string& command, const std::vector<std::string>& arg
 
 // Through the requestor interfaces, as a requestor exposes one.
 int Expose(const std::vector<std::string>& args) {
-  VSS_ID id{};
-  if (args.size() != 2 || !vosk::vss::GuidFromText(args[0], id)) {
+  const auto id = args.size() == 2 ? vosk::commandline::ParseGuid(args[0]) : std::nullopt;
+  if (!id) {
     std::fprintf(stderr, "vss-sim expose: name a shadow copy id and a drive letter or folder\n");
     return 2;
   }
@@ -298,7 +290,7 @@ int Expose(const std::vector<std::string>& args) {
   std::wstring target = vosk::FromUtf8(args[1]);
   VSS_PWSZ exposed = nullptr;
   if (SUCCEEDED(hr)) {
-    hr = backup->ExposeSnapshot(id, nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY, target.data(),
+    hr = backup->ExposeSnapshot(*id, nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY, target.data(),
                                 &exposed);
   }
   if (FAILED(hr)) {
@@ -411,10 +403,8 @@ int Run(VssService& service, const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-    std::fputs(kUsage, argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
-  }
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  if (const auto answer = vosk::commandline::AnswerWithoutCommand(words, kUsage)) return *answer;
   try {
     vosk::emulator::UseConfiguredScsiHost();
     vosk::emulator::UseConfiguredHostDisks();
@@ -426,7 +416,7 @@ int main(int argc, char** argv) {
   int status;
   {
     VssService service(vosk::scsi::CurrentScsiHost(), vosk::vss::ReadServiceSettings());
-    status = Run(service, std::vector<std::string>(argv + 1, argv + argc));
+    status = Run(service, words);
   }
   CoUninitialize();
   return status;

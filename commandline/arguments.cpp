@@ -1,12 +1,8 @@
-#include "client/cli/arguments.h"
+#include "commandline/arguments.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
+#include "commandline/usage_error.h"
 
-#include "client/cli/usage_error.h"
-
-namespace vosk::cli {
+namespace vosk::commandline {
 
 Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::string>& flags,
                      const std::set<std::string>& valued) {
@@ -41,22 +37,10 @@ std::optional<std::string> Arguments::Value(const std::string& option) const {
   return values.front();
 }
 
-std::optional<unsigned long> ParseNumber(const std::string& option, const std::string& text) {
-  const bool hexadecimal = text.starts_with("0x") || text.starts_with("0X");
-  const char* digits = text.c_str() + (hexadecimal ? 2 : 0);
-  if (*digits == '\0') return std::nullopt;
-  for (const char* c = digits; *c != '\0'; ++c) {
-    const auto u = static_cast<unsigned char>(*c);
-    if (!(hexadecimal ? std::isxdigit(u) : std::isdigit(u))) return std::nullopt;
-  }
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(digits, &end, hexadecimal ? 16 : 10);
-  if (errno == ERANGE || value > 0xFFFFFFFFull) {
-    throw UsageError(option + " takes at most 4294967295, not " + text);
-  }
-  if (errno != 0 || *end != '\0') return std::nullopt;
-  return static_cast<unsigned long>(value);
+std::optional<std::string> Arguments::LastValue(const std::string& option) const {
+  const std::vector<std::string>& values = Values(option);
+  if (values.empty()) return std::nullopt;
+  return values.back();
 }
 
-}  // namespace vosk::cli
+}  // namespace vosk::commandline

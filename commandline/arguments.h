@@ -1,6 +1,8 @@
-// The words of one vvss command after its name: options, which may come
-// anywhere among the operands, and operands. Raises UsageError for an
-// option the command does not take or one that lacks its value.
+// The words of one command after its name: long options in the manner of
+// git ("--json", "--keep N"), which may come anywhere among the operands,
+// and operands; "--" ends the options. Raises UsageError for an option the
+// command does not take or one that lacks its value. Not shared between
+// threads.
 #pragma once
 
 #include <map>
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace vosk::cli {
+namespace vosk::commandline {
 
 class Arguments {
  public:
@@ -17,10 +19,15 @@ class Arguments {
   Arguments(const std::vector<std::string>& words, const std::set<std::string>& flags,
             const std::set<std::string>& valued);
 
-  bool Has(const std::string& flag) const { return flags_.count(flag) != 0; }
+  bool Has(const std::string& option) const {
+    return flags_.count(option) != 0 || values_.count(option) != 0;
+  }
+  // Every value of `option`, in the order given.
   const std::vector<std::string>& Values(const std::string& option) const;
   // The one value of an option given at most once.
   std::optional<std::string> Value(const std::string& option) const;
+  // The value given last, for an option whose repetition overrides.
+  std::optional<std::string> LastValue(const std::string& option) const;
   const std::vector<std::string>& operands() const { return operands_; }
 
  private:
@@ -29,9 +36,4 @@ class Arguments {
   std::vector<std::string> operands_;
 };
 
-// A whole number in decimal or, with 0x, hexadecimal; nothing when `text`
-// is no such number. Raises UsageError, naming `option`, for a number that
-// does not fit 32 bits.
-std::optional<unsigned long> ParseNumber(const std::string& option, const std::string& text);
-
-}  // namespace vosk::cli
+}  // namespace vosk::commandline
