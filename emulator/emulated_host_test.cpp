@@ -395,9 +395,9 @@ TEST_F(EmulatedHostTest, EachKindOfFaultIsInjected) {
   };
 
   emulator::Fault busy = fault(Kind::kStatus, 1);
-  busy.status = 0x08;
+  busy.status = scsi::kScsiStatusBusy;
   AddFault(busy);
-  EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x08);
+  EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, scsi::kScsiStatusBusy);
   EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x00);  // used up
 
   emulator::Fault attention = fault(Kind::kUnitAttention, 2);
@@ -406,13 +406,14 @@ TEST_F(EmulatedHostTest, EachKindOfFaultIsInjected) {
   EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x00);  // skipped
   for (int i = 0; i < 2; ++i) {
     const Sent sent = In(kArrayDisk, system_id, 8);
-    EXPECT_EQ(sent.sense_key(), 0x06);
-    EXPECT_EQ(sent.asc_ascq(), 0x3F0E);
+    EXPECT_EQ(sent.sense(), scsi::kReportedLunsDataChanged);
   }
   EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x00);
 
   AddFault(fault(Kind::kNotReady, 1));
-  EXPECT_EQ(In(kArrayDisk, system_id, 8).asc_ascq(), 0x0403);
+  const scsi::SenseCode not_ready = In(kArrayDisk, system_id, 8).sense();
+  EXPECT_EQ(not_ready.asc, scsi::kNotReadyManualIntervention.asc);
+  EXPECT_EQ(not_ready.ascq, scsi::kNotReadyManualIntervention.ascq);
 
   emulator::Fault shorter = fault(Kind::kReplyLength, 1);
   shorter.length = 7;
