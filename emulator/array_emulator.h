@@ -21,7 +21,7 @@ namespace vosk::emulator {
 // reach the device, or timed out), or the device's status, sense and data.
 struct DeviceReply {
   std::uint32_t host_error = 0;
-  std::uint8_t status = status::kGood;
+  std::uint8_t status = scsi::kScsiStatusGood;
   std::vector<std::uint8_t> sense;
   std::vector<std::uint8_t> data;
 };

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "provider/array/rscc.h"
+#include "protocol/rscc_wire.h"
 
 namespace vosk::emulator {
 
-inline constexpr std::uint32_t kReplicationFlag = RSCC_FLAG_REPLICATION;
-inline constexpr std::uint32_t kSupportedLunType = 2;
-inline constexpr std::size_t kMaxNameLength = 31;  // names fit a 32-byte field with its NUL
+// Names fit the records' 32-byte name fields with their NUL.
+inline constexpr std::size_t kMaxNameLength = RSCC_LUN_PROP_VD_NAME_SIZE - 1;
+static_assert(RSCC_SUBSYSTEM_PROP_NAME_SIZE == RSCC_LUN_PROP_VD_NAME_SIZE);
 
 struct VolumeGroup {
   std::uint32_t id = 0;
@@ -29,7 +29,7 @@ struct Lun {
   std::uint32_t vd_id = 0;
   std::string vd_name;
   std::uint32_t volume_group = 0;
-  std::uint32_t type = kSupportedLunType;
+  std::uint32_t type = RSCC_LUN_TYPE_SUPPORTED;
   std::uint32_t size_mib = 0;
   std::uint64_t wwn = 0;
   std::uint64_t snap_space = 0;  // bytes

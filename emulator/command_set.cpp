@@ -7,20 +7,13 @@
 
 #include "base/byte_order.h"
 #include "emulator/lun_data.h"
-#include "provider/array/rscc.h"
+#include "protocol/rscc_wire.h"
+#include "protocol/sense.h"
 
 namespace vosk::emulator {
 namespace {
 
-// The array's own field of the LUN record, beyond what the system reads.
-constexpr std::size_t kLunPropLunId = 56;
-constexpr std::size_t kTakeRequestSize = 68;
-constexpr std::size_t kSnapshotNameFieldSize = 64;
-constexpr std::uint32_t kTakeSnapshotClass = 3;
-constexpr std::uint32_t kSyncCacheParameter = 4;
 constexpr std::uint64_t kMiB = 1024 * 1024;
-
-enum PropertyClass : std::uint32_t { kSubsystem = 0, kVolumeGroupClass = 3, kLunClass = 4 };
 
 // Appends a big-endian number to a page being built.
 void AppendBe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -41,17 +34,17 @@ void PutText(std::vector<std::uint8_t>& out, std::size_t offset, const std::stri
 }
 
 CommandOutput Reply(std::vector<std::uint8_t> data) {
-  return CommandOutput{status::kGood, {}, std::move(data)};
+  return CommandOutput{scsi::kScsiStatusGood, {}, std::move(data)};
 }
 
 CommandOutput Good() { return CommandOutput{}; }
 
-CommandOutput UnknownCommand() { return CheckCondition(sense_key::kIllegalRequest, 0x20, 0x00); }
-CommandOutput BadCdbField() { return CheckCondition(sense_key::kIllegalRequest, 0x24, 0x00); }
-CommandOutput BadParameterField() { return CheckCondition(sense_key::kIllegalRequest, 0x26, 0x00); }
-CommandOutput BadParameterValue() { return CheckCondition(sense_key::kIllegalRequest, 0x26, 0x02); }
-CommandOutput NotReady() { return CheckCondition(sense_key::kNotReady, 0x04, 0x03); }
-CommandOutput NoResources() { return CheckCondition(sense_key::kAbortedCommand, 0x55, 0x03); }
+CommandOutput UnknownCommand() { return CheckCondition(scsi::kInvalidCommandOperationCode); }
+CommandOutput BadCdbField() { return CheckCondition(scsi::kInvalidFieldInCdb); }
+CommandOutput BadParameterField() { return CheckCondition(scsi::kInvalidFieldInParameterList); }
+CommandOutput BadParameterValue() { return CheckCondition(scsi::kParameterValueInvalid); }
+CommandOutput NotReady() { return CheckCondition(scsi::kNotReadyManualIntervention); }
+CommandOutput NoResources() { return CheckCondition(scsi::kInsufficientResources); }
 
 bool TaskStillRunning(const Task& task, std::int64_t now_ms) {
   return task.polls_left > 0 || now_ms < task.done_at_ms;
@@ -93,9 +86,9 @@ class VendorCommand {
         array_(array),
         input_(input),
         context_(context),
-        parameter1_(ReadBe32(input.cdb.data() + 2)),
-        parameter2_(ReadBe32(input.cdb.data() + 6)),
-        length_(ReadBe32(input.cdb.data() + 10)) {}
+        parameter1_(ReadBe32(input.cdb.data() + RSCC_CDB_PARAMETER1)),
+        parameter2_(ReadBe32(input.cdb.data() + RSCC_CDB_PARAMETER2)),
+        length_(ReadBe32(input.cdb.data() + RSCC_CDB_LENGTH)) {}
 
   CommandOutput Run() {
     CommandOutput output = Dispatch();
@@ -107,45 +100,47 @@ class VendorCommand {
   // The reads that never change the array. Task-done and replication
   // checks change it only while they count down, and say so themselves.
   bool OnlyReads() const {
-    const std::uint8_t op = input_.cdb[0], sub = input_.cdb[1];
-    return op == opcode::kVendorIn && (sub == 0x01 || sub == 0x04 || sub == 0x08 || sub == 0x09);
+    const std::uint8_t op = input_.cdb[RSCC_CDB_OPCODE], sub = input_.cdb[RSCC_CDB_SUB];
+    return op == RSCC_OPCODE_IN &&
+           (sub == RSCC_SUB_GET_PROPERTY || sub == RSCC_SUB_GET_SYSTEM_ID ||
+            sub == RSCC_SUB_GET_SNAP_SPACE || sub == RSCC_SUB_GET_AVAIL_SNAPS);
   }
 
   CommandOutput Dispatch() {
-    const std::uint8_t op = input_.cdb[0], sub = input_.cdb[1];
-    if (op == opcode::kVendorIn) {
+    const std::uint8_t op = input_.cdb[RSCC_CDB_OPCODE], sub = input_.cdb[RSCC_CDB_SUB];
+    if (op == RSCC_OPCODE_IN) {
       switch (sub) {
-        case 0x01:
+        case RSCC_SUB_GET_PROPERTY:
           return GetProperty();
-        case 0x02:
+        case RSCC_SUB_TAKE_REPLY:
           return TakeSnapshotReply();
-        case 0x04:
+        case RSCC_SUB_GET_SYSTEM_ID:
           return GetSystemId();
-        case 0x07:
+        case RSCC_SUB_EXPORT:
           return ExportSnapshot();
-        case 0x08:
+        case RSCC_SUB_GET_SNAP_SPACE:
           return GetSnapSpace();
-        case 0x09:
+        case RSCC_SUB_GET_AVAIL_SNAPS:
           return GetAvailableSnapshots();
-        case 0x0A:
+        case RSCC_SUB_SYNC_CACHE:
           return SyncCache();
-        case 0x0B:
+        case RSCC_SUB_TASK_DONE:
           return TaskDone();
       }
-    } else if (op == opcode::kVendorOut) {
+    } else if (op == RSCC_OPCODE_OUT) {
       switch (sub) {
-        case 0x06:
+        case RSCC_SUB_DELETE:
           return DeleteSnapshotCommand();
-        case 0x81:
+        case RSCC_SUB_TAKE_REQUEST:
           return TakeSnapshotRequest();
-        case 0x82:
+        case RSCC_SUB_SET_SNAP_SPACE:
           return SetSnapSpace();
-        case 0x8A:
+        case RSCC_SUB_REPLICATE_CHECK:
           return ReplicateCheck();
-        case 0x8B:
+        case RSCC_SUB_REPLICATE_DELETE:
           return ReplicateDelete();
       }
-    } else if (op == opcode::kVendorAct && sub == 0x86) {
+    } else if (op == RSCC_OPCODE_ACT && sub == RSCC_SUB_ATTACH_ADDRESS) {
       return AttachAddress();
     }
     return UnknownCommand();
@@ -160,22 +155,22 @@ class VendorCommand {
     if (!input_.data_in || length_ == 0) return BadCdbField();
     std::vector<std::uint8_t> record;
     switch (parameter2_) {
-      case kSubsystem:
+      case RSCC_PROP_SUBSYSTEM:
         if (parameter1_ != 0) return BadCdbField();
         record.assign(RSCC_SUBSYSTEM_PROP_SIZE, 0);
-        WriteLe32(record.data(), RSCC_SUBSYSTEM_PROP_SIZE);  // the record's length
+        WriteLe32(record.data() + RSCC_SUBSYSTEM_PROP_LENGTH, RSCC_SUBSYSTEM_PROP_SIZE);
         PutText(record, RSCC_SUBSYSTEM_PROP_NAME, array_.name, RSCC_SUBSYSTEM_PROP_NAME_SIZE);
         WriteLe32(record.data() + RSCC_SUBSYSTEM_PROP_FLAGS, array_.flags);
         break;
-      case kVolumeGroupClass: {
+      case RSCC_PROP_VOLUME_GROUP: {
         const VolumeGroup* group = array_.FindVolumeGroup(parameter1_);
         if (group == nullptr) return BadCdbField();
         record.assign(RSCC_VG_PROP_SIZE, 0);
-        WriteLe32(record.data(), group->id);  // the array's own, in the part not used
+        WriteLe32(record.data() + RSCC_VG_PROP_ID, group->id);
         WriteLe32(record.data() + RSCC_VG_PROP_SIZE_MIB, group->size_mib);
         break;
       }
-      case kLunClass: {
+      case RSCC_PROP_LUN: {
         const Lun* lun = array_.FindLun(parameter1_);
         if (lun == nullptr) return BadCdbField();
         record.assign(RSCC_LUN_PROP_SIZE, 0);
@@ -185,7 +180,7 @@ class VendorCommand {
         WriteLe64(record.data() + RSCC_LUN_PROP_WWN, lun->wwn);
         WriteLe32(record.data() + RSCC_LUN_PROP_TYPE, lun->type);
         WriteLe32(record.data() + RSCC_LUN_PROP_SIZE_MIB, lun->size_mib);
-        WriteLe32(record.data() + kLunPropLunId, lun->id);
+        WriteLe32(record.data() + RSCC_LUN_PROP_LUN_ID, lun->id);
         break;
       }
       default:
@@ -195,17 +190,19 @@ class VendorCommand {
   }
 
   CommandOutput GetSystemId() {
-    if (!ExpectIn(8) || parameter1_ != 0 || parameter2_ != 0) return BadCdbField();
+    if (!ExpectIn(RSCC_SYSTEM_ID_SIZE) || parameter1_ != 0 || parameter2_ != 0) {
+      return BadCdbField();
+    }
     std::vector<std::uint8_t> reply;
     AppendBe64(reply, array_.system_id);
     return Reply(std::move(reply));
   }
 
   CommandOutput TakeSnapshotRequest() {
-    if (!ExpectOut(kTakeRequestSize) || parameter2_ != kTakeSnapshotClass) return BadCdbField();
+    if (!ExpectOut(RSCC_TAKE_REQUEST_SIZE) || parameter2_ != RSCC_TAKE_CLASS) return BadCdbField();
     const auto data = input_.data_out;
-    Lun* lun = array_.FindLun(static_cast<std::uint32_t>(ReadLe32(data.data())));
-    const auto name_field = data.subspan(4, kSnapshotNameFieldSize);
+    Lun* lun = array_.FindLun(ReadLe32(data.data() + RSCC_TAKE_REQUEST_LUN_ID));
+    const auto name_field = data.subspan(RSCC_TAKE_REQUEST_NAME, RSCC_TAKE_REQUEST_NAME_SIZE);
     const auto nul = std::find(name_field.begin(), name_field.end(), 0);
     if (lun == nullptr || lun->snapshot_of || nul == name_field.end()) return BadParameterField();
     if (lun->snap_space == 0 || lun->avail_snaps == 0) return NoResources();
@@ -229,18 +226,18 @@ class VendorCommand {
   }
 
   CommandOutput TakeSnapshotReply() {
-    if (!ExpectIn(8) || parameter2_ != kTakeSnapshotClass) return BadCdbField();
+    if (!ExpectIn(RSCC_TAKE_REPLY_SIZE) || parameter2_ != RSCC_TAKE_CLASS) return BadCdbField();
     auto pending = array_.pending_takes.find(parameter1_);
     if (pending == array_.pending_takes.end()) return BadCdbField();
-    std::vector<std::uint8_t> reply(8);
-    WriteLe32(reply.data(), pending->second.tag);
-    WriteLe32(reply.data() + 4, pending->second.task);
+    std::vector<std::uint8_t> reply(RSCC_TAKE_REPLY_SIZE);
+    WriteLe32(reply.data() + RSCC_TAKE_REPLY_TAG, pending->second.tag);
+    WriteLe32(reply.data() + RSCC_TAKE_REPLY_TASK, pending->second.task);
     array_.pending_takes.erase(pending);
     return Reply(std::move(reply));
   }
 
   CommandOutput ExportSnapshot() {
-    if (!ExpectIn(4)) return BadCdbField();
+    if (!ExpectIn(RSCC_COUNT_SIZE)) return BadCdbField();
     Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
     if (snapshot == nullptr) return BadCdbField();
     if (const Task* task = array_.FindTask(snapshot->task);
@@ -263,22 +260,22 @@ class VendorCommand {
       snapshot->exported_lun = exported.id;
       array_.luns.push_back(std::move(exported));
     }
-    std::vector<std::uint8_t> reply(4);
+    std::vector<std::uint8_t> reply(RSCC_COUNT_SIZE);
     WriteLe32(reply.data(), *snapshot->exported_lun);
     return Reply(std::move(reply));
   }
 
   CommandOutput GetSnapSpace() {
-    if (!ExpectIn(8) || parameter2_ != 0) return BadCdbField();
+    if (!ExpectIn(RSCC_SNAP_SPACE_SIZE) || parameter2_ != 0) return BadCdbField();
     const Lun* lun = array_.FindLun(parameter1_);
     if (lun == nullptr) return BadCdbField();
-    std::vector<std::uint8_t> reply(8);
+    std::vector<std::uint8_t> reply(RSCC_SNAP_SPACE_SIZE);
     WriteLe64(reply.data(), lun->snap_space);
     return Reply(std::move(reply));
   }
 
   CommandOutput SetSnapSpace() {
-    if (!ExpectOut(8) || parameter2_ != 0) return BadCdbField();
+    if (!ExpectOut(RSCC_SNAP_SPACE_SIZE) || parameter2_ != 0) return BadCdbField();
     Lun* lun = array_.FindLun(parameter1_);
     if (lun == nullptr) return BadCdbField();
     const std::uint64_t size = ReadLe64(input_.data_out.data());
@@ -290,18 +287,20 @@ class VendorCommand {
   }
 
   CommandOutput GetAvailableSnapshots() {
-    if (!ExpectIn(4) || parameter2_ != 0) return BadCdbField();
+    if (!ExpectIn(RSCC_COUNT_SIZE) || parameter2_ != 0) return BadCdbField();
     const Lun* lun = array_.FindLun(parameter1_);
     if (lun == nullptr) return BadCdbField();
-    std::vector<std::uint8_t> reply(4);
+    std::vector<std::uint8_t> reply(RSCC_COUNT_SIZE);
     WriteLe32(reply.data(), lun->avail_snaps);
     return Reply(std::move(reply));
   }
 
   CommandOutput SyncCache() {
-    if (!ExpectIn(4) || parameter2_ != kSyncCacheParameter) return BadCdbField();
+    if (!ExpectIn(RSCC_COUNT_SIZE) || parameter2_ != RSCC_SYNC_CACHE_PARAMETER) {
+      return BadCdbField();
+    }
     if (array_.FindLun(parameter1_) == nullptr) return BadCdbField();
-    std::vector<std::uint8_t> reply(4);
+    std::vector<std::uint8_t> reply(RSCC_COUNT_SIZE);
     WriteLe32(reply.data(), StartTask(array_, Task::Kind::kCacheSync, context_.now_ms));
     return Reply(std::move(reply));
   }
@@ -309,8 +308,8 @@ class VendorCommand {
   // Answers the task's id while it runs and 0 once it has finished; a task
   // the array does not know (finished and forgotten) has finished.
   CommandOutput TaskDone() {
-    if (!ExpectIn(4) || parameter2_ != 0) return BadCdbField();
-    std::vector<std::uint8_t> reply(4);
+    if (!ExpectIn(RSCC_COUNT_SIZE) || parameter2_ != 0) return BadCdbField();
+    std::vector<std::uint8_t> reply(RSCC_COUNT_SIZE);
     bool changed = false;
     if (Task* task = array_.FindTask(parameter1_)) {
       if (TaskStillRunning(*task, context_.now_ms)) {
@@ -339,7 +338,7 @@ class VendorCommand {
 
   CommandOutput ReplicateCheck() {
     if (!ExpectOut(0)) return BadCdbField();
-    if ((array_.flags & kReplicationFlag) == 0) return UnknownCommand();
+    if ((array_.flags & RSCC_FLAG_REPLICATION) == 0) return UnknownCommand();
     Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
     if (snapshot == nullptr) return BadCdbField();
     if (snapshot->replication_checks_left > 0) {
@@ -353,7 +352,7 @@ class VendorCommand {
 
   CommandOutput ReplicateDelete() {
     if (!ExpectOut(0)) return BadCdbField();
-    if ((array_.flags & kReplicationFlag) == 0) return UnknownCommand();
+    if ((array_.flags & RSCC_FLAG_REPLICATION) == 0) return UnknownCommand();
     Snapshot* snapshot = array_.FindSnapshot(parameter2_, parameter1_);
     if (snapshot == nullptr) return BadCdbField();
     if (array_.timing.replication_ms == 0) {
@@ -405,19 +404,25 @@ class Inquiry {
 
   CommandOutput Run(const CommandInput& input) const {
     const auto cdb = input.cdb;
-    if (cdb.size() != 6 || !input.data_in || (cdb[1] & 0xFE) != 0) return BadCdbField();
-    const std::uint32_t allocation = ReadBe16(cdb.data() + 3);
+    const std::uint8_t flags =
+        cdb.size() == scsi::kInquiryCdbSize ? cdb[scsi::kInquiryCdbFlags] : 0;
+    if (cdb.size() != scsi::kInquiryCdbSize || !input.data_in ||
+        (flags & ~scsi::kInquiryEvpd) != 0) {
+      return BadCdbField();
+    }
+    const std::uint32_t allocation = ReadBe16(cdb.data() + scsi::kInquiryCdbAllocation);
     if (allocation != input.allocation) return BadCdbField();
-    const bool vital_product_data = (cdb[1] & 0x01) != 0;
+    const bool vital_product_data = (flags & scsi::kInquiryEvpd) != 0;
+    const std::uint8_t page = cdb[scsi::kInquiryCdbPage];
     std::vector<std::uint8_t> reply;
     if (!vital_product_data) {
-      if (cdb[2] != 0) return BadCdbField();
+      if (page != 0) return BadCdbField();
       reply = StandardInquiryData(device_);
-    } else if (cdb[2] == 0x00) {
+    } else if (page == scsi::kVpdSupportedPages) {
       reply = SupportedPages();
-    } else if (cdb[2] == 0x80) {
+    } else if (page == scsi::kVpdUnitSerialNumber) {
       reply = SerialNumber();
-    } else if (cdb[2] == 0x83) {
+    } else if (page == scsi::kVpdDeviceIdentification) {
       reply = DeviceIdentification();
     } else {
       return BadCdbField();
@@ -427,7 +432,13 @@ class Inquiry {
 
  private:
   std::vector<std::uint8_t> SupportedPages() const {
-    return {0x00, 0x00, 0x00, 3, 0x00, 0x80, 0x83};
+    return {0x00,
+            scsi::kVpdSupportedPages,
+            0x00,
+            3,
+            scsi::kVpdSupportedPages,
+            scsi::kVpdUnitSerialNumber,
+            scsi::kVpdDeviceIdentification};
   }
 
   std::string Serial() const {
@@ -438,28 +449,34 @@ class Inquiry {
 
   std::vector<std::uint8_t> SerialNumber() const {
     const std::string serial = Serial();
-    std::vector<std::uint8_t> page(4 + serial.size(), 0);
-    page[1] = 0x80;
-    page[3] = static_cast<std::uint8_t>(serial.size());
-    std::memcpy(page.data() + 4, serial.data(), serial.size());
+    std::vector<std::uint8_t> page(scsi::kVpdHeaderSize + serial.size(), 0);
+    page[scsi::kVpdPageCode] = scsi::kVpdUnitSerialNumber;
+    page[scsi::kVpdPageLength + 1] = static_cast<std::uint8_t>(serial.size());
+    std::memcpy(page.data() + scsi::kVpdHeaderSize, serial.data(), serial.size());
     return page;
   }
 
   std::uint64_t Wwn() const { return lun_ ? lun_->wwn : ForeignDiskWwn(device_.disk_number); }
 
-  // An NAA designator with the world wide name, and for the array's LUNs a
-  // 12-byte vendor-specific binary one: system id, then LUN id, big-endian.
+  // An NAA designator with the world wide name, and for the array's LUNs
+  // the array's own vendor-specific one.
   std::vector<std::uint8_t> DeviceIdentification() const {
-    std::vector<std::uint8_t> page = {0x00, 0x83, 0x00, 0x00};
-    AppendBe32(page, 0x01030008);  // binary, logical unit, NAA, 8 bytes
+    std::vector<std::uint8_t> page = {0x00, scsi::kVpdDeviceIdentification, 0x00, 0x00};
+    AppendDesignator(page, scsi::kDesignatorTypeNaa, sizeof(std::uint64_t));
     AppendBe64(page, Wwn());
     if (lun_ != nullptr) {
-      AppendBe32(page, 0x0100000C);  // binary, vendor specific, 12 bytes
+      AppendDesignator(page, scsi::kDesignatorTypeVendorSpecific, RSCC_DESIGNATOR_SIZE);
       AppendBe64(page, system_id_);
       AppendBe32(page, lun_->id);
     }
-    page[3] = static_cast<std::uint8_t>(page.size() - 4);
+    page[scsi::kVpdPageLength + 1] = static_cast<std::uint8_t>(page.size() - scsi::kVpdHeaderSize);
     return page;
+  }
+
+  // A binary designator's header for the logical unit (association 0).
+  static void AppendDesignator(std::vector<std::uint8_t>& page, std::uint8_t type,
+                               std::size_t length) {
+    page.insert(page.end(), {scsi::kCodeSetBinary, type, 0x00, static_cast<std::uint8_t>(length)});
   }
 
   const HostPath& device_;
@@ -470,32 +487,25 @@ class Inquiry {
 }  // namespace
 
 std::vector<std::uint8_t> StandardInquiryData(const HostPath& device) {
-  std::vector<std::uint8_t> data(36, ' ');
-  data[0] = 0x00;  // connected direct-access block device
-  data[1] = 0x00;
-  data[2] = 0x05;  // SPC-3
-  data[3] = 0x02;
-  data[4] = 36 - 5;
+  std::vector<std::uint8_t> data(scsi::kStandardInquirySize, ' ');
+  data[scsi::kInquiryDeviceType] = 0x00;  // connected direct-access block device
+  data[scsi::kInquiryModifier] = 0x00;
+  data[scsi::kInquiryVersion] = 0x05;  // SPC-3
+  data[scsi::kInquiryResponseFormat] = 0x02;
+  data[scsi::kInquiryAdditionalLength] = scsi::kStandardInquirySize - 5;
   data[5] = data[6] = 0;
-  data[7] = 0x02;  // CmdQue: the device queues commands
-  std::memcpy(&data[8], device.vendor.data(), std::min<std::size_t>(device.vendor.size(), 8));
-  std::memcpy(&data[16], device.product.data(), std::min<std::size_t>(device.product.size(), 16));
-  std::memcpy(&data[32], "0100", 4);
+  data[scsi::kInquiryFlags] = scsi::kInquiryCmdQue;
+  std::memcpy(&data[scsi::kInquiryVendor], device.vendor.data(),
+              std::min(device.vendor.size(), scsi::kInquiryVendorSize));
+  std::memcpy(&data[scsi::kInquiryProduct], device.product.data(),
+              std::min(device.product.size(), scsi::kInquiryProductSize));
+  std::memcpy(&data[scsi::kInquiryRevision], "0100", scsi::kInquiryRevisionSize);
   return data;
 }
 
-std::vector<std::uint8_t> FixedSense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
-  std::vector<std::uint8_t> sense(18, 0);
-  sense[0] = 0x70;
-  sense[2] = key;
-  sense[7] = 10;
-  sense[12] = asc;
-  sense[13] = ascq;
-  return sense;
-}
-
-CommandOutput CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
-  return CommandOutput{status::kCheckCondition, FixedSense(key, asc, ascq), {}};
+CommandOutput CheckCondition(scsi::SenseCode code) {
+  const auto sense = scsi::FixedSense(code);
+  return CommandOutput{scsi::kScsiStatusCheckCondition, {sense.begin(), sense.end()}, {}};
 }
 
 std::uint64_t DefaultWwn(std::uint64_t system_id, std::uint32_t lun_id) {
@@ -542,14 +552,15 @@ CommandOutput ExecuteCommand(EmulatorState& state, const HostPath& device,
   const Lun* lun = array ? array->FindLun(device.lun_id) : nullptr;
   CommandOutput output;
   const std::uint8_t op = input.cdb[0];
-  if (op == opcode::kInquiry) {
+  if (op == scsi::kOpcodeInquiry) {
     output = Inquiry(device, lun, array ? array->system_id : 0).Run(input);
     output.changed_state = false;
   } else if (array == nullptr ||
-             (op != opcode::kVendorIn && op != opcode::kVendorOut && op != opcode::kVendorAct)) {
+             (op != RSCC_OPCODE_IN && op != RSCC_OPCODE_OUT && op != RSCC_OPCODE_ACT)) {
     output = UnknownCommand();
     output.changed_state = false;
-  } else if (input.cdb.size() != 16 || input.cdb[14] != 0 || input.cdb[15] != 0) {
+  } else if (input.cdb.size() != RSCC_CDB_SIZE || input.cdb[RSCC_CDB_RESERVED] != 0 ||
+             input.cdb[RSCC_CDB_RESERVED + 1] != 0) {
     output = BadCdbField();
     output.changed_state = false;
   } else {

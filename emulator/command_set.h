@@ -1,11 +1,11 @@
 // The commands the emulated devices answer: standard INQUIRY with the VPD
-// pages 0x00, 0x80 and 0x83, and the array's vendor command set (opcodes
-// 0x9A, 0x9B and 0x9D with a 16-byte CDB). A request the device refuses is
-// answered with CHECK CONDITION and fixed-format sense data: ILLEGAL REQUEST
-// 20/00 for an unknown command, 24/00 for a bad CDB field, 26/xx for bad
-// parameter data, NOT READY 04/03 for an object not ready yet, ABORTED
-// COMMAND 55/03 when the array lacks the resources. Not thread-safe: the
-// caller holds the store's lock.
+// pages of supported pages, unit serial number and device identification,
+// and the array's vendor command set (protocol/rscc_wire.h). A request the
+// device refuses is answered with CHECK CONDITION and fixed-format sense
+// data: ILLEGAL REQUEST 20/00 for an unknown command, 24/00 for a bad CDB
+// field, 26/xx for bad parameter data, NOT READY 04/03 for an object not
+// ready yet, ABORTED COMMAND 55/03 when the array lacks the resources. Not
+// thread-safe: the caller holds the store's lock.
 #pragma once
 
 #include <cstdint>
@@ -16,29 +16,9 @@
 
 #include "emulator/array_model.h"
 #include "emulator/tree_copy.h"
+#include "protocol/scsi_standard.h"
 
 namespace vosk::emulator {
-
-namespace status {
-inline constexpr std::uint8_t kGood = 0x00;
-inline constexpr std::uint8_t kCheckCondition = 0x02;
-inline constexpr std::uint8_t kBusy = 0x08;
-inline constexpr std::uint8_t kTaskAborted = 0x40;
-}  // namespace status
-
-namespace sense_key {
-inline constexpr std::uint8_t kNotReady = 0x02;
-inline constexpr std::uint8_t kIllegalRequest = 0x05;
-inline constexpr std::uint8_t kUnitAttention = 0x06;
-inline constexpr std::uint8_t kAbortedCommand = 0x0B;
-}  // namespace sense_key
-
-namespace opcode {
-inline constexpr std::uint8_t kInquiry = 0x12;
-inline constexpr std::uint8_t kVendorIn = 0x9A;
-inline constexpr std::uint8_t kVendorOut = 0x9B;
-inline constexpr std::uint8_t kVendorAct = 0x9D;
-}  // namespace opcode
 
 struct CommandInput {
   std::span<const std::uint8_t> cdb;
@@ -48,7 +28,7 @@ struct CommandInput {
 };
 
 struct CommandOutput {
-  std::uint8_t status = status::kGood;
+  std::uint8_t status = scsi::kScsiStatusGood;
   std::vector<std::uint8_t> sense;  // empty with GOOD status
   std::vector<std::uint8_t> data;   // data-in reply, at most the allocation
   // Whether executing the command changed the state; only then is the
@@ -66,10 +46,8 @@ struct CommandContext {
   const std::filesystem::path* data_root = nullptr;
 };
 
-// Fixed-format sense data (18 bytes) with the given key and ASC/ASCQ.
-std::vector<std::uint8_t> FixedSense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
-
-CommandOutput CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
+// CHECK CONDITION with fixed-format sense data carrying `code`.
+CommandOutput CheckCondition(scsi::SenseCode code);
 
 // Executes one command that reached `device`. Taking a snapshot copies the
 // LUN's data and deleting one removes the snapshot's; when that fails the

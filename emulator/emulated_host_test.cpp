@@ -15,7 +15,8 @@
 #include "base/atomic_file.h"
 #include "base/byte_order.h"
 #include "emulator/world_setup.h"
-#include "provider/array/rscc.h"
+#include "protocol/rscc_wire.h"
+#include "protocol/scsi_standard.h"
 #include "testing/scoped_state_root.h"
 
 namespace vosk::scsi {
@@ -31,17 +32,17 @@ const std::string kArrayDisk = "\\\\.\\physicaldrive0";       // LUN 1 of kSyste
 const std::string kForeignDisk = "\\\\.\\physicaldrive1";
 const std::string kPlainDisk = "\\\\.\\physicaldrive2";  // LUN 1 of kPlainSystemId
 
-using Cdb = std::array<std::uint8_t, 16>;
+using Cdb = std::array<std::uint8_t, RSCC_CDB_SIZE>;
 
 Cdb Vendor(std::uint8_t op, std::uint8_t sub, std::uint32_t p1, std::uint32_t p2,
            std::uint32_t length) {
   Cdb cdb{};
-  cdb[0] = op;
-  cdb[1] = sub;
+  cdb[RSCC_CDB_OPCODE] = op;
+  cdb[RSCC_CDB_SUB] = sub;
   for (int i = 0; i < 4; ++i) {
-    cdb[2 + i] = static_cast<std::uint8_t>(p1 >> (24 - 8 * i));
-    cdb[6 + i] = static_cast<std::uint8_t>(p2 >> (24 - 8 * i));
-    cdb[10 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    cdb[RSCC_CDB_PARAMETER1 + i] = static_cast<std::uint8_t>(p1 >> (24 - 8 * i));
+    cdb[RSCC_CDB_PARAMETER2 + i] = static_cast<std::uint8_t>(p2 >> (24 - 8 * i));
+    cdb[RSCC_CDB_LENGTH + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
   }
   return cdb;
 }
@@ -51,9 +52,9 @@ std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
 }
 
 std::vector<std::uint8_t> TakeRequest(std::uint32_t lun, const std::string& name) {
-  std::vector<std::uint8_t> record(68, 0);
-  record[0] = static_cast<std::uint8_t>(lun);
-  std::copy(name.begin(), name.end(), record.begin() + 4);
+  std::vector<std::uint8_t> record(RSCC_TAKE_REQUEST_SIZE, 0);
+  record[RSCC_TAKE_REQUEST_LUN_ID] = static_cast<std::uint8_t>(lun);
+  std::copy(name.begin(), name.end(), record.begin() + RSCC_TAKE_REQUEST_NAME);
   return record;
 }
 
@@ -62,9 +63,9 @@ struct Sent {
   PassThroughResult result;
   std::vector<std::uint8_t> data;
 
-  std::uint8_t sense_key() const { return result.sense[2]; }
-  std::uint16_t asc_ascq() const {
-    return static_cast<std::uint16_t>(result.sense[12] << 8 | result.sense[13]);
+  scsi::SenseCode sense() const {
+    return {result.sense[scsi::kFixedSenseKey], result.sense[scsi::kFixedSenseAsc],
+            result.sense[scsi::kFixedSenseAscq]};
   }
 };
 
@@ -122,9 +123,11 @@ class EmulatedHostTest : public ::testing::Test {
   // Takes a snapshot of LUN 1 with the two steps; returns tag and task.
   std::pair<std::uint32_t, std::uint32_t> TakeSnapshot(std::uint32_t sequence) {
     const Sent first =
-        Out(kArrayDisk, Vendor(0x9B, 0x81, sequence, 3, 68), TakeRequest(1, "nightly"));
+        Out(kArrayDisk, Vendor(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, sequence, 3, 68),
+            TakeRequest(1, "nightly"));
     EXPECT_EQ(first.result.scsi_status, 0);
-    const Sent second = In(kArrayDisk, Vendor(0x9A, 0x02, sequence, 3, 8), 8);
+    const Sent second =
+        In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_TAKE_REPLY, sequence, 3, 8), 8);
     EXPECT_EQ(second.data.size(), 8u);
     return {Le32(second.data, 0), Le32(second.data, 4)};
   }
@@ -162,11 +165,13 @@ TEST_F(EmulatedHostTest, HostSeesAdaptersDisksAndInquiryData) {
 }
 
 TEST_F(EmulatedHostTest, VitalProductDataCarriesTheWwnAndTheVendorIdentifier) {
-  const std::uint8_t pages[6] = {0x12, 0x01, 0x00, 0x00, 0xFF, 0x00};
+  const std::uint8_t pages[6] = {
+      scsi::kOpcodeInquiry, scsi::kInquiryEvpd, scsi::kVpdSupportedPages, 0x00, 0xFF, 0x00};
   EXPECT_EQ(In(kArrayDisk, pages, 255).data,
             (std::vector<std::uint8_t>{0, 0, 0, 3, 0x00, 0x80, 0x83}));
 
-  const std::uint8_t identification[6] = {0x12, 0x01, 0x83, 0x00, 0xFF, 0x00};
+  const std::uint8_t identification[6] = {
+      scsi::kOpcodeInquiry, scsi::kInquiryEvpd, scsi::kVpdDeviceIdentification, 0x00, 0xFF, 0x00};
   const Sent sent = In(kArrayDisk, identification, 255);
   ASSERT_EQ(sent.data.size(), 4u + 12u + 16u);
   const std::uint64_t wwn = emulator::DefaultWwn(kSystemId, 1);
@@ -178,21 +183,22 @@ TEST_F(EmulatedHostTest, VitalProductDataCarriesTheWwnAndTheVendorIdentifier) {
 
   // A foreign disk has no vendor identifier, and a short allocation cuts.
   EXPECT_EQ(In(kForeignDisk, identification, 255).data.size(), 4u + 12u);
-  const std::uint8_t standard_short[6] = {0x12, 0x00, 0x00, 0x00, 8, 0x00};
+  const std::uint8_t standard_short[6] = {scsi::kOpcodeInquiry, 0x00, 0x00, 0x00, 8, 0x00};
   EXPECT_EQ(In(kArrayDisk, standard_short, 8).data.size(), 8u);
 }
 
 TEST_F(EmulatedHostTest, PropertyRecordsAndPreparationCommands) {
-  const Sent system_id = In(kArrayDisk, Vendor(0x9A, 0x04, 0, 0, 8), 8);
+  const Sent system_id = In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_SYSTEM_ID, 0, 0, 8), 8);
   EXPECT_EQ(system_id.data,
             (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
 
-  const Sent subsystem = In(kArrayDisk, Vendor(0x9A, 0x01, 0, 0, 4096), 4096);
+  const Sent subsystem =
+      In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 0, 0, 4096), 4096);
   ASSERT_EQ(subsystem.data.size(), RSCC_SUBSYSTEM_PROP_SIZE);
   EXPECT_STREQ(reinterpret_cast<const char*>(&subsystem.data[RSCC_SUBSYSTEM_PROP_NAME]), "Vosk-A");
   EXPECT_EQ(Le32(subsystem.data, RSCC_SUBSYSTEM_PROP_FLAGS), 0x01000000u);
 
-  const Sent lun = In(kArrayDisk, Vendor(0x9A, 0x01, 1, 4, 4096), 4096);
+  const Sent lun = In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 1, 4, 4096), 4096);
   ASSERT_EQ(lun.data.size(), RSCC_LUN_PROP_SIZE);
   EXPECT_EQ(Le32(lun.data, RSCC_LUN_PROP_VOLUME_GROUP), 1u);
   EXPECT_STREQ(reinterpret_cast<const char*>(&lun.data[RSCC_LUN_PROP_VD_NAME]), "vd1");
@@ -201,27 +207,31 @@ TEST_F(EmulatedHostTest, PropertyRecordsAndPreparationCommands) {
   EXPECT_EQ(Le32(lun.data, RSCC_LUN_PROP_TYPE), 2u);
   EXPECT_EQ(Le32(lun.data, RSCC_LUN_PROP_SIZE_MIB), 2048u);
 
-  const Sent group = In(kArrayDisk, Vendor(0x9A, 0x01, 1, 3, 4096), 4096);
+  const Sent group =
+      In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 1, 3, 4096), 4096);
   ASSERT_EQ(group.data.size(), RSCC_VG_PROP_SIZE);
   EXPECT_EQ(Le32(group.data, RSCC_VG_PROP_SIZE_MIB), 10240u);
 
-  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x08, 1, 0, 8), 8).data,
+  EXPECT_EQ(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_SNAP_SPACE, 1, 0, 8), 8).data,
             (std::vector<std::uint8_t>{0, 0, 0, 0x40, 0, 0, 0, 0}));
-  EXPECT_EQ(
-      Out(kArrayDisk, Vendor(0x9B, 0x82, 1, 0, 8), {0, 0, 0, 0x80, 0, 0, 0, 0}).result.scsi_status,
-      0);
-  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x08, 1, 0, 8), 8).data,
+  EXPECT_EQ(Out(kArrayDisk, Vendor(RSCC_OPCODE_OUT, RSCC_SUB_SET_SNAP_SPACE, 1, 0, 8),
+                {0, 0, 0, 0x80, 0, 0, 0, 0})
+                .result.scsi_status,
+            0);
+  EXPECT_EQ(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_SNAP_SPACE, 1, 0, 8), 8).data,
             (std::vector<std::uint8_t>{0, 0, 0, 0x80, 0, 0, 0, 0}));
-  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x09, 1, 0, 4), 4).data,
+  EXPECT_EQ(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_AVAIL_SNAPS, 1, 0, 4), 4).data,
             (std::vector<std::uint8_t>{2, 0, 0, 0}));
 }
 
 TEST_F(EmulatedHostTest, TasksFinishAfterTheirPollsAndTheirTime) {
   Change([](EmulatorState& state) { state.FindArray(kSystemId)->timing = {2, 500, 0}; });
-  const Sent sync = In(kArrayDisk, Vendor(0x9A, 0x0A, 1, 4, 4), 4);
+  const Sent sync = In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_SYNC_CACHE, 1, 4, 4), 4);
   ASSERT_EQ(sync.data.size(), 4u);
   const std::uint32_t task = Le32(sync.data, 0);
-  const auto poll = [&] { return Le32(In(kArrayDisk, Vendor(0x9A, 0x0B, task, 0, 4), 4).data, 0); };
+  const auto poll = [&] {
+    return Le32(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_TASK_DONE, task, 0, 4), 4).data, 0);
+  };
   EXPECT_EQ(poll(), task);  // running: the task id comes back
   EXPECT_EQ(poll(), task);
   EXPECT_EQ(poll(), task);  // polls used up, but its time has not passed
@@ -233,40 +243,56 @@ TEST_F(EmulatedHostTest, TasksFinishAfterTheirPollsAndTheirTime) {
 TEST_F(EmulatedHostTest, SnapshotIsTakenExportedAttachedReplicatedAndDeleted) {
   Change([](EmulatorState& state) { state.FindArray(kSystemId)->timing.replication_checks = 1; });
   const auto [tag, task] = TakeSnapshot(1);
-  EXPECT_EQ(Le32(In(kArrayDisk, Vendor(0x9A, 0x0B, task, 0, 4), 4).data, 0), 0u);
+  EXPECT_EQ(Le32(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_TASK_DONE, task, 0, 4), 4).data, 0),
+            0u);
 
-  const Sent exported = In(kArrayDisk, Vendor(0x9A, 0x07, tag, 1, 4), 4);
+  const Sent exported = In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, tag, 1, 4), 4);
   ASSERT_EQ(exported.data.size(), 4u);
   const std::uint32_t snapshot_lun = Le32(exported.data, 0);
-  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x07, tag, 1, 4), 4).data, exported.data);  // once
+  EXPECT_EQ(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, tag, 1, 4), 4).data,
+            exported.data);  // once
 
   std::string path;
   EXPECT_EQ(FindDisk(host_, 0, {0, 0, 1}, path), kHostErrorFileNotFound);  // not visible yet
-  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9D, 0x86, snapshot_lun, 0, 0), {}).result.scsi_status, 0);
+  EXPECT_EQ(
+      Out(kArrayDisk, Vendor(RSCC_OPCODE_ACT, RSCC_SUB_ATTACH_ADDRESS, snapshot_lun, 0, 0), {})
+          .result.scsi_status,
+      0);
   ASSERT_EQ(FindDisk(host_, 0, {0, 0, 1}, path), 0u);
-  const std::uint8_t identification[6] = {0x12, 0x01, 0x83, 0x00, 0xFF, 0x00};
+  const std::uint8_t identification[6] = {
+      scsi::kOpcodeInquiry, scsi::kInquiryEvpd, scsi::kVpdDeviceIdentification, 0x00, 0xFF, 0x00};
   const Sent id = In(path, identification, 255);
   ASSERT_EQ(id.data.size(), 32u);
   EXPECT_EQ(id.data[31], snapshot_lun);  // the snapshot LUN answers with its own id
 
-  const Sent not_ready = Out(kArrayDisk, Vendor(0x9B, 0x8A, tag, 1, 0), {});
-  EXPECT_EQ(not_ready.result.scsi_status, 2);
-  EXPECT_EQ(not_ready.sense_key(), 0x02);
-  EXPECT_EQ(not_ready.asc_ascq(), 0x0403);
-  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x8A, tag, 1, 0), {}).result.scsi_status, 0);
-  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x8B, tag, 1, 0), {}).result.scsi_status, 0);
+  const Sent not_ready =
+      Out(kArrayDisk, Vendor(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_CHECK, tag, 1, 0), {});
+  EXPECT_EQ(not_ready.result.scsi_status, scsi::kScsiStatusCheckCondition);
+  EXPECT_EQ(not_ready.sense(), scsi::kNotReadyManualIntervention);
+  EXPECT_EQ(Out(kArrayDisk, Vendor(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_CHECK, tag, 1, 0), {})
+                .result.scsi_status,
+            0);
+  EXPECT_EQ(Out(kArrayDisk, Vendor(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_DELETE, tag, 1, 0), {})
+                .result.scsi_status,
+            0);
   // The replication takes the array's time (a minute by default): until it
   // ends the snapshot can still be exported and reached.
   now_ms_ += 59999;
-  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x07, tag, 1, 4), 4).data, exported.data);
+  EXPECT_EQ(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, tag, 1, 4), 4).data,
+            exported.data);
   EXPECT_EQ(FindDisk(host_, 0, {0, 0, 1}, path), 0u);
-  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x8B, tag, 1, 0), {}).result.scsi_status, 0);  // again
+  EXPECT_EQ(Out(kArrayDisk, Vendor(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_DELETE, tag, 1, 0), {})
+                .result.scsi_status,
+            0);  // again
   now_ms_ += 1;
   EXPECT_EQ(FindDisk(host_, 0, {0, 0, 1}, path), kHostErrorFileNotFound);  // gone with it
-  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x07, tag, 1, 4), 4).sense_key(), 0x05);
+  EXPECT_EQ(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, tag, 1, 4), 4).sense().key,
+            scsi::kSenseKeyIllegalRequest);
 
   const auto second = TakeSnapshot(2);
-  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x06, second.first, 1, 0), {}).result.scsi_status, 0);
+  EXPECT_EQ(Out(kArrayDisk, Vendor(RSCC_OPCODE_OUT, RSCC_SUB_DELETE, second.first, 1, 0), {})
+                .result.scsi_status,
+            0);
   const EmulatorState state = emulator_.Snapshot();
   EXPECT_TRUE(state.arrays[0].snapshots.empty());
   EXPECT_EQ(state.arrays[0].luns[0].avail_snaps, 2u);  // given back by both deletions
@@ -280,86 +306,98 @@ TEST_F(EmulatedHostTest, RefusedRequestsCarryTheirSenseCodes) {
     Cdb cdb;
     bool data_in;
     std::vector<std::uint8_t> data;  // data-out bytes, or the data-in length as its size
-    std::uint8_t sense_key;
-    std::uint16_t asc_ascq;
+    scsi::SenseCode sense;
   };
   std::vector<std::uint8_t> no_nul = TakeRequest(1, std::string(64, 'x'));
-  Cdb stray_bytes = Vendor(0x9A, 0x04, 0, 0, 8);
+  Cdb stray_bytes = Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_SYSTEM_ID, 0, 0, 8);
   stray_bytes[15] = 1;
   const Case cases[] = {
-      {"unknown opcode", kArrayDisk, Vendor(0x9C, 0x01, 0, 0, 0), false, {}, 0x05, 0x2000},
-      {"unknown sub-command", kArrayDisk, Vendor(0x9A, 0x03, 0, 0, 8), true,
-       std::vector<std::uint8_t>(8), 0x05, 0x2000},
-      {"vendor command to a foreign disk", kForeignDisk, Vendor(0x9A, 0x04, 0, 0, 8), true,
-       std::vector<std::uint8_t>(8), 0x05, 0x2000},
-      {"replication on a plain array",
-       kPlainDisk,
-       Vendor(0x9B, 0x8A, 1, 1, 0),
+      {"unknown opcode",
+       kArrayDisk,
+       Vendor(0x9C, 0x01, 0, 0, 0),
        false,
        {},
-       0x05,
-       0x2000},
-      {"unknown property class", kArrayDisk, Vendor(0x9A, 0x01, 1, 5, 4096), true,
-       std::vector<std::uint8_t>(4096), 0x05, 0x2400},
-      {"unknown LUN", kArrayDisk, Vendor(0x9A, 0x01, 9, 4, 4096), true,
-       std::vector<std::uint8_t>(4096), 0x05, 0x2400},
-      {"system id of 7 bytes", kArrayDisk, Vendor(0x9A, 0x04, 0, 0, 7), true,
-       std::vector<std::uint8_t>(7), 0x05, 0x2400},
-      {"cache sync without its 4", kArrayDisk, Vendor(0x9A, 0x0A, 1, 0, 4), true,
-       std::vector<std::uint8_t>(4), 0x05, 0x2400},
-      {"stray CDB byte 15", kArrayDisk, stray_bytes, true, std::vector<std::uint8_t>(8), 0x05,
-       0x2400},
-      {"take request of 67 bytes", kArrayDisk, Vendor(0x9B, 0x81, 1, 3, 67), false,
-       std::vector<std::uint8_t>(67), 0x05, 0x2400},
-      {"take reply never requested", kArrayDisk, Vendor(0x9A, 0x02, 77, 3, 8), true,
-       std::vector<std::uint8_t>(8), 0x05, 0x2400},
-      {"export of an unknown snapshot", kArrayDisk, Vendor(0x9A, 0x07, 5, 1, 4), true,
-       std::vector<std::uint8_t>(4), 0x05, 0x2400},
-      {"take of an unknown LUN", kArrayDisk, Vendor(0x9B, 0x81, 1, 3, 68), false,
-       TakeRequest(9, ""), 0x05, 0x2600},
-      {"take name without its NUL", kArrayDisk, Vendor(0x9B, 0x81, 1, 3, 68), false, no_nul, 0x05,
-       0x2600},
+       scsi::kInvalidCommandOperationCode},
+      {"unknown sub-command", kArrayDisk, Vendor(0x9A, 0x03, 0, 0, 8), true,
+       std::vector<std::uint8_t>(8), scsi::kInvalidCommandOperationCode},
+      {"vendor command to a foreign disk", kForeignDisk,
+       Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_SYSTEM_ID, 0, 0, 8), true, std::vector<std::uint8_t>(8),
+       scsi::kInvalidCommandOperationCode},
+      {"replication on a plain array",
+       kPlainDisk,
+       Vendor(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_CHECK, 1, 1, 0),
+       false,
+       {},
+       scsi::kInvalidCommandOperationCode},
+      {"unknown property class", kArrayDisk,
+       Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 1, 5, 4096), true,
+       std::vector<std::uint8_t>(4096), scsi::kInvalidFieldInCdb},
+      {"unknown LUN", kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 9, 4, 4096), true,
+       std::vector<std::uint8_t>(4096), scsi::kInvalidFieldInCdb},
+      {"system id of 7 bytes", kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_SYSTEM_ID, 0, 0, 7),
+       true, std::vector<std::uint8_t>(7), scsi::kInvalidFieldInCdb},
+      {"cache sync without its 4", kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_SYNC_CACHE, 1, 0, 4),
+       true, std::vector<std::uint8_t>(4), scsi::kInvalidFieldInCdb},
+      {"stray CDB byte 15", kArrayDisk, stray_bytes, true, std::vector<std::uint8_t>(8),
+       scsi::kInvalidFieldInCdb},
+      {"take request of 67 bytes", kArrayDisk,
+       Vendor(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 1, 3, 67), false,
+       std::vector<std::uint8_t>(67), scsi::kInvalidFieldInCdb},
+      {"take reply never requested", kArrayDisk,
+       Vendor(RSCC_OPCODE_IN, RSCC_SUB_TAKE_REPLY, 77, 3, 8), true, std::vector<std::uint8_t>(8),
+       scsi::kInvalidFieldInCdb},
+      {"export of an unknown snapshot", kArrayDisk,
+       Vendor(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, 5, 1, 4), true, std::vector<std::uint8_t>(4),
+       scsi::kInvalidFieldInCdb},
+      {"take of an unknown LUN", kArrayDisk,
+       Vendor(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 1, 3, 68), false, TakeRequest(9, ""),
+       scsi::kInvalidFieldInParameterList},
+      {"take name without its NUL", kArrayDisk,
+       Vendor(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 1, 3, 68), false, no_nul,
+       scsi::kInvalidFieldInParameterList},
       {"snapshot space beyond the volume group",
        kArrayDisk,
-       Vendor(0x9B, 0x82, 1, 0, 8),
+       Vendor(RSCC_OPCODE_OUT, RSCC_SUB_SET_SNAP_SPACE, 1, 0, 8),
        false,
        {0, 0, 0, 0, 0x10, 0, 0, 0},
-       0x05,
-       0x2602},
-      {"no snapshot left", kArrayDisk, Vendor(0x9B, 0x81, 1, 3, 68), false, TakeRequest(1, ""),
-       0x0B, 0x5503},
+       scsi::kParameterValueInvalid},
+      {"no snapshot left", kArrayDisk, Vendor(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 1, 3, 68),
+       false, TakeRequest(1, ""), scsi::kInsufficientResources},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Sent sent = c.data_in ? In(c.disk, c.cdb, c.data.size()) : Out(c.disk, c.cdb, c.data);
     ASSERT_EQ(sent.host_error, 0u);
-    EXPECT_EQ(sent.result.scsi_status, 0x02);
-    EXPECT_EQ(sent.result.sense[0], 0x70);
-    EXPECT_EQ(sent.sense_key(), c.sense_key);
-    EXPECT_EQ(sent.asc_ascq(), c.asc_ascq);
+    EXPECT_EQ(sent.result.scsi_status, scsi::kScsiStatusCheckCondition);
+    EXPECT_EQ(sent.result.sense[0], scsi::kSenseFixedCurrent);
+    EXPECT_EQ(sent.sense(), c.sense);
   }
-  const std::uint8_t bad_page[6] = {0x12, 0x01, 0x99, 0x00, 0xFF, 0x00};
-  EXPECT_EQ(In(kArrayDisk, bad_page, 255).asc_ascq(), 0x2400);
-  EXPECT_EQ(In("\\\\.\\physicaldrive9", Vendor(0x9A, 0x04, 0, 0, 8), 8).host_error,
+  const std::uint8_t bad_page[6] = {
+      scsi::kOpcodeInquiry, scsi::kInquiryEvpd, 0x99, 0x00, 0xFF, 0x00};
+  const scsi::SenseCode bad_page_sense = In(kArrayDisk, bad_page, 255).sense();
+  EXPECT_EQ(bad_page_sense.asc, scsi::kInvalidFieldInCdb.asc);
+  EXPECT_EQ(bad_page_sense.ascq, scsi::kInvalidFieldInCdb.ascq);
+  EXPECT_EQ(In("\\\\.\\physicaldrive9", Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_SYSTEM_ID, 0, 0, 8), 8)
+                .host_error,
             kHostErrorFileNotFound);
 }
 
 TEST_F(EmulatedHostTest, EachKindOfFaultIsInjected) {
   using Kind = emulator::Fault::Kind;
-  const Cdb system_id = Vendor(0x9A, 0x04, 0, 0, 8);
+  const Cdb system_id = Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_SYSTEM_ID, 0, 0, 8);
   auto fault = [](Kind kind, std::int32_t count) {
     emulator::Fault f;
     f.kind = kind;
-    f.opcode = 0x9A;
-    f.sub = 0x04;
+    f.opcode = RSCC_OPCODE_IN;
+    f.sub = RSCC_SUB_GET_SYSTEM_ID;
     f.remaining = count;
     return f;
   };
 
   emulator::Fault busy = fault(Kind::kStatus, 1);
-  busy.status = 0x08;
+  busy.status = scsi::kScsiStatusBusy;
   AddFault(busy);
-  EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x08);
+  EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, scsi::kScsiStatusBusy);
   EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x00);  // used up
 
   emulator::Fault attention = fault(Kind::kUnitAttention, 2);
@@ -368,13 +406,14 @@ TEST_F(EmulatedHostTest, EachKindOfFaultIsInjected) {
   EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x00);  // skipped
   for (int i = 0; i < 2; ++i) {
     const Sent sent = In(kArrayDisk, system_id, 8);
-    EXPECT_EQ(sent.sense_key(), 0x06);
-    EXPECT_EQ(sent.asc_ascq(), 0x3F0E);
+    EXPECT_EQ(sent.sense(), scsi::kReportedLunsDataChanged);
   }
   EXPECT_EQ(In(kArrayDisk, system_id, 8).result.scsi_status, 0x00);
 
   AddFault(fault(Kind::kNotReady, 1));
-  EXPECT_EQ(In(kArrayDisk, system_id, 8).asc_ascq(), 0x0403);
+  const scsi::SenseCode not_ready = In(kArrayDisk, system_id, 8).sense();
+  EXPECT_EQ(not_ready.asc, scsi::kNotReadyManualIntervention.asc);
+  EXPECT_EQ(not_ready.ascq, scsi::kNotReadyManualIntervention.ascq);
 
   emulator::Fault shorter = fault(Kind::kReplyLength, 1);
   shorter.length = 7;
@@ -382,9 +421,10 @@ TEST_F(EmulatedHostTest, EachKindOfFaultIsInjected) {
   EXPECT_EQ(In(kArrayDisk, system_id, 8).data.size(), 7u);
   emulator::Fault longer = fault(Kind::kReplyLength, 1);
   longer.length = 93;
-  longer.sub = 0x01;
+  longer.sub = RSCC_SUB_GET_PROPERTY;
   AddFault(longer);
-  const Sent padded = In(kArrayDisk, Vendor(0x9A, 0x01, 1, 4, 4096), 4096);
+  const Sent padded =
+      In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 1, 4, 4096), 4096);
   ASSERT_EQ(padded.data.size(), 93u);
   EXPECT_EQ(padded.data[92], 0xEE);
 
@@ -410,7 +450,7 @@ TEST_F(EmulatedHostTest, CommandLogHoldsTheExactBytesReceived) {
   TakeSnapshot(7);
   const auto log = emulator_.CommandLog();
   ASSERT_EQ(log.size(), 2u);
-  const Cdb take = Vendor(0x9B, 0x81, 7, 3, 68);
+  const Cdb take = Vendor(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 7, 3, 68);
   EXPECT_EQ(log[0].cdb, std::vector<std::uint8_t>(take.begin(), take.end()));
   EXPECT_FALSE(log[0].data_in);
   EXPECT_EQ(log[0].data_out, TakeRequest(1, "nightly"));
@@ -420,9 +460,12 @@ TEST_F(EmulatedHostTest, CommandLogHoldsTheExactBytesReceived) {
 }
 
 TEST_F(EmulatedHostTest, CommandsThatChangeNothingNeverRewriteTheState) {
-  const Sent sync = In(kArrayDisk, Vendor(0x9A, 0x0A, 1, 4, 4), 4);
+  const Sent sync = In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_SYNC_CACHE, 1, 4, 4), 4);
   const std::uint32_t finished_task = Le32(sync.data, 0);
-  ASSERT_EQ(Le32(In(kArrayDisk, Vendor(0x9A, 0x0B, finished_task, 0, 4), 4).data, 0), 0u);
+  ASSERT_EQ(
+      Le32(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_TASK_DONE, finished_task, 0, 4), 4).data,
+           0),
+      0u);
   const auto file = root_.path() / "array.json";
   const auto identity = [&] {
     struct stat status {};
@@ -464,8 +507,10 @@ TEST_F(EmulatedHostTest, CommandsThatChangeNothingNeverRewriteTheState) {
 
   // A task's countdown is a change, and another process sees it.
   Change([](EmulatorState& state) { state.FindArray(kSystemId)->timing.task_polls = 2; });
-  const std::uint32_t task = Le32(In(kArrayDisk, Vendor(0x9A, 0x0A, 1, 4, 4), 4).data, 0);
-  EXPECT_EQ(Le32(In(kArrayDisk, Vendor(0x9A, 0x0B, task, 0, 4), 4).data, 0), task);
+  const std::uint32_t task =
+      Le32(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_SYNC_CACHE, 1, 4, 4), 4).data, 0);
+  EXPECT_EQ(Le32(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_TASK_DONE, task, 0, 4), 4).data, 0),
+            task);
   emulator::ArrayEmulator other(emulator::MakeFileStore(root_.path()));
   EXPECT_EQ(other.Snapshot().arrays[0].FindTask(task)->polls_left, 1u);
 }
@@ -477,7 +522,8 @@ TEST_F(EmulatedHostTest, DamagedStateFileIsReportedAndKept) {
       file, std::span(reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size()));
 
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(In(kArrayDisk, Vendor(0x9A, 0x04, 0, 0, 8), 8).host_error, kHostErrorIoDevice);
+  EXPECT_EQ(In(kArrayDisk, Vendor(RSCC_OPCODE_IN, RSCC_SUB_GET_SYSTEM_ID, 0, 0, 8), 8).host_error,
+            kHostErrorIoDevice);
   const std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(errors.find(file.string() + " does not parse"), std::string::npos) << errors;
   EXPECT_THROW(Change([](EmulatorState&) {}), emulator::EmulatorStateError);
@@ -494,9 +540,9 @@ TEST_F(EmulatedHostTest, TwoProcessesSeeEachOthersSnapshots) {
     EmulatedScsiHost host;
     std::vector<std::uint8_t> reply(8);
     PassThroughResult result;
-    const auto first = Vendor(0x9B, 0x81, 1, 3, 68);
+    const auto first = Vendor(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 1, 3, 68);
     auto request = TakeRequest(1, "from-child");
-    const auto second = Vendor(0x9A, 0x02, 1, 3, 8);
+    const auto second = Vendor(RSCC_OPCODE_IN, RSCC_SUB_TAKE_REPLY, 1, 3, 8);
     const bool ok =
         host.PassThrough(kArrayDisk, {}, {first, DataDirection::kOut, request}, result) == 0 &&
         result.scsi_status == 0 &&
@@ -511,7 +557,9 @@ TEST_F(EmulatedHostTest, TwoProcessesSeeEachOthersSnapshots) {
   const auto snapshots = emulator_.Snapshot().arrays[0].snapshots;
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(snapshots[0].name, "from-child");
-  EXPECT_EQ(Out(kArrayDisk, Vendor(0x9B, 0x06, snapshots[0].tag, 1, 0), {}).result.scsi_status, 0);
+  EXPECT_EQ(Out(kArrayDisk, Vendor(RSCC_OPCODE_OUT, RSCC_SUB_DELETE, snapshots[0].tag, 1, 0), {})
+                .result.scsi_status,
+            0);
 
   const pid_t checker = ::fork();
   if (checker == 0) {

@@ -33,10 +33,10 @@ FaultEffects TakeFaults(std::vector<Fault>& faults, std::span<const std::uint8_t
         effects.answer = CommandOutput{fault.status, fault.sense, {}};
         break;
       case Fault::Kind::kUnitAttention:
-        effects.answer = CheckCondition(sense_key::kUnitAttention, 0x3F, 0x0E);
+        effects.answer = CheckCondition(scsi::kReportedLunsDataChanged);
         break;
       case Fault::Kind::kNotReady:
-        effects.answer = CheckCondition(sense_key::kNotReady, 0x04, 0x03);
+        effects.answer = CheckCondition(scsi::kNotReadyManualIntervention);
         break;
       case Fault::Kind::kHostError:
         effects.host_error = fault.host_error;

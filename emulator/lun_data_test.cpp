@@ -16,6 +16,7 @@
 #include "base/byte_order.h"
 #include "emulator/emulated_host.h"
 #include "emulator/world_setup.h"
+#include "protocol/rscc_wire.h"
 #include "testing/scoped_state_root.h"
 
 namespace vosk::emulator {
@@ -85,8 +86,11 @@ class LunDataTest : public ::testing::Test {
     std::vector<std::uint8_t> request(68, 0);
     request[0] = kLun;
     std::vector<std::uint8_t> reply(8);
-    EXPECT_EQ(Send(Vendor(0x9B, 0x81, 1, 3, 68), DataDirection::kOut, request), 0u);
-    EXPECT_EQ(Send(Vendor(0x9A, 0x02, 1, 3, 8), DataDirection::kIn, reply), 0u);
+    EXPECT_EQ(Send(Vendor(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 1, 3, 68), DataDirection::kOut,
+                   request),
+              0u);
+    EXPECT_EQ(Send(Vendor(RSCC_OPCODE_IN, RSCC_SUB_TAKE_REPLY, 1, 3, 8), DataDirection::kIn, reply),
+              0u);
     return ReadLe32(reply.data());
   }
 
@@ -105,10 +109,14 @@ class LunDataTest : public ::testing::Test {
   // Exports and attaches the snapshot; returns the disk the host sees it as.
   HostPath ExportAndAttach(std::uint32_t tag) {
     std::vector<std::uint8_t> exported(4);
-    EXPECT_EQ(Send(Vendor(0x9A, 0x07, tag, kLun, 4), DataDirection::kIn, exported), 0u);
+    EXPECT_EQ(
+        Send(Vendor(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, tag, kLun, 4), DataDirection::kIn, exported),
+        0u);
     const std::uint32_t lun = ReadLe32(exported.data());
     std::vector<std::uint8_t> none;
-    EXPECT_EQ(Send(Vendor(0x9D, 0x86, lun, 0, 0), DataDirection::kOut, none), 0u);
+    EXPECT_EQ(Send(Vendor(RSCC_OPCODE_ACT, RSCC_SUB_ATTACH_ADDRESS, lun, 0, 0), DataDirection::kOut,
+                   none),
+              0u);
     const EmulatorState state = emulator_.Snapshot();
     for (const HostPath& path : state.paths) {
       if (!path.foreign && path.lun_id == lun) return path;
@@ -227,7 +235,9 @@ TEST_F(LunDataTest, AFailedCopyLeavesNeitherSnapshotNorData) {
   PassThroughResult result;
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(host_.PassThrough(kLunDisk, {},
-                              {Vendor(0x9B, 0x81, 1, 3, 68), DataDirection::kOut, request}, result),
+                              {Vendor(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 1, 3, 68),
+                               DataDirection::kOut, request},
+                              result),
             scsi::kHostErrorIoDevice);
   const std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(errors.find("cannot copy " + fifo.string() +

@@ -194,7 +194,7 @@ void List() {
                 " \"%s\" flags 0x%08X%s (task polls %u, task ms %u, "
                 "replication checks %u, replication ms %u)\n",
                 array.system_id, array.name.c_str(), array.flags,
-                (array.flags & kReplicationFlag) ? " VReplica" : "", array.timing.task_polls,
+                (array.flags & RSCC_FLAG_REPLICATION) ? " VReplica" : "", array.timing.task_polls,
                 array.timing.task_ms, array.timing.replication_checks, array.timing.replication_ms);
     for (const VolumeGroup& group : array.volume_groups) {
       std::printf("  volume group %u: %u MiB\n", group.id, group.size_mib);

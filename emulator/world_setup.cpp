@@ -63,7 +63,7 @@ void AddArray(EmulatorState& state, const ArrayDefinition& definition) {
   Array array;
   array.system_id = definition.system_id;
   array.name = definition.name;
-  array.flags = definition.replication ? kReplicationFlag : 0;
+  array.flags = definition.replication ? RSCC_FLAG_REPLICATION : 0;
   array.timing = definition.timing;
   state.arrays.push_back(std::move(array));
 }

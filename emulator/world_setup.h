@@ -31,7 +31,7 @@ struct LunDefinition {
   std::optional<std::uint32_t> id;  // default: the array's next id
   std::uint32_t volume_group = 0;
   std::uint32_t size_mib = 1024;
-  std::uint32_t type = kSupportedLunType;
+  std::uint32_t type = RSCC_LUN_TYPE_SUPPORTED;
   std::optional<std::string> vd_name;  // default: "vd<id>"
   std::optional<std::uint64_t> wwn;    // default: derived from system id and LUN id
   std::uint64_t snap_space = 0;

@@ -64,9 +64,14 @@ void DriveExisting(rscc_link link, const vosk::emulator::Array& array) {
 }
 
 void Inquire(vosk::scsi::ScsiHost& host, std::uint32_t disk) {
-  const std::uint8_t pages[][2] = {{0, 0}, {1, 0x00}, {1, 0x80}, {1, 0x83}, {1, 0x42}};
+  using namespace vosk::scsi;
+  const std::uint8_t pages[][2] = {{0, 0},
+                                   {kInquiryEvpd, kVpdSupportedPages},
+                                   {kInquiryEvpd, kVpdUnitSerialNumber},
+                                   {kInquiryEvpd, kVpdDeviceIdentification},
+                                   {kInquiryEvpd, 0x42}};
   for (const auto& page : pages) {
-    const std::uint8_t cdb[6] = {0x12, page[0], page[1], 0, 255, 0};
+    const std::uint8_t cdb[kInquiryCdbSize] = {kOpcodeInquiry, page[0], page[1], 0, 255, 0};
     std::uint8_t reply[255];
     vosk::scsi::PassThroughResult result;
     (void)host.PassThrough(vosk::emulator::DiskPath(disk), {},

@@ -158,7 +158,7 @@ TEST_F(CreateTest, AVReplicaTaskOnAnArrayWithoutReplicationShowsTheReplicationBo
   EXPECT_TRUE(front_.boxes.empty());
 
   emulator::CurrentArrayEmulator().Transact([](emulator::EmulatorState& state) {
-    state.FindArray(vss::kArray)->flags &= ~emulator::kReplicationFlag;
+    state.FindArray(vss::kArray)->flags &= ~RSCC_FLAG_REPLICATION;
     return true;
   });
   VssClient refused;

@@ -335,7 +335,7 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
 
 TEST_F(RequestorTest, AVReplicaSetOnAnArrayWithoutReplicationIsRefused) {
   emulator::CurrentArrayEmulator().Transact([](emulator::EmulatorState& state) {
-    state.FindArray(kArray)->flags &= ~emulator::kReplicationFlag;
+    state.FindArray(kArray)->flags &= ~RSCC_FLAG_REPLICATION;
     return true;
   });
   auto backup = Initialized(LONG{VSS_CTX_APP_ROLLBACK} | LONG{VSS_VOLSNAP_ATTR_PLEX});

@@ -14,6 +14,7 @@
 #include "emulator/emulated_host.h"
 #include "emulator/host_disk_source.h"
 #include "emulator/world_setup.h"
+#include "protocol/rscc_wire.h"
 #include "testing/lock_held_elsewhere.h"
 #include "testing/scoped_state_root.h"
 #include "unique_hkey.h"
@@ -224,14 +225,15 @@ TEST_F(SnapshotSetTest, AVetoAtEachStepAbortsTheSet) {
        VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED, "BeginPrepareSnapshot", 0},
       {"the second take refused",
        [&] {
-         AddFault(0x9B, 0x81);
+         AddFault(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST);
          World([](auto& s) { s.faults[0].skip = 1; });
        },
        VSS_E_PROVIDER_VETO, "CommitSnapshots", 0},
-      {"an export refused", [&] { AddFault(0x9A, 0x07); }, VSS_E_PROVIDER_VETO, "GetTargetLuns", 2},
+      {"an export refused", [&] { AddFault(RSCC_OPCODE_IN, RSCC_SUB_EXPORT); }, VSS_E_PROVIDER_VETO,
+       "GetTargetLuns", 2},
       // Exported snapshots go back to the provider, which deletes them.
-      {"an attachment refused", [&] { AddFault(0x9D, 0x86); }, VSS_E_PROVIDER_VETO, "LocateLuns",
-       0},
+      {"an attachment refused", [&] { AddFault(RSCC_OPCODE_ACT, RSCC_SUB_ATTACH_ADDRESS); },
+       VSS_E_PROVIDER_VETO, "LocateLuns", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,7 +281,8 @@ TEST_F(SnapshotSetTest, ForeignAndUnreadableDisksAreNotSupported) {
 }
 
 TEST_F(SnapshotSetTest, ASnapshotThatNeverArrivesIsReportedAndDeleted) {
-  AddFault(0x9D, 0x86, 0x00);  // the array says GOOD but attaches nothing
+  AddFault(RSCC_OPCODE_ACT, RSCC_SUB_ATTACH_ADDRESS,
+           0x00);  // the array says GOOD but attaches nothing
   const SetResult result = service_->CreateSnapshotSet({kDisk0, kDisk1}, VSS_CTX_APP_ROLLBACK);
   EXPECT_EQ(result.result, VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED);
   EXPECT_FALSE(result.complete());
@@ -380,8 +383,8 @@ TEST_F(SnapshotSetTest, ADeletionKilledMidwayKeepsItsRecord) {
     const SetResult result = service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK);
     emulator::Fault slow;
     slow.kind = emulator::Fault::Kind::kLatency;
-    slow.opcode = 0x9B;
-    slow.sub = 0x06;  // the snapshot delete
+    slow.opcode = RSCC_OPCODE_OUT;
+    slow.sub = RSCC_SUB_DELETE;  // the snapshot delete
     slow.latency_ms = 10000;
     World([&](emulator::EmulatorState& state) { state.faults.push_back(slow); });
     const char byte = result.result == S_OK ? 1 : 0;

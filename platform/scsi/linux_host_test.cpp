@@ -97,7 +97,7 @@ TEST_F(LinuxHostTest, DisksAreNumberedByTheirKernelNames) {
 }
 
 TEST_F(LinuxHostTest, PassThroughToAMissingDeviceIsAHostError) {
-  std::uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
+  std::uint8_t cdb[kInquiryCdbSize] = {kOpcodeInquiry, 0, 0, 0, kStandardInquirySize, 0};
   std::uint8_t reply[36];
   PassThroughResult result;
   EXPECT_EQ(host_.PassThrough((root_.path() / "no-such-disk").string(), {},

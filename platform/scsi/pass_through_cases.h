@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "protocol/sense.h"
 #include "scsi/pass_through_request.h"
 
 namespace vosk::scsi {
@@ -60,14 +61,13 @@ inline Bytes Concat(Bytes head, const Bytes& tail) {
 }
 
 inline const std::vector<PassThroughCase>& PassThroughCases() {
-  const Bytes inquiry = {0x12, 0x00, 0x00, 0x00, 0x24, 0x00};
+  const Bytes inquiry = {kOpcodeInquiry, 0x00, 0x00, 0x00, kStandardInquirySize, 0x00};
   const Bytes inquiry_reply =
       Concat({0x00, 0x00, 0x05, 0x02, 0x1F, 0x00, 0x00, 0x02}, Filled(28, 'A'));
   const Bytes vendor_out = {0x9B, 0x81, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00};
   const Bytes vendor_in = {0x9C, 0x02, 0x00, 0x00, 0x00, 0x10};
-  // Fixed-format sense: ILLEGAL REQUEST, INVALID FIELD IN CDB.
-  const Bytes illegal_request = {0x70, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00,
-                                 0x00, 0x00, 0x00, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const auto sense = FixedSense(kInvalidFieldInCdb);
+  const Bytes illegal_request(sense.begin(), sense.end());
   constexpr auto kFullOut = static_cast<std::uint32_t>(kDataOutBufferSize);
   constexpr auto kBeyondOut = static_cast<std::uint32_t>(kDataOutBufferSize + 1);
   static const std::vector<PassThroughCase> cases = {
@@ -129,7 +129,7 @@ inline const std::vector<PassThroughCase>& PassThroughCases() {
        .transferred = 5,
        .data_back = Concat(Filled(5, 0x10), Bytes(31, kUntouched))},
       {.name = "count reported beyond the data-in buffer",
-       .cdb = {0x12, 0x00, 0x00, 0x00, 0x08, 0x00},
+       .cdb = {kOpcodeInquiry, 0x00, 0x00, 0x00, 0x08, 0x00},
        .data_in_length = 8,
        .wire_direction = WireDirection::kIn,
        .answer = {.data_in = Filled(8, 0x20), .reported_count = 12},

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/scsi_standard.h"
+
 namespace vosk::scsi {
 
 // Host error numbers the non-Windows backends use, with their Windows values.
@@ -58,13 +60,9 @@ struct PassThroughRequest {
 
 inline constexpr std::size_t kSenseBytes = 32;
 
-// The SCSI status codes (SAM) the system tells apart.
-inline constexpr std::uint8_t kScsiStatusGood = 0x00;
-inline constexpr std::uint8_t kScsiStatusCheckCondition = 0x02;
-inline constexpr std::uint8_t kScsiStatusTaskAborted = 0x40;
-
-// The outcome of a command the host delivered: the device's SCSI status, the
-// sense bytes it returned (zeros when none), and the bytes transferred.
+// The outcome of a command the host delivered: the device's SCSI status
+// (protocol/scsi_standard.h), the sense bytes it returned (zeros when
+// none), and the bytes transferred.
 struct PassThroughResult {
   std::uint8_t scsi_status = 0;
   std::array<std::uint8_t, kSenseBytes> sense{};

@@ -7,29 +7,17 @@
 #include <new>
 #include <thread>
 
+#include "protocol/scsi_standard.h"
+#include "protocol/sense.h"
+
 namespace vosk::vss {
 namespace {
 
-constexpr std::uint8_t kInquiry = 0x12;
 constexpr std::uint16_t kInquiryRoom = 255;
-constexpr std::size_t kStandardInquiryLength = 36;
-constexpr std::uint8_t kSenseNotReady = 0x02;
-constexpr std::uint8_t kSenseUnitAttention = 0x06;
 constexpr int kInquiryAttempts = 16;
 constexpr auto kNotReadyPause = std::chrono::milliseconds(10);
-// Designator association (byte 1, bits 4 and 5): 0 is the addressed
-// logical unit; the others describe its port or target.
-constexpr std::uint8_t kAssociationMask = 0x30;
 constexpr std::uint8_t kHighestCodeSet = VDSStorageIdCodeSetUtf8;
 constexpr std::uint8_t kHighestDesignatorType = VDSStorageIdTypeScsiNameString;
-
-// The sense key of fixed (0x70/0x71) or descriptor (0x72/0x73) sense data.
-std::uint8_t SenseKey(const std::array<std::uint8_t, scsi::kSenseBytes>& sense) {
-  const std::uint8_t format = sense[0] & 0x7F;
-  if (format == 0x70 || format == 0x71) return sense[2] & 0x0F;
-  if (format == 0x72 || format == 0x73) return sense[1] & 0x0F;
-  return 0;
-}
 
 void* Allocate(std::size_t size) {
   void* block = CoTaskMemAlloc(size == 0 ? 1 : size);
@@ -66,23 +54,28 @@ void AddScsiInterconnect(VDS_LUN_INFORMATION& info, std::uint32_t adapter,
   interconnect->m_pbAddress[2] = address.lun;
 }
 
+// The page length a VPD page's header gives. REQUIRES: the header is there.
+std::size_t PageLength(std::span<const std::uint8_t> data) {
+  return static_cast<std::size_t>(data[scsi::kVpdPageLength]) << 8 | data[scsi::kVpdPageLength + 1];
+}
+
 // The bytes of VPD page `page` after its 4-byte header, checked against
 // the length the header gives.
 bool PageBody(std::span<const std::uint8_t> data, std::uint8_t page,
               std::span<const std::uint8_t>& body, std::string& reason) {
   char name[16];
   std::snprintf(name, sizeof name, "VPD page 0x%02x", page);
-  if (data.size() < 4 || data[1] != page) {
+  if (data.size() < scsi::kVpdHeaderSize || data[scsi::kVpdPageCode] != page) {
     reason = std::string(name) + " is malformed";
     return false;
   }
-  const std::size_t length = static_cast<std::size_t>(data[2]) << 8 | data[3];
-  if (length > data.size() - 4) {
+  const std::size_t length = PageLength(data);
+  if (length > data.size() - scsi::kVpdHeaderSize) {
     reason = std::string(name) + " claims " + std::to_string(length) + " bytes but holds " +
-             std::to_string(data.size() - 4);
+             std::to_string(data.size() - scsi::kVpdHeaderSize);
     return false;
   }
-  body = data.subspan(4, length);
+  body = data.subspan(scsi::kVpdHeaderSize, length);
   return true;
 }
 
@@ -99,12 +92,11 @@ std::uint32_t InquireOnce(scsi::ScsiHost& host, const std::string& path,
                           const scsi::ScsiAddress& address, bool vital, std::uint8_t page,
                           std::uint16_t room, std::vector<std::uint8_t>& data,
                           std::uint8_t& status) {
-  const std::uint8_t cdb[6] = {kInquiry,
-                               static_cast<std::uint8_t>(vital ? 1 : 0),
-                               page,
-                               static_cast<std::uint8_t>(room >> 8),
-                               static_cast<std::uint8_t>(room),
-                               0};
+  std::uint8_t cdb[scsi::kInquiryCdbSize] = {scsi::kOpcodeInquiry};
+  cdb[scsi::kInquiryCdbFlags] = vital ? scsi::kInquiryEvpd : 0;
+  cdb[scsi::kInquiryCdbPage] = page;
+  cdb[scsi::kInquiryCdbAllocation] = static_cast<std::uint8_t>(room >> 8);
+  cdb[scsi::kInquiryCdbAllocation + 1] = static_cast<std::uint8_t>(room);
   for (int attempt = 1;; ++attempt) {
     data.assign(room, 0);
     scsi::PassThroughResult result;
@@ -113,12 +105,12 @@ std::uint32_t InquireOnce(scsi::ScsiHost& host, const std::string& path,
     if (error != 0) return error;
     status = result.scsi_status;
     data.resize(std::min<std::size_t>(result.transferred, room));
-    const std::uint8_t key = SenseKey(result.sense);
+    const std::uint8_t key = scsi::SenseKey(result.sense);
     if (status != scsi::kScsiStatusCheckCondition || attempt == kInquiryAttempts ||
-        (key != kSenseUnitAttention && key != kSenseNotReady)) {
+        (key != scsi::kSenseKeyUnitAttention && key != scsi::kSenseKeyNotReady)) {
       return 0;
     }
-    if (key == kSenseNotReady) std::this_thread::sleep_for(kNotReadyPause);
+    if (key == scsi::kSenseKeyNotReady) std::this_thread::sleep_for(kNotReadyPause);
   }
 }
 
@@ -128,8 +120,10 @@ std::uint32_t InquirePage(scsi::ScsiHost& host, const std::string& path,
                           const scsi::ScsiAddress& address, std::uint8_t page,
                           std::vector<std::uint8_t>& data, std::uint8_t& status) {
   std::uint32_t error = InquireOnce(host, path, address, true, page, kInquiryRoom, data, status);
-  if (error != 0 || status != scsi::kScsiStatusGood || data.size() < 4) return error;
-  const std::size_t whole = 4 + (static_cast<std::size_t>(data[2]) << 8 | data[3]);
+  if (error != 0 || status != scsi::kScsiStatusGood || data.size() < scsi::kVpdHeaderSize) {
+    return error;
+  }
+  const std::size_t whole = scsi::kVpdHeaderSize + PageLength(data);
   if (whole <= data.size() || data.size() < kInquiryRoom) return 0;
   const auto room = static_cast<std::uint16_t>(std::min<std::size_t>(whole, 0xFFFF));
   return InquireOnce(host, path, address, true, page, room, data, status);
@@ -168,25 +162,25 @@ bool SameLun(const VDS_LUN_INFORMATION& a, const VDS_LUN_INFORMATION& b) {
 
 bool ApplyStandardInquiry(std::span<const std::uint8_t> data, VDS_LUN_INFORMATION& info,
                           std::string& reason) {
-  if (data.size() < kStandardInquiryLength) {
+  if (data.size() < scsi::kStandardInquirySize) {
     reason = "standard INQUIRY data of " + std::to_string(data.size()) + " bytes, fewer than 36";
     return false;
   }
   info.m_version = VER_VDS_LUN_INFORMATION;
-  info.m_DeviceType = data[0] & 0x1F;
-  info.m_DeviceTypeModifier = data[1] & 0x7F;
-  info.m_bCommandQueueing = (data[7] & 0x02) != 0;
+  info.m_DeviceType = data[scsi::kInquiryDeviceType] & scsi::kInquiryDeviceTypeMask;
+  info.m_DeviceTypeModifier = data[scsi::kInquiryModifier] & scsi::kInquiryModifierMask;
+  info.m_bCommandQueueing = (data[scsi::kInquiryFlags] & scsi::kInquiryCmdQue) != 0;
   info.m_BusType = VDSBusTypeScsi;
-  info.m_szVendorId = Text(&data[8], 8);
-  info.m_szProductId = Text(&data[16], 16);
-  info.m_szProductRevision = Text(&data[32], 4);
+  info.m_szVendorId = Text(&data[scsi::kInquiryVendor], scsi::kInquiryVendorSize);
+  info.m_szProductId = Text(&data[scsi::kInquiryProduct], scsi::kInquiryProductSize);
+  info.m_szProductRevision = Text(&data[scsi::kInquiryRevision], scsi::kInquiryRevisionSize);
   return true;
 }
 
 bool ApplySerialNumberPage(std::span<const std::uint8_t> data, VDS_LUN_INFORMATION& info,
                            std::string& reason) {
   std::span<const std::uint8_t> body;
-  if (!PageBody(data, 0x80, body, reason)) return false;
+  if (!PageBody(data, scsi::kVpdUnitSerialNumber, body, reason)) return false;
   info.m_szSerialNumber = Text(body.data(), body.size());
   return true;
 }
@@ -194,24 +188,27 @@ bool ApplySerialNumberPage(std::span<const std::uint8_t> data, VDS_LUN_INFORMATI
 bool ApplyDeviceIdentificationPage(std::span<const std::uint8_t> data, VDS_LUN_INFORMATION& info,
                                    std::string& reason) {
   std::span<const std::uint8_t> body;
-  if (!PageBody(data, 0x83, body, reason)) return false;
+  if (!PageBody(data, scsi::kVpdDeviceIdentification, body, reason)) return false;
+  constexpr std::size_t kHeader = scsi::kDesignatorHeaderSize;
   std::vector<std::span<const std::uint8_t>> designators;
   for (std::size_t at = 0; at < body.size();) {
-    if (body.size() - at < 4) {
+    if (body.size() - at < kHeader) {
       reason = "a designator header runs past the end of VPD page 0x83";
       return false;
     }
-    const std::size_t size = body[at + 3];
-    if (size > body.size() - at - 4) {
+    const std::size_t size = body[at + scsi::kDesignatorLength];
+    if (size > body.size() - at - kHeader) {
       reason = "a designator runs past the end of VPD page 0x83";
       return false;
     }
     // Only the logical unit's own designators name it; a type outside the
     // VDS types has no identifier type to carry it, so it is left out.
-    if ((body[at + 1] & kAssociationMask) == 0 && (body[at + 1] & 0x0F) <= kHighestDesignatorType) {
-      designators.push_back(body.subspan(at, 4 + size));
+    const std::uint8_t kind = body[at + scsi::kDesignatorKind];
+    if ((kind & scsi::kDesignatorAssociationMask) == 0 &&
+        (kind & scsi::kDesignatorTypeMask) <= kHighestDesignatorType) {
+      designators.push_back(body.subspan(at, kHeader + size));
     }
-    at += 4 + size;
+    at += kHeader + size;
   }
   auto& ids = info.m_deviceIdDescriptor;
   ids.m_version = 1;
@@ -223,13 +220,15 @@ bool ApplyDeviceIdentificationPage(std::span<const std::uint8_t> data, VDS_LUN_I
   for (std::size_t i = 0; i < designators.size(); ++i) {
     const auto designator = designators[i];
     auto& identifier = ids.m_rgIdentifiers[i];
-    const std::uint8_t code_set = designator[0] & 0x0F;
+    const std::uint8_t code_set =
+        designator[scsi::kDesignatorCodeSet] & scsi::kDesignatorCodeSetMask;
     identifier.m_CodeSet = static_cast<VDS_STORAGE_IDENTIFIER_CODE_SET>(
         code_set <= kHighestCodeSet ? code_set : std::uint8_t{VDSStorageIdCodeSetReserved});
-    identifier.m_Type = static_cast<VDS_STORAGE_IDENTIFIER_TYPE>(designator[1] & 0x0F);
-    identifier.m_cbIdentifier = static_cast<ULONG>(designator.size() - 4);
+    identifier.m_Type = static_cast<VDS_STORAGE_IDENTIFIER_TYPE>(designator[scsi::kDesignatorKind] &
+                                                                 scsi::kDesignatorTypeMask);
+    identifier.m_cbIdentifier = static_cast<ULONG>(designator.size() - kHeader);
     identifier.m_rgbIdentifier = static_cast<BYTE*>(Allocate(identifier.m_cbIdentifier));
-    std::memcpy(identifier.m_rgbIdentifier, designator.data() + 4, identifier.m_cbIdentifier);
+    std::memcpy(identifier.m_rgbIdentifier, designator.data() + kHeader, identifier.m_cbIdentifier);
   }
   return true;
 }
@@ -257,15 +256,17 @@ void Describe(scsi::ScsiHost& host, HostDisk& disk) {
     return;
   }
   bool has_serial = false;
-  if (page(0x00) && data.size() >= 4 && data[1] == 0x00) {
-    const std::size_t pages =
-        std::min<std::size_t>(static_cast<std::size_t>(data[2]) << 8 | data[3], data.size() - 4);
-    has_serial = std::find(data.begin() + 4, data.begin() + 4 + static_cast<std::ptrdiff_t>(pages),
-                           0x80) != data.begin() + 4 + static_cast<std::ptrdiff_t>(pages);
+  if (page(scsi::kVpdSupportedPages) && data.size() >= scsi::kVpdHeaderSize &&
+      data[scsi::kVpdPageCode] == scsi::kVpdSupportedPages) {
+    const auto first = data.begin() + scsi::kVpdHeaderSize;
+    const auto end = first + static_cast<std::ptrdiff_t>(
+                                 std::min(PageLength(data), data.size() - scsi::kVpdHeaderSize));
+    has_serial = std::find(first, end, scsi::kVpdUnitSerialNumber) != end;
   }
-  disk.described =
-      (!has_serial || (page(0x80) && ApplySerialNumberPage(data, info, disk.reason))) &&
-      page(0x83) && ApplyDeviceIdentificationPage(data, info, disk.reason);
+  disk.described = (!has_serial || (page(scsi::kVpdUnitSerialNumber) &&
+                                    ApplySerialNumberPage(data, info, disk.reason))) &&
+                   page(scsi::kVpdDeviceIdentification) &&
+                   ApplyDeviceIdentificationPage(data, info, disk.reason);
   if (!disk.described && disk.reason.empty()) disk.reason = "a VPD page was refused";
   if (disk.described) AddScsiInterconnect(info, disk.adapter, disk.address);
 }

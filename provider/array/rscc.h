@@ -2,7 +2,8 @@
 // SCSI adapters, keeps links to arrays, and carries the array's vendor
 // command set over the host's SCSI pass-through. C-style: free functions
 // over byte layouts built by offset, results as library codes, no
-// exceptions, classes or callbacks.
+// exceptions, classes or callbacks. The command set and the records it
+// carries are protocol/rscc_wire.h.
 //
 // Every routine returns an unsigned 32-bit library code (0 for success, a
 // code below, or a host error number passed through from the SCSI host;
@@ -21,6 +22,7 @@
 #include <cstdint>
 
 #include "base/byte_order.h"
+#include "protocol/rscc_wire.h"
 
 // Library codes.
 inline constexpr std::uint32_t RSCC_OK = 0;
@@ -71,58 +73,8 @@ inline constexpr std::size_t RSCC_ENTRY_SIZE = 288;
 inline constexpr std::size_t RSCC_ENTRY_HEADER = 8;
 inline constexpr std::size_t RSCC_MAX_ENTRIES = 113;
 
-// The property records, as far as the system uses them; every number in
-// them is little-endian, every name NUL-terminated within its field.
-//
-// subsystem_prop, property class 0, exactly 64 bytes:
-//   0   4    not used by the system
-//   4   32   name
-//   36  4    flags; RSCC_FLAG_REPLICATION: the array replicates (VReplica)
-//   40  24   not used by the system
-inline constexpr std::size_t RSCC_SUBSYSTEM_PROP_SIZE = 64;
-inline constexpr std::size_t RSCC_SUBSYSTEM_PROP_NAME = 4;
-inline constexpr std::size_t RSCC_SUBSYSTEM_PROP_NAME_SIZE = 32;
-inline constexpr std::size_t RSCC_SUBSYSTEM_PROP_FLAGS = 36;
-inline constexpr std::uint32_t RSCC_FLAG_REPLICATION = 0x01000000;
-static_assert(RSCC_SUBSYSTEM_PROP_NAME + RSCC_SUBSYSTEM_PROP_NAME_SIZE <=
-              RSCC_SUBSYSTEM_PROP_FLAGS);
-static_assert(RSCC_SUBSYSTEM_PROP_FLAGS + 4 <= RSCC_SUBSYSTEM_PROP_SIZE);
-
-// lun_prop, property class 4, read into 92 bytes:
-//   0   4    vd_id: the virtual disk behind the LUN
-//   4   4    the volume group that holds the LUN
-//   8   32   vd_name: the virtual disk's name
-//   40  8    wwn: the LUN's world wide name
-//   48  4    the LUN's type
-//   52  4    a size in MiB, from which the LUN's snapshot space is sized
-//   56  36   not used by the system
-inline constexpr std::size_t RSCC_LUN_PROP_SIZE = 92;
-inline constexpr std::size_t RSCC_LUN_PROP_VD_ID = 0;
-inline constexpr std::size_t RSCC_LUN_PROP_VOLUME_GROUP = 4;
-inline constexpr std::size_t RSCC_LUN_PROP_VD_NAME = 8;
-inline constexpr std::size_t RSCC_LUN_PROP_VD_NAME_SIZE = 32;
-inline constexpr std::size_t RSCC_LUN_PROP_WWN = 40;
-inline constexpr std::size_t RSCC_LUN_PROP_TYPE = 48;
-inline constexpr std::size_t RSCC_LUN_PROP_SIZE_MIB = 52;
-static_assert(RSCC_LUN_PROP_VD_NAME + RSCC_LUN_PROP_VD_NAME_SIZE == RSCC_LUN_PROP_WWN);
-static_assert(RSCC_LUN_PROP_WWN + 8 == RSCC_LUN_PROP_TYPE);
-static_assert(RSCC_LUN_PROP_SIZE_MIB + 4 + 36 == RSCC_LUN_PROP_SIZE);
-
-// vg_prop, property class 3, read into 116 bytes:
-//   0   108  not used by the system
-//   108 4    a size in MiB that caps the snapshot space of a LUN in the group
-//   112 4    not used by the system
-inline constexpr std::size_t RSCC_VG_PROP_SIZE = 116;
-inline constexpr std::size_t RSCC_VG_PROP_SIZE_MIB = 108;
-static_assert(RSCC_VG_PROP_SIZE_MIB + 4 + 4 == RSCC_VG_PROP_SIZE);
-
-// Property classes of RSCC_get_prop.
-inline constexpr std::uint32_t RSCC_PROP_SUBSYSTEM = 0;
-inline constexpr std::uint32_t RSCC_PROP_VOLUME_GROUP = 3;
-inline constexpr std::uint32_t RSCC_PROP_LUN = 4;
-
 // The longest snapshot name RSCC_take_snapshot sends.
-inline constexpr std::size_t RSCC_MAX_SNAPSHOT_NAME = 63;
+inline constexpr std::size_t RSCC_MAX_SNAPSHOT_NAME = RSCC_TAKE_REQUEST_NAME_SIZE - 1;
 
 typedef void* rscc_list;
 typedef void* rscc_link;

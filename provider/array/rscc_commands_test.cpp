@@ -25,27 +25,33 @@ TEST_F(CommandsTest, EveryCommandSendsItsCdb) {
   Bytes buffer(92);
   std::uint32_t room = 92;
   const Case cases[] = {
-      {"get prop", Row::In(Cdb(0x9A, 0x01, 0x12, 4, 4096), 4096, Bytes(92)),
+      {"get prop",
+       Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 0x12, 4, 4096), 4096, Bytes(92)),
        [&](rscc_link l) { return RSCC_get_prop(l, 4, 0x12, buffer.data(), &room); }},
-      {"get snap space", Row::In(Cdb(0x9A, 0x08, 0x12, 0, 8), 8, Bytes(8)),
+      {"get snap space",
+       Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_SNAP_SPACE, 0x12, 0, 8), 8, Bytes(8)),
        [&](rscc_link l) { return RSCC_get_snap_space(l, 0x12, &size); }},
-      {"get avail snaps", Row::In(Cdb(0x9A, 0x09, 0x12, 0, 4), 4, Bytes(4)),
+      {"get avail snaps",
+       Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_AVAIL_SNAPS, 0x12, 0, 4), 4, Bytes(4)),
        [&](rscc_link l) { return RSCC_get_avail_snaps(l, 0x12, &value); }},
-      {"sync cache", Row::In(Cdb(0x9A, 0x0A, 0x12, 4, 4), 4, Bytes(4)),
+      {"sync cache", Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_SYNC_CACHE, 0x12, 4, 4), 4, Bytes(4)),
        [&](rscc_link l) { return RSCC_sync_cache(l, 0x12, &value); }},
-      {"task done", Row::In(Cdb(0x9A, 0x0B, 0x77, 0, 4), 4, {0x77, 0, 0, 0}),
+      {"task done",
+       Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_TASK_DONE, 0x77, 0, 4), 4, {0x77, 0, 0, 0}),
        [&](rscc_link l) { return RSCC_task_done(l, 0x77); }},
-      {"export", Row::In(Cdb(0x9A, 0x07, 9, 5, 4), 4, Bytes(4)),
+      {"export", Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, 9, 5, 4), 4, Bytes(4)),
        [&](rscc_link l) { return RSCC_export_snapshot(l, 5, 9, &value); }},
-      {"set snap space", Row::Out(Cdb(0x9B, 0x82, 0x12, 0, 8), {0, 0, 0, 0x40, 0, 0, 0, 0}),
+      {"set snap space",
+       Row::Out(Cdb(RSCC_OPCODE_OUT, RSCC_SUB_SET_SNAP_SPACE, 0x12, 0, 8),
+                {0, 0, 0, 0x40, 0, 0, 0, 0}),
        [&](rscc_link l) { return RSCC_set_snap_space(l, 0x12, 1ull << 30); }},
-      {"delete", Row::Out(Cdb(0x9B, 0x06, 9, 5, 0)),
+      {"delete", Row::Out(Cdb(RSCC_OPCODE_OUT, RSCC_SUB_DELETE, 9, 5, 0)),
        [&](rscc_link l) { return RSCC_delete_snapshot(l, 5, 9); }},
-      {"replicate check", Row::Out(Cdb(0x9B, 0x8A, 9, 5, 0)),
+      {"replicate check", Row::Out(Cdb(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_CHECK, 9, 5, 0)),
        [&](rscc_link l) { return RSCC_replicate_check(l, 5, 9); }},
-      {"replicate delete", Row::Out(Cdb(0x9B, 0x8B, 9, 5, 0)),
+      {"replicate delete", Row::Out(Cdb(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_DELETE, 9, 5, 0)),
        [&](rscc_link l) { return RSCC_replicate_delete(l, 5, 9); }},
-      {"attach address", Row::Out(Cdb(0x9D, 0x86, 0x21, 0, 0)),
+      {"attach address", Row::Out(Cdb(RSCC_OPCODE_ACT, RSCC_SUB_ATTACH_ADDRESS, 0x21, 0, 0)),
        [&](rscc_link l) { return RSCC_attach_address(l, 0x21); }},
   };
   for (const Case& c : cases) {
@@ -55,7 +61,8 @@ TEST_F(CommandsTest, EveryCommandSendsItsCdb) {
     host_.Verify();
   }
   // The sync cache CDB for LUN 18, byte for byte.
-  EXPECT_EQ(Hex(Cdb(0x9A, 0x0A, 18, 4, 4)), "9A 0A 00 00 00 12 00 00 00 04 00 00 00 04 00 00");
+  EXPECT_EQ(Hex(Cdb(RSCC_OPCODE_IN, RSCC_SUB_SYNC_CACHE, 18, 4, 4)),
+            "9A 0A 00 00 00 12 00 00 00 04 00 00 00 04 00 00");
 }
 
 TEST_F(CommandsTest, InvalidLinkOrNullResultIsRefusedBeforeSending) {
@@ -76,50 +83,56 @@ TEST_F(CommandsTest, InvalidLinkOrNullResultIsRefusedBeforeSending) {
 TEST_F(CommandsTest, PropertyRecordsFitTheRoomOrAreRefused) {
   Bytes buffer(92, 0xCC);
   std::uint32_t room = 92;
-  host_.Expect(Row::In(Cdb(0x9A, 0x01, 1, 4, 4096), 4096, Bytes(92, 0x01)));
+  host_.Expect(
+      Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 1, 4, 4096), 4096, Bytes(92, 0x01)));
   EXPECT_EQ(RSCC_get_prop(link_, 4, 1, buffer.data(), &room), RSCC_OK);
   EXPECT_EQ(room, 92u);
 
   buffer.assign(92, 0xCC);
-  host_.Expect(Row::In(Cdb(0x9A, 0x01, 1, 4, 4096), 4096, Bytes(93, 0x01)));
+  host_.Expect(
+      Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 1, 4, 4096), 4096, Bytes(93, 0x01)));
   EXPECT_EQ(RSCC_get_prop(link_, 4, 1, buffer.data(), &room), RSCC_E_BUFFER_TOO_SMALL);
   EXPECT_EQ(buffer, Bytes(92, 0xCC));  // untouched
 
-  host_.Expect(Row::In(Cdb(0x9A, 0x01, 1, 4, 4096), 4096, Bytes(60, 0x01)));
+  host_.Expect(
+      Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 1, 4, 4096), 4096, Bytes(60, 0x01)));
   EXPECT_EQ(RSCC_get_prop(link_, 4, 1, buffer.data(), &room), RSCC_OK);
   EXPECT_EQ(room, 60u);
   EXPECT_EQ(buffer[59], 0x01);
   EXPECT_EQ(buffer[60], 0xCC);  // the bytes behind keep their content
 
-  host_.Expect(
-      Row::In(Cdb(0x9A, 0x01, 2, 3, 4096), 4096, {}).Status(0x02, Sense(0x05, 0x24, 0x00)));
+  host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 2, 3, 4096), 4096, {})
+                   .Status(scsi::kScsiStatusCheckCondition, Sense(scsi::kInvalidFieldInCdb)));
   EXPECT_EQ(RSCC_get_prop(link_, 3, 2, buffer.data(), &room), RSCC_E_INVALID);
 }
 
 TEST_F(CommandsTest, PreparationRepliesAreReadAsSpecified) {
   std::uint64_t size = 99;
-  host_.Expect(Row::In(Cdb(0x9A, 0x08, 1, 0, 8), 8, {0x00, 0x00, 0x10}));  // short
+  host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_SNAP_SPACE, 1, 0, 8), 8,
+                       {0x00, 0x00, 0x10}));  // short
   EXPECT_EQ(RSCC_get_snap_space(link_, 1, &size), RSCC_OK);
   EXPECT_EQ(size, 0x100000u);  // the bytes not sent are zero
 
   std::uint32_t count = 77;
-  host_.Expect(Row::In(Cdb(0x9A, 0x09, 1, 0, 4), 4, {3, 0}));
+  host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_AVAIL_SNAPS, 1, 0, 4), 4, {3, 0}));
   EXPECT_EQ(RSCC_get_avail_snaps(link_, 1, &count), RSCC_E_FAILED);
   EXPECT_EQ(count, 77u);
-  host_.Expect(Row::In(Cdb(0x9A, 0x09, 1, 0, 4), 4, {3, 0, 0, 0}));
+  host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_AVAIL_SNAPS, 1, 0, 4), 4, {3, 0, 0, 0}));
   EXPECT_EQ(RSCC_get_avail_snaps(link_, 1, &count), RSCC_OK);
   EXPECT_EQ(count, 3u);
 
   std::uint32_t task = 0;
-  host_.Expect(Row::In(Cdb(0x9A, 0x0A, 1, 4, 4), 4, {0x07, 0, 0, 0}));
+  host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_SYNC_CACHE, 1, 4, 4), 4, {0x07, 0, 0, 0}));
   EXPECT_EQ(RSCC_sync_cache(link_, 1, &task), RSCC_OK);
   EXPECT_EQ(task, 7u);
 
-  host_.Expect(Row::In(Cdb(0x9A, 0x0B, 7, 0, 4), 4, {0x07, 0, 0, 0}));
+  host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_TASK_DONE, 7, 0, 4), 4, {0x07, 0, 0, 0}));
   EXPECT_EQ(RSCC_task_done(link_, 7), 0u);  // still running
-  host_.Expect(Row::In(Cdb(0x9A, 0x0B, 7, 0, 4), 4, {0, 0, 0, 0}));
+  host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_TASK_DONE, 7, 0, 4), 4, {0, 0, 0, 0}));
   EXPECT_EQ(RSCC_task_done(link_, 7), 1u);  // finished
-  host_.Expect(Row::In(Cdb(0x9A, 0x0B, 7, 0, 4), 4, {}).Status(0x02, Sense(0x02, 0x04, 0x03)));
+  host_.Expect(
+      Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_TASK_DONE, 7, 0, 4), 4, {})
+          .Status(scsi::kScsiStatusCheckCondition, Sense(scsi::kNotReadyManualIntervention)));
   EXPECT_EQ(RSCC_task_done(link_, 7), 0u);  // a failed test reads as running
 }
 
@@ -152,8 +165,8 @@ TEST_F(CommandsTest, TakeSnapshotSendsItsRecordAndReadsItsReply) {
     Bytes record(68, 0);
     record[0] = 5;
     std::memcpy(record.data() + 4, c.snapshot_name, std::strlen(c.snapshot_name));
-    host_.Expect(Row::Out(Cdb(0x9B, 0x81, next, 3, 68), record));
-    host_.Expect(Row::In(Cdb(0x9A, 0x02, next, 3, 8), 8, c.reply));
+    host_.Expect(Row::Out(Cdb(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, next, 3, 68), record));
+    host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_TAKE_REPLY, next, 3, 8), 8, c.reply));
     tag = task = 0;
     EXPECT_EQ(RSCC_take_snapshot(link_, 5, c.snapshot_name, &tag, &task), c.code);
     if (c.code == RSCC_OK) {
@@ -168,17 +181,17 @@ TEST_F(CommandsTest, TakeSnapshotSendsItsRecordAndReadsItsReply) {
   }
 
   // A failed first step sends no second.
-  host_.Expect(
-      Row::Out(Cdb(0x9B, 0x81, next, 3, 68), request).Status(0x02, Sense(0x0B, 0x55, 0x03)));
+  host_.Expect(Row::Out(Cdb(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, next, 3, 68), request)
+                   .Status(scsi::kScsiStatusCheckCondition, Sense(scsi::kInsufficientResources)));
   EXPECT_EQ(RSCC_take_snapshot(link_, 5, "", &tag, &task), RSCC_E_NO_RESOURCES);
 }
 
 TEST_F(CommandsTest, ExportReplyMustBeFourBytes) {
   std::uint32_t snapshot_lun = 0xABCD;
-  host_.Expect(Row::In(Cdb(0x9A, 0x07, 9, 5, 4), 4, {0x21, 0}));
+  host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, 9, 5, 4), 4, {0x21, 0}));
   EXPECT_EQ(RSCC_export_snapshot(link_, 5, 9, &snapshot_lun), RSCC_E_FAILED);
   EXPECT_EQ(snapshot_lun, 0xABCDu);
-  host_.Expect(Row::In(Cdb(0x9A, 0x07, 9, 5, 4), 4, {0x21, 0, 0, 0}));
+  host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, 9, 5, 4), 4, {0x21, 0, 0, 0}));
   EXPECT_EQ(RSCC_export_snapshot(link_, 5, 9, &snapshot_lun), RSCC_OK);
   EXPECT_EQ(snapshot_lun, 0x21u);
 }

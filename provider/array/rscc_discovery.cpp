@@ -16,9 +16,6 @@ namespace {
 
 constexpr std::uint32_t kMaxAdapters = 32;
 constexpr std::uint8_t kEntryKind = 0x09;
-constexpr std::uint8_t kGetSystemId = 0x04;
-constexpr std::uint8_t kGetProperty = 0x01;
-constexpr std::uint32_t kPropertyReplyRoom = 4096;
 
 // Where each disk of the host sits. Built once per discovery: asking all
 // 128 disk numbers for every matching device gives the same first match at
@@ -145,14 +142,15 @@ std::uint32_t RSCC_open_link(const void* desc, void* subsystem_prop, rscc_link* 
   auto* candidate = static_cast<std::uint8_t*>(std::calloc(kLinkSize, 1));
   if (candidate == nullptr) return RSCC_E_NO_RESOURCES;
   std::memcpy(candidate + kLinkDesc, desc, RSCC_DESC_SIZE);
-  auto* reply = static_cast<std::uint8_t*>(std::malloc(kPropertyReplyRoom));
+  auto* reply = static_cast<std::uint8_t*>(std::malloc(RSCC_PROPERTY_REPLY_ROOM));
   if (reply == nullptr) {
     std::free(candidate);
     return RSCC_E_NO_RESOURCES;
   }
-  const Cdb cdb = BuildCdb(kOpcodeIn, kGetProperty, 0, RSCC_PROP_SUBSYSTEM, kPropertyReplyRoom);
-  std::uint32_t length = kPropertyReplyRoom;
-  std::uint32_t code = RSCC_send_in(candidate, cdb.bytes, kCdbLength, reply, &length);
+  const Cdb cdb = BuildCdb(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 0, RSCC_PROP_SUBSYSTEM,
+                           RSCC_PROPERTY_REPLY_ROOM);
+  std::uint32_t length = RSCC_PROPERTY_REPLY_ROOM;
+  std::uint32_t code = RSCC_send_in(candidate, cdb.bytes, RSCC_CDB_SIZE, reply, &length);
   if (code == RSCC_OK && length != RSCC_SUBSYSTEM_PROP_SIZE) code = RSCC_E_FAILED;
   if (code == RSCC_OK) {
     if (subsystem_prop != nullptr) std::memcpy(subsystem_prop, reply, RSCC_SUBSYSTEM_PROP_SIZE);
@@ -177,9 +175,10 @@ std::uint32_t RSCC_get_system_id(void* desc) {
   // A link on the stack: the transport reads only the descriptor copy.
   std::uint8_t link[kLinkSize] = {};
   std::memcpy(link + kLinkDesc, desc, RSCC_DESC_SIZE);
-  std::uint8_t reply[8] = {};
-  const std::uint32_t code =
-      SendInExactly(link, BuildCdb(kOpcodeIn, kGetSystemId, 0, 0, 8), reply, 8);
+  std::uint8_t reply[RSCC_SYSTEM_ID_SIZE] = {};
+  const std::uint32_t code = SendInExactly(
+      link, BuildCdb(RSCC_OPCODE_IN, RSCC_SUB_GET_SYSTEM_ID, 0, 0, RSCC_SYSTEM_ID_SIZE), reply,
+      RSCC_SYSTEM_ID_SIZE);
   if (code != RSCC_OK) return code;
   const std::uint64_t system_id = read_be64(reply);
   std::memcpy(static_cast<std::uint8_t*>(desc) + RSCC_DESC_SYSTEM_ID, &system_id, 8);

@@ -24,7 +24,8 @@ class DiscoveryTest : public ScriptedTest {
 
   // The array answers the system id command once more.
   void ExpectSystemId(Bytes reply = kSystemId) {
-    host_.Expect(Row::In(Cdb(0x9A, 0x04, 0, 0, 8), 8, std::move(reply)));
+    host_.Expect(
+        Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_SYSTEM_ID, 0, 0, 8), 8, std::move(reply)));
   }
 
   std::uint32_t Discover() { return RSCC_discover_ex(0, &list_); }
@@ -168,16 +169,18 @@ TEST_F(DiscoveryTest, OpenLinkNeedsASixtyFourByteSubsystemRecord) {
   Bytes prop(64, 0xEE);
   rscc_link link = reinterpret_cast<rscc_link>(0x1);
 
-  host_.Expect(Row::In(Cdb(0x9A, 0x01, 0, 0, 4096), 4096, Bytes(63)));
+  host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 0, 0, 4096), 4096, Bytes(63)));
   EXPECT_EQ(RSCC_open_link(desc.data(), prop.data(), &link), RSCC_E_FAILED);
   EXPECT_EQ(link, nullptr);
   EXPECT_EQ(prop, Bytes(64, 0xEE));
 
-  host_.Expect(Row::In(Cdb(0x9A, 0x01, 0, 0, 4096), 4096, {}).HostError(2));
+  host_.Expect(
+      Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 0, 0, 4096), 4096, {}).HostError(2));
   EXPECT_EQ(RSCC_open_link(desc.data(), prop.data(), &link), 2u);
   EXPECT_EQ(RSCC_open_link(nullptr, prop.data(), &link), RSCC_E_INVALID);
 
-  host_.Expect(Row::In(Cdb(0x9A, 0x01, 0, 0, 4096), 4096, SubsystemProp("Vosk-A", 0x01000000)));
+  host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 0, 0, 4096), 4096,
+                       SubsystemProp("Vosk-A", 0x01000000)));
   ASSERT_EQ(RSCC_open_link(desc.data(), prop.data(), &link), RSCC_OK);
   EXPECT_STREQ(reinterpret_cast<const char*>(prop.data() + 4), "Vosk-A");
   EXPECT_EQ(host_.sent_paths().back(), kDevicePath);

@@ -12,15 +12,8 @@ namespace rscc_internal {
 inline constexpr std::size_t kLinkDesc = 4;
 inline constexpr std::size_t kLinkSize = kLinkDesc + RSCC_DESC_SIZE;
 
-// CDB: opcode, sub-command, parameter 1 (bytes 2-5), parameter 2 (6-9) and
-// transfer length (10-13), all big-endian; bytes 14 and 15 zero.
-inline constexpr std::uint32_t kCdbLength = 16;
-inline constexpr std::uint8_t kOpcodeIn = 0x9A;
-inline constexpr std::uint8_t kOpcodeOut = 0x9B;
-inline constexpr std::uint8_t kOpcodeAct = 0x9D;
-
 struct Cdb {
-  std::uint8_t bytes[kCdbLength];
+  std::uint8_t bytes[RSCC_CDB_SIZE];
 };
 
 Cdb BuildCdb(std::uint8_t opcode, std::uint8_t sub, std::uint32_t parameter1,

@@ -43,7 +43,8 @@ class ScriptedTest : public ::testing::Test {
 
   // Opens link_ to the scripted array; the property query is the first row.
   void OpenLink() {
-    host_.Expect(Row::In(Cdb(0x9A, 0x01, 0, 0, 4096), 4096, SubsystemProp("Vosk-A", 0)));
+    host_.Expect(Row::In(Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY, 0, 0, 4096), 4096,
+                         SubsystemProp("Vosk-A", 0)));
     const auto desc = Descriptor(0x1122334455667788);
     ASSERT_EQ(RSCC_open_link(desc.data(), nullptr, &link_), RSCC_OK);
   }

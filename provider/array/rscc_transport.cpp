@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "protocol/scsi_standard.h"
 #include "provider/array/rscc_internal.h"
 #include "scsi/scsi_host.h"
 
@@ -28,8 +29,11 @@ constexpr std::uint32_t StatusKey(std::uint8_t status, std::uint8_t sense_key, s
   return static_cast<std::uint32_t>(status) << 24 | sense_key << 16 | asc << 8 | ascq;
 }
 
-constexpr std::uint8_t kCheck = vosk::scsi::kScsiStatusCheckCondition;
-constexpr std::uint32_t kResendKey = StatusKey(kCheck, 0x06, 0x3F, 0x0E);
+constexpr std::uint32_t CheckKey(vosk::scsi::SenseCode code) {
+  return StatusKey(vosk::scsi::kScsiStatusCheckCondition, code.key, code.asc, code.ascq);
+}
+
+constexpr std::uint32_t kResendKey = CheckKey(vosk::scsi::kReportedLunsDataChanged);
 
 struct StatusRow {
   std::uint32_t key;
@@ -37,15 +41,15 @@ struct StatusRow {
 };
 
 constexpr StatusRow kStatusTable[] = {
-    {StatusKey(kCheck, 0x02, 0x04, 0x03), RSCC_E_NOT_READY},
-    {StatusKey(kCheck, 0x05, 0x1A, 0x00), RSCC_E_INVALID},
-    {StatusKey(kCheck, 0x05, 0x20, 0x00), RSCC_E_UNSUPPORTED},
-    {StatusKey(kCheck, 0x05, 0x24, 0x00), RSCC_E_INVALID},
-    {StatusKey(kCheck, 0x05, 0x26, 0x00), RSCC_E_INVALID},
-    {StatusKey(kCheck, 0x05, 0x26, 0x01), RSCC_E_INVALID},
-    {StatusKey(kCheck, 0x05, 0x26, 0x02), RSCC_E_BAD_VALUE},
+    {CheckKey(vosk::scsi::kNotReadyManualIntervention), RSCC_E_NOT_READY},
+    {CheckKey(vosk::scsi::kParameterListLengthError), RSCC_E_INVALID},
+    {CheckKey(vosk::scsi::kInvalidCommandOperationCode), RSCC_E_UNSUPPORTED},
+    {CheckKey(vosk::scsi::kInvalidFieldInCdb), RSCC_E_INVALID},
+    {CheckKey(vosk::scsi::kInvalidFieldInParameterList), RSCC_E_INVALID},
+    {CheckKey(vosk::scsi::kParameterNotSupported), RSCC_E_INVALID},
+    {CheckKey(vosk::scsi::kParameterValueInvalid), RSCC_E_BAD_VALUE},
     {kResendKey, RSCC_E_RETRY},
-    {StatusKey(kCheck, 0x0B, 0x55, 0x03), RSCC_E_NO_RESOURCES},
+    {CheckKey(vosk::scsi::kInsufficientResources), RSCC_E_NO_RESOURCES},
     {StatusKey(vosk::scsi::kScsiStatusTaskAborted, 0, 0, 0), RSCC_E_ABORTED},
 };
 
@@ -108,9 +112,13 @@ Outcome Send(rscc_link link, const std::uint8_t* cdb, std::uint32_t cdb_length,
 
 std::uint32_t RSCC_map_status(std::uint8_t scsi_status, const std::uint8_t* sense) {
   if (scsi_status == vosk::scsi::kScsiStatusGood) return RSCC_OK;
-  const std::uint8_t none[14] = {};
+  const std::uint8_t none[vosk::scsi::kFixedSenseAscq + 1] = {};
   if (sense == nullptr) sense = none;
-  const std::uint32_t key = StatusKey(scsi_status, sense[2], sense[12], sense[13]);
+  // The key byte is compared whole: flag bits beside the key make another
+  // condition than the table's.
+  const std::uint32_t key =
+      StatusKey(scsi_status, sense[vosk::scsi::kFixedSenseKey], sense[vosk::scsi::kFixedSenseAsc],
+                sense[vosk::scsi::kFixedSenseAscq]);
   for (const StatusRow& row : kStatusTable) {
     if (row.key == key) return row.code;
   }
@@ -153,11 +161,11 @@ namespace rscc_internal {
 Cdb BuildCdb(std::uint8_t opcode, std::uint8_t sub, std::uint32_t parameter1,
              std::uint32_t parameter2, std::uint32_t length) {
   Cdb cdb{};
-  cdb.bytes[0] = opcode;
-  cdb.bytes[1] = sub;
-  write_be32(cdb.bytes + 2, parameter1);
-  write_be32(cdb.bytes + 6, parameter2);
-  write_be32(cdb.bytes + 10, length);
+  cdb.bytes[RSCC_CDB_OPCODE] = opcode;
+  cdb.bytes[RSCC_CDB_SUB] = sub;
+  write_be32(cdb.bytes + RSCC_CDB_PARAMETER1, parameter1);
+  write_be32(cdb.bytes + RSCC_CDB_PARAMETER2, parameter2);
+  write_be32(cdb.bytes + RSCC_CDB_LENGTH, length);
   return cdb;
 }
 
@@ -171,13 +179,13 @@ bool IsValidHandle(const void* handle) {
 std::uint32_t SendInExactly(rscc_link link, const Cdb& cdb, std::uint8_t* reply,
                             std::uint32_t length) {
   std::uint32_t got = length;
-  const std::uint32_t code = RSCC_send_in(link, cdb.bytes, kCdbLength, reply, &got);
+  const std::uint32_t code = RSCC_send_in(link, cdb.bytes, RSCC_CDB_SIZE, reply, &got);
   if (code != RSCC_OK) return code;
   return got == length ? RSCC_OK : RSCC_E_FAILED;
 }
 
 std::uint32_t SendAction(rscc_link link, const Cdb& cdb) {
-  return RSCC_send_out(link, cdb.bytes, kCdbLength, nullptr, 0);
+  return RSCC_send_out(link, cdb.bytes, RSCC_CDB_SIZE, nullptr, 0);
 }
 
 }  // namespace rscc_internal

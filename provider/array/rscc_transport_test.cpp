@@ -55,7 +55,7 @@ class TransportTest : public ScriptedTest {
     return RSCC_send_in(link_, cdb.data(), 16, reply.data(), &length);
   }
 
-  const Bytes system_id_cdb_ = Cdb(0x9A, 0x04, 0, 0, 8);
+  const Bytes system_id_cdb_ = Cdb(RSCC_OPCODE_IN, RSCC_SUB_GET_SYSTEM_ID, 0, 0, 8);
 };
 
 TEST_F(TransportTest, ShortReplyWithGoodStatusIsSuccessWithItsLength) {
@@ -69,7 +69,8 @@ TEST_F(TransportTest, ShortReplyWithGoodStatusIsSuccessWithItsLength) {
 }
 
 TEST_F(TransportTest, CheckConditionStillReportsTheBytesTransferred) {
-  host_.Expect(Row::In(system_id_cdb_, 8, {9, 9}).Status(0x02, Sense(0x05, 0x24, 0x00)));
+  host_.Expect(Row::In(system_id_cdb_, 8, {9, 9})
+                   .Status(scsi::kScsiStatusCheckCondition, Sense(scsi::kInvalidFieldInCdb)));
   std::uint32_t length = 8;
   Bytes reply;
   EXPECT_EQ(SendIn(system_id_cdb_, length, reply), RSCC_E_INVALID);
@@ -77,7 +78,8 @@ TEST_F(TransportTest, CheckConditionStillReportsTheBytesTransferred) {
 }
 
 TEST_F(TransportTest, UnitAttentionForChangedLunsIsSentAgainAndOtherAttentionsAreNot) {
-  host_.Expect(Row::In(system_id_cdb_, 8, {}).Status(0x02, Sense(0x06, 0x3F, 0x0E)));
+  host_.Expect(Row::In(system_id_cdb_, 8, {})
+                   .Status(scsi::kScsiStatusCheckCondition, Sense(scsi::kReportedLunsDataChanged)));
   host_.Expect(Row::In(system_id_cdb_, 8, {1, 2, 3, 4, 5, 6, 7, 8}));
   std::uint32_t length = 8;
   Bytes reply;
@@ -85,14 +87,17 @@ TEST_F(TransportTest, UnitAttentionForChangedLunsIsSentAgainAndOtherAttentionsAr
   EXPECT_EQ(length, 8u);
   EXPECT_EQ(host_.sent_paths().size(), 3u);  // the link's query and two sends
 
-  host_.Expect(Row::In(system_id_cdb_, 8, {}).Status(0x02, Sense(0x06, 0x29, 0x00)));
+  host_.Expect(Row::In(system_id_cdb_, 8, {})
+                   .Status(scsi::kScsiStatusCheckCondition, Sense({0x06, 0x29, 0x00})));
   EXPECT_EQ(SendIn(system_id_cdb_, length, reply), RSCC_E_FAILED);
   EXPECT_EQ(host_.sent_paths().size(), 4u);
 }
 
 TEST_F(TransportTest, UnitAttentionThatNeverEndsGivesUpAfterSixteenSends) {
   for (int i = 0; i < 16; ++i) {
-    host_.Expect(Row::Out(Cdb(0x9D, 0x86, 5, 0, 0)).Status(0x02, Sense(0x06, 0x3F, 0x0E)));
+    host_.Expect(
+        Row::Out(Cdb(RSCC_OPCODE_ACT, RSCC_SUB_ATTACH_ADDRESS, 5, 0, 0))
+            .Status(scsi::kScsiStatusCheckCondition, Sense(scsi::kReportedLunsDataChanged)));
   }
   EXPECT_EQ(RSCC_attach_address(link_, 5), RSCC_E_FAILED);
 }
@@ -105,10 +110,11 @@ TEST_F(TransportTest, HostErrorsPassThroughAndOversizedDataIsRefused) {
   EXPECT_EQ(length, 8u);  // nothing was transferred
 
   const Bytes big(65537, 0);
-  const Bytes cdb = Cdb(0x9B, 0x82, 1, 0, 65537);
+  const Bytes cdb = Cdb(RSCC_OPCODE_OUT, RSCC_SUB_SET_SNAP_SPACE, 1, 0, 65537);
   EXPECT_EQ(RSCC_send_out(link_, cdb.data(), 16, big.data(), 65537), RSCC_E_INVALID);
-  host_.Expect(Row::Out(Cdb(0x9B, 0x82, 1, 0, 65536), Bytes(65536, 0)));
-  const Bytes largest_cdb = Cdb(0x9B, 0x82, 1, 0, 65536);
+  host_.Expect(
+      Row::Out(Cdb(RSCC_OPCODE_OUT, RSCC_SUB_SET_SNAP_SPACE, 1, 0, 65536), Bytes(65536, 0)));
+  const Bytes largest_cdb = Cdb(RSCC_OPCODE_OUT, RSCC_SUB_SET_SNAP_SPACE, 1, 0, 65536);
   EXPECT_EQ(RSCC_send_out(link_, largest_cdb.data(), 16, big.data(), 65536), RSCC_OK);
 }
 
@@ -118,7 +124,7 @@ TEST_F(TransportTest, HostWithoutMemoryForTheTransferBufferGivesCodeFive) {
   Bytes reply;
   EXPECT_EQ(SendIn(system_id_cdb_, length, reply), RSCC_E_NO_RESOURCES);
   EXPECT_EQ(length, 8u);  // nothing was transferred
-  host_.Expect(Row::Out(Cdb(0x9D, 0x86, 5, 0, 0)).OutOfMemory());
+  host_.Expect(Row::Out(Cdb(RSCC_OPCODE_ACT, RSCC_SUB_ATTACH_ADDRESS, 5, 0, 0)).OutOfMemory());
   EXPECT_EQ(RSCC_attach_address(link_, 5), RSCC_E_NO_RESOURCES);
 }
 

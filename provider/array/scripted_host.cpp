@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "protocol/sense.h"
 #include "scsi/fixed_adapter.h"
 
 namespace vosk::rscc_testing {
@@ -50,14 +51,9 @@ Row& Row::OutOfMemory() {
   return *this;
 }
 
-Bytes Sense(std::uint8_t key_byte, std::uint8_t asc, std::uint8_t ascq) {
-  Bytes sense(18, 0);
-  sense[0] = 0x70;
-  sense[2] = key_byte;
-  sense[7] = 10;
-  sense[12] = asc;
-  sense[13] = ascq;
-  return sense;
+Bytes Sense(scsi::SenseCode code) {
+  const auto sense = scsi::FixedSense(code);
+  return {sense.begin(), sense.end()};
 }
 
 Bytes Cdb(std::uint8_t opcode, std::uint8_t sub, std::uint32_t parameter1, std::uint32_t parameter2,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/scsi_standard.h"
 #include "scsi/scsi_host.h"
 
 namespace vosk::rscc_testing {
@@ -40,8 +41,8 @@ struct Row {
   Row& OutOfMemory();
 };
 
-// Fixed-format sense data with a sense key byte and ASC/ASCQ.
-Bytes Sense(std::uint8_t key_byte, std::uint8_t asc, std::uint8_t ascq);
+// Fixed-format sense data carrying `code` (its key byte as given).
+Bytes Sense(scsi::SenseCode code);
 
 // The 16-byte vendor CDB.
 Bytes Cdb(std::uint8_t opcode, std::uint8_t sub, std::uint32_t parameter1, std::uint32_t parameter2,

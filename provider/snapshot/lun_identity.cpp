@@ -22,10 +22,10 @@ bool CVoskProvider::GetLunId(const VDS_LUN_INFORMATION& info, std::uint32_t& nLu
     }
   }
   if (found == nullptr) return false;
-  nLunId = read_be32(found->m_rgbIdentifier + 8);
+  nLunId = read_be32(found->m_rgbIdentifier + RSCC_DESIGNATOR_LUN_ID);
   PTRACE_FULL("GetLunId", "retrieved LunId %x\n", nLunId);
   if (pullSystemId != nullptr) {
-    *pullSystemId = read_be64(found->m_rgbIdentifier);
+    *pullSystemId = read_be64(found->m_rgbIdentifier + RSCC_DESIGNATOR_SYSTEM_ID);
     PTRACE_FULL("GetLunId", "retrieved SystemId %llx\n",
                 static_cast<unsigned long long>(*pullSystemId));
   }

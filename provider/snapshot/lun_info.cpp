@@ -12,8 +12,6 @@ namespace vosk::provider {
 namespace {
 
 constexpr std::uint32_t kWwnLength = 8;
-constexpr std::uint32_t kVoskSpecIdLength = 12;
-constexpr std::size_t kSnapIdOffset = 8;
 constexpr int kDumpedBytes = 12;
 
 }  // namespace
@@ -42,7 +40,7 @@ bool IsVoskSpecId(const VDS_STORAGE_IDENTIFIER& identifier) {
   return identifier.m_rgbIdentifier != nullptr &&
          identifier.m_CodeSet == VDSStorageIdCodeSetBinary &&
          identifier.m_Type == VDSStorageIdTypeVendorSpecific &&
-         identifier.m_cbIdentifier == kVoskSpecIdLength;
+         identifier.m_cbIdentifier == RSCC_DESIGNATOR_SIZE;
 }
 
 bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
@@ -72,15 +70,15 @@ bool ApplySnapshotIdentity(VDS_LUN_INFORMATION& info, std::uint32_t snap_id,
   }
 
   if (second != nullptr && IsVoskSpecId(*second)) {
-    write_be32(second->m_rgbIdentifier + kSnapIdOffset, snap_id);
+    write_be32(second->m_rgbIdentifier + RSCC_DESIGNATOR_LUN_ID, snap_id);
     TRACE_FULL(scope, "updating nSnapId %x to m_rgIdentifers[1] + %d\n", snap_id,
-               static_cast<int>(kSnapIdOffset));
+               static_cast<int>(RSCC_DESIGNATOR_LUN_ID));
   } else if (caller == IdentityCaller::kFillInLunInfo) {
     TRACE_LINE(scope, "VOSK-spec ID not matched for snap %08x\n", snap_id);
   } else if (second != nullptr) {
     TRACE_FULL(scope, "(CodeSet=%x, Type=%x, cbIdentifier=%d, sizeof(SystemId+SnapId)=%d)\n",
                static_cast<unsigned>(second->m_CodeSet), static_cast<unsigned>(second->m_Type),
-               static_cast<int>(second->m_cbIdentifier), static_cast<int>(kVoskSpecIdLength));
+               static_cast<int>(second->m_cbIdentifier), static_cast<int>(RSCC_DESIGNATOR_SIZE));
   }
 
   if (first != nullptr && first->m_rgbIdentifier != nullptr) {

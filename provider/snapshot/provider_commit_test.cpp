@@ -1,5 +1,7 @@
 // Taking, handing to replication, exporting and describing snapshots.
 #include "com/task_allocator_faults.h"
+#include "protocol/rscc_wire.h"
+#include "protocol/sense.h"
 #include "provider/snapshot/provider_fixture.h"
 
 namespace vosk::provider_testing {
@@ -23,8 +25,9 @@ class CommitTest : public ProviderTest {
     fault.sub = sub;
     fault.skip = skip;
     fault.remaining = 1;
-    fault.status = 0x02;
-    fault.sense = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x24, 0x00};
+    fault.status = scsi::kScsiStatusCheckCondition;
+    const auto sense = scsi::FixedSense(scsi::kInvalidFieldInCdb);
+    fault.sense.assign(sense.begin(), sense.end());
     return fault;
   }
 
@@ -44,7 +47,9 @@ TEST_F(CommitTest, OneSnapshotPerLunInRecordOrder) {
   ASSERT_EQ(set_->CommitSnapshots(kSetId), S_OK);
   std::vector<std::uint8_t> taken;
   for (const auto& command : Commands()) {
-    if (command.cdb[0] == 0x9B && command.cdb[1] == 0x81) taken.push_back(command.data_out[0]);
+    if (command.cdb[RSCC_CDB_OPCODE] == RSCC_OPCODE_OUT &&
+        command.cdb[RSCC_CDB_SUB] == RSCC_SUB_TAKE_REQUEST)
+      taken.push_back(command.data_out[0]);
   }
   EXPECT_EQ(taken, (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(Commands().size(), 6u);  // two steps each, nothing else
@@ -60,7 +65,7 @@ TEST_F(CommitTest, OneSnapshotPerLunInRecordOrder) {
 
 TEST_F(CommitTest, AFailedTakeStopsTheSetAndTheAbortCleansUp) {
   PrepareSet({&luns_[0], &luns_[1], &luns_[2]});
-  AddFault(FaultOn(0x9B, 0x81, 1));
+  AddFault(FaultOn(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 1));
   ClearTrace();
   EXPECT_EQ(set_->CommitSnapshots(kSetId), VSS_E_PROVIDER_VETO);
   EXPECT_EQ(provider_->SnapshotSetState(), VSS_SS_COMMITTED);
@@ -94,8 +99,8 @@ TEST_F(CommitTest, VReplicaSnapshotsWaitForReadinessAndAreHandedOver) {
     clock_.sleeps.clear();
     EXPECT_EQ(set_->CommitSnapshots(kSetId), S_OK);
     EXPECT_EQ(clock_.sleeps, std::vector<std::uint32_t>(c.checks, 1000));
-    EXPECT_EQ(CountCommands(0x9B, 0x8A), c.checks);
-    EXPECT_EQ(CountCommands(0x9B, 0x8B), 1u);
+    EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_CHECK), c.checks);
+    EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_DELETE), 1u);
     std::vector<std::string> lines = {"take snapshot done, tag " +
                                       std::string(c.timeout ? "00000002" : "00000001") +
                                       ", LUN 00000001"};
@@ -109,7 +114,7 @@ TEST_F(CommitTest, VReplicaSnapshotsWaitForReadinessAndAreHandedOver) {
 }
 
 TEST_F(CommitTest, ARefusedHandOverStillTakesTheNextLun) {
-  AddFault(FaultOn(0x9B, 0x8B));
+  AddFault(FaultOn(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_DELETE));
   PrepareSet({&luns_[0], &luns_[1]}, kVReplicaFlag);
   ClearTrace();
   EXPECT_EQ(set_->CommitSnapshots(kSetId), E_OUTOFMEMORY);
@@ -166,7 +171,7 @@ TEST_F(CommitTest, TargetDescribesTheSnapshotLunByteForByte) {
 TEST_F(CommitTest, AFailedExportEmptiesEveryDestination) {
   PrepareSet({&luns_[0], &luns_[1]});
   ASSERT_EQ(set_->CommitSnapshots(kSetId), S_OK);
-  AddFault(FaultOn(0x9A, 0x07, 1));
+  AddFault(FaultOn(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, 1));
   TestLun destinations[2];
   VDS_LUN_INFORMATION infos[2] = {destinations[0].info(), destinations[1].info()};
   ClearTrace();

@@ -1,6 +1,7 @@
 // Snapshot LUNs after the set: attaching, recognising arriving disks,
 // deleting an empty one; and a whole set over two arrays.
 #include "com/task_allocator_faults.h"
+#include "protocol/rscc_wire.h"
 #include "provider/snapshot/provider_fixture.h"
 
 namespace vosk::provider_testing {
@@ -187,7 +188,7 @@ TEST_F(ImportTest, EmptyLunOfAnEarlierSetIsUnknown) {
   ASSERT_EQ(hw_->BeginPrepareSnapshot(kOtherSetId, kSnapshotId, 0, 1, nullptr, second), S_OK);
   ClearCommands();
   EXPECT_EQ(hw_->OnLunEmpty(nullptr, &info), VSS_E_PROVIDER_VETO);
-  EXPECT_EQ(CountCommands(0x9B, 0x06), 0u);
+  EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_DELETE), 0u);
   EXPECT_EQ(ArrayState().FindArray(kArrayA)->snapshots.size(), 1u);
 }
 
@@ -195,8 +196,8 @@ TEST_F(ImportTest, AFailedDeleteStillForgetsTheSnapshot) {
   CompleteSet(1);
   emulator::Fault refuse;
   refuse.kind = emulator::Fault::Kind::kStatus;
-  refuse.opcode = 0x9B;
-  refuse.sub = 0x06;
+  refuse.opcode = RSCC_OPCODE_OUT;
+  refuse.sub = RSCC_SUB_DELETE;
   refuse.remaining = 1;
   refuse.status = 0x08;
   AddFault(refuse);

@@ -1,5 +1,6 @@
 // The provider object: its interfaces, the snapshot-set state machine and
 // the clean-up of aborted sets, through the three VSS interfaces.
+#include "protocol/rscc_wire.h"
 #include "provider/snapshot/provider_fixture.h"
 
 namespace vosk::provider_testing {
@@ -54,7 +55,8 @@ TEST_F(LifecycleTest, CallsOutOfOrderAbortTheSet) {
                           "handing snapshot (LunId=00000001, SnapTag=00000000, "
                           "SnapId=00000000, VReplica=00000000)"));
   EXPECT_THAT(provider_->SnapshotRecords(), IsEmpty());
-  EXPECT_EQ(CountCommands(0x9B, 0x06), 0u);  // a synchronised LUN has no snapshot to delete
+  EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_DELETE),
+            0u);  // a synchronised LUN has no snapshot to delete
 
   EXPECT_EQ(set_->CommitSnapshots(kSetId), VSS_E_PROVIDER_VETO);
   EXPECT_EQ(set_->PostCommitSnapshots(kSetId, 1), VSS_E_PROVIDER_VETO);
@@ -109,8 +111,8 @@ TEST_F(LifecycleTest, UnloadKeepsACompleteSetAndDropsAnUnfinishedOne) {
 TEST_F(LifecycleTest, VReplicaSnapshotsAreNotDeletedOnAbort) {
   emulator::Fault refuse;
   refuse.kind = emulator::Fault::Kind::kStatus;
-  refuse.opcode = 0x9B;
-  refuse.sub = 0x8B;
+  refuse.opcode = RSCC_OPCODE_OUT;
+  refuse.sub = RSCC_SUB_REPLICATE_DELETE;
   refuse.status = 0x08;
   AddFault(refuse);  // replicate-and-delete refused: the snapshot stays
   PrepareSet({&lun1_}, kVReplicaFlag);
@@ -122,7 +124,7 @@ TEST_F(LifecycleTest, VReplicaSnapshotsAreNotDeletedOnAbort) {
               ElementsAre("start",
                           "handing snapshot (LunId=00000001, SnapTag=00000001, "
                           "SnapId=00000000, VReplica=00040000)"));
-  EXPECT_EQ(CountCommands(0x9B, 0x06), 0u);
+  EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_DELETE), 0u);
   EXPECT_EQ(ArrayState().FindArray(kArrayA)->snapshots.size(), 1u);
 }
 

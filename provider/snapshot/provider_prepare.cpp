@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr std::uint32_t kSupportedLunType = 2;
 constexpr std::uint64_t kMiB = 1048576;
 constexpr std::uint32_t kSyncPollMilliseconds = 100;
 // A cache synchronisation that has not finished after this many tests (a
@@ -180,7 +179,7 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
           PTRACE_WORDED("AreLunsSupported", ("can't get LUN prop, LunId = %08x\n", lun),
                         ("can't get LUN prop, %08x\n", lun));
           supported = false;
-        } else if (vosk::ReadLe32(lunProp + RSCC_LUN_PROP_TYPE) != kSupportedLunType) {
+        } else if (vosk::ReadLe32(lunProp + RSCC_LUN_PROP_TYPE) != RSCC_LUN_TYPE_SUPPORTED) {
           PTRACE("AreLunsSupported", "wrong LUN type, %08x\n", lun);
           supported = false;
         }

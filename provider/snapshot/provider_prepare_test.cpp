@@ -1,6 +1,7 @@
 // LUN support checks and preparation against the emulated array.
 #include <optional>
 
+#include "protocol/rscc_wire.h"
 #include "provider/snapshot/provider_fixture.h"
 #include "scsi/scsi_host.h"
 #include "testing/failing_new.h"
@@ -198,8 +199,9 @@ TEST_F(PrepareTest, SnapshotSpaceIsTheSmallerSizeAndIsSetOnlyWhenMissing) {
   ASSERT_EQ(Begin(kSetId, {&first, &second}), S_OK);
   auto after = ArrayState();
   EXPECT_EQ(LunOf(after, kArrayA, 1).snap_space, 5242880000ull);
-  EXPECT_EQ(CountCommands(0x9A, 0x01), 2u);  // LUN and volume group of LUN 1 only
-  EXPECT_EQ(CountCommands(0x9B, 0x82), 1u);
+  EXPECT_EQ(CountCommands(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY),
+            2u);  // LUN and volume group of LUN 1 only
+  EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_SET_SNAP_SPACE), 1u);
   EXPECT_EQ(LunOf(after, kArrayA, 2).snap_space, 12345u);
 
   AddArray(kArrayB, "Vosk-B", false, 1, 1);
@@ -227,7 +229,8 @@ TEST_F(PrepareTest, OutOfMemoryAfterALinkWasOpenedFailsTheDiscovery) {
   AddArray(kArrayB, "Vosk-B", false, 1, 1);
   TestLun on_b;
   Describe(on_b, kArrayB, 1);
-  AllocationsFailAfter host(0x9A, 0x01, RSCC_PROP_SUBSYSTEM);  // A's link is open
+  AllocationsFailAfter host(RSCC_OPCODE_IN, RSCC_SUB_GET_PROPERTY,
+                            RSCC_PROP_SUBSYSTEM);  // A's link is open
   BOOL supported = 2;
   HRESULT result;
   {
@@ -252,7 +255,8 @@ TEST_F(PrepareTest, OutOfMemoryWhilePreparingAbortsTheSet) {
   Describe(second, kArrayA, 2);
   BOOL supported;
   ASSERT_EQ(Supported({&first, &second}, 0, supported), S_OK);
-  AllocationsFailAfter host(0x9A, 0x0A, 4);  // the first LUN's flush has started
+  AllocationsFailAfter host(RSCC_OPCODE_IN, RSCC_SUB_SYNC_CACHE,
+                            4);  // the first LUN's flush has started
   HRESULT result;
   {
     scsi::ScopedScsiHostOverride override_host(host);
@@ -277,7 +281,8 @@ TEST_F(PrepareTest, NoSnapshotLeftOnTheSecondLunAbortsTheVolume) {
   EXPECT_EQ(Begin(kSetId, {&first, &second}), VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED);
   EXPECT_EQ(provider_->SnapshotSetState(), VSS_SS_ABORTED);
   EXPECT_THAT(provider_->SnapshotRecords(), IsEmpty());
-  EXPECT_EQ(CountCommands(0x9A, 0x0A), 1u);  // the first LUN's flush was started
+  EXPECT_EQ(CountCommands(RSCC_OPCODE_IN, RSCC_SUB_SYNC_CACHE),
+            1u);  // the first LUN's flush was started
   EXPECT_THAT(TraceOf("BeginPrepareSnapshot"), ElementsAre("maximum snapshots reached, 00000002"));
   EXPECT_THAT(TraceOf("IsMaxSnapshotsReached"),
               ElementsAre("avail snap in LUN 00000001: 8", "avail snap in LUN 00000002: 0"));
@@ -309,7 +314,7 @@ TEST_F(PrepareTest, ANewSetAfterACompleteOneDropsItsRecordsWithoutDeleting) {
   ASSERT_EQ(set_->PostCommitSnapshots(kSetId, 1), S_OK);
   ClearCommands();
   ASSERT_EQ(Begin(kOtherSetId, {&lun}), S_OK);
-  EXPECT_EQ(CountCommands(0x9B, 0x06), 0u);
+  EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_DELETE), 0u);
   ASSERT_EQ(provider_->SnapshotRecords().size(), 1u);
   EXPECT_EQ(provider_->SnapshotRecords()[0].nState, SNAPINFO_PREPARED);
   EXPECT_EQ(ArrayState().FindArray(kArrayA)->snapshots.size(), 1u);

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "emulator/emulated_host.h"
+#include "protocol/rscc_wire.h"
 #include "tools/bench/bench_world.h"
 
 namespace vosk {
@@ -23,7 +24,10 @@ void VendorCommand(benchmark::State& bench) {
   emulator::ArrayEmulator emulator(MakeStore(bench.range(0) != 0, root));
   BuildWorld(emulator, 1, static_cast<std::uint32_t>(bench.range(1)));
   emulator::EmulatedScsiHost host(emulator);
-  const std::array<std::uint8_t, 16> cdb = {0x9A, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0};
+  std::array<std::uint8_t, RSCC_CDB_SIZE> cdb{};
+  cdb[RSCC_CDB_OPCODE] = RSCC_OPCODE_IN;
+  cdb[RSCC_CDB_SUB] = RSCC_SUB_GET_SYSTEM_ID;
+  cdb[RSCC_CDB_LENGTH + 3] = RSCC_SYSTEM_ID_SIZE;
   std::array<std::uint8_t, 8> reply{};
   scsi::PassThroughResult result;
   for (auto _ : bench) {

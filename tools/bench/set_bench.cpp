@@ -17,6 +17,7 @@
 
 #include "emulator/array_emulator.h"
 #include "emulator/emulated_host.h"
+#include "protocol/rscc_wire.h"
 #include "tools/bench/bench_world.h"
 #include "vss/vss_coordinator.h"
 #include "vss/vss_service.h"
@@ -48,9 +49,12 @@ std::uint64_t ExtraPolls(const std::vector<emulator::LoggedCommand>& log) {
   std::uint64_t started = 0, polls = 0;
   for (const auto& command : log) {
     if (command.cdb.size() < 2) continue;
-    if (command.cdb[0] == 0x9A && command.cdb[1] == 0x0A) ++started;  // cache sync
-    if (command.cdb[0] == 0x9B && command.cdb[1] == 0x81) ++started;  // take snapshot
-    if (command.cdb[0] == 0x9A && command.cdb[1] == 0x0B) ++polls;
+    const auto is = [&](std::uint8_t opcode, std::uint8_t sub) {
+      return command.cdb[RSCC_CDB_OPCODE] == opcode && command.cdb[RSCC_CDB_SUB] == sub;
+    };
+    if (is(RSCC_OPCODE_IN, RSCC_SUB_SYNC_CACHE)) ++started;
+    if (is(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST)) ++started;
+    if (is(RSCC_OPCODE_IN, RSCC_SUB_TASK_DONE)) ++polls;
   }
   return polls > started ? polls - started : 0;
 }

@@ -9,6 +9,7 @@
 #include "emulator/array_emulator.h"
 #include "emulator/emulated_host.h"
 #include "emulator/world_setup.h"
+#include "protocol/scsi_standard.h"
 #include "provider/array/rscc.h"
 #include "testing/scoped_state_root.h"
 
@@ -194,8 +195,8 @@ TEST_F(EmulatorTest, UnitAttentionIsSentAgainUpToItsBound) {
   auto& emulator = emulator::CurrentArrayEmulator();
   Fault attention;
   attention.kind = Fault::Kind::kUnitAttention;
-  attention.opcode = 0x9A;
-  attention.sub = 0x09;
+  attention.opcode = RSCC_OPCODE_IN;
+  attention.sub = RSCC_SUB_GET_AVAIL_SNAPS;
   attention.remaining = 3;
   AddFault(attention);
   emulator.ClearCommandLog();
@@ -222,15 +223,15 @@ TEST_F(EmulatorTest, FaultsReachTheCallerAsLibraryCodes) {
   };
   const Case cases[] = {
       {"not ready", Fault::Kind::kNotReady, 0, {}, 0, RSCC_E_NOT_READY},
-      {"busy", Fault::Kind::kStatus, 0x08, {}, 0, RSCC_E_FAILED},
-      {"task aborted", Fault::Kind::kStatus, 0x40, {}, 0, RSCC_E_ABORTED},
+      {"busy", Fault::Kind::kStatus, scsi::kScsiStatusBusy, {}, 0, RSCC_E_FAILED},
+      {"task aborted", Fault::Kind::kStatus, scsi::kScsiStatusTaskAborted, {}, 0, RSCC_E_ABORTED},
       {"host failure", Fault::Kind::kHostError, 0, {}, 1117, 1117},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fault fault;
     fault.kind = c.kind;
-    fault.opcode = 0x9B;
+    fault.opcode = RSCC_OPCODE_OUT;
     fault.remaining = 1;
     fault.status = c.status;
     fault.sense = c.sense;
@@ -241,8 +242,8 @@ TEST_F(EmulatorTest, FaultsReachTheCallerAsLibraryCodes) {
 
   Fault seven_bytes;
   seven_bytes.kind = Fault::Kind::kReplyLength;
-  seven_bytes.opcode = 0x9A;
-  seven_bytes.sub = 0x04;
+  seven_bytes.opcode = RSCC_OPCODE_IN;
+  seven_bytes.sub = RSCC_SUB_GET_SYSTEM_ID;
   seven_bytes.length = 7;
   AddFault(seven_bytes);
   EXPECT_TRUE(Discover().empty());  // no device answers with 8 bytes
