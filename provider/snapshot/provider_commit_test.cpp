@@ -1,6 +1,6 @@
 // Taking, handing to replication, exporting and describing snapshots.
 #include "com/task_allocator_faults.h"
-#include "provider/snapshot/provider_fixture.h"
+#include "provider/snapshot/testing/provider_fixture.h"
 
 namespace vosk::provider_testing {
 namespace {

@@ -1,7 +1,7 @@
 // Snapshot LUNs after the set: attaching, recognising arriving disks,
 // deleting an empty one; and a whole set over two arrays.
 #include "com/task_allocator_faults.h"
-#include "provider/snapshot/provider_fixture.h"
+#include "provider/snapshot/testing/provider_fixture.h"
 
 namespace vosk::provider_testing {
 namespace {

@@ -1,7 +1,7 @@
 // LUN support checks and preparation against the emulated array.
 #include <optional>
 
-#include "provider/snapshot/provider_fixture.h"
+#include "provider/snapshot/testing/provider_fixture.h"
 #include "scsi/scsi_host.h"
 #include "testing/failing_new.h"
 
