@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "client/engine/recording_front.h"
+#include "client/engine/testing/recording_front.h"
 #include "client/engine/trace.h"
 #include "client/engine/volume_helpers.h"
 #include "client/engine/vssclient.h"

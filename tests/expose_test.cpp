@@ -3,7 +3,7 @@
 // the real service, provider, array and host volumes.
 #include <gtest/gtest.h>
 
-#include "client/engine/recording_front.h"
+#include "client/engine/testing/recording_front.h"
 #include "client/engine/vssclient.h"
 #include "requestor_world.h"
 #include "vss/call_faults.h"

@@ -4,7 +4,7 @@
 // Expose, and what the folder picker's Select button accepts.
 #include <gtest/gtest.h>
 
-#include "client/engine/recording_front.h"
+#include "client/engine/testing/recording_front.h"
 #include "client/ui/dialog_engine_front.h"
 #include "client/ui/dialog_messages.h"
 #include "client/ui/dialog_templates.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "client/engine/guid_helpers.h"
-#include "client/engine/recording_front.h"
+#include "client/engine/testing/recording_front.h"
 #include "client/engine/trace.h"
 #include "requestor_world.h"
 #include "vss/call_faults.h"

@@ -10,7 +10,7 @@
 
 #include "base/utf16.h"
 #include "client/engine/hresult_error.h"
-#include "client/engine/recording_front.h"
+#include "client/engine/testing/recording_front.h"
 #include "client/engine/trace.h"
 #include "client/engine/vssclient.h"
 #include "com/task_allocator_faults.h"

@@ -8,8 +8,10 @@
 #include "client/cli/shadow_copy_text.h"
 #include "client/cli/usage_error.h"
 #include "client/engine/check.h"
+#include "client/engine/fixed_volumes.h"
 #include "client/engine/guid_helpers.h"
 #include "client/engine/hresult_error.h"
+#include "client/engine/provider_text.h"
 #include "client/engine/volume_helpers.h"
 #include "client/engine/vssclient.h"
 
@@ -26,22 +28,13 @@ void NoOperands(const Arguments& arguments) {
   }
 }
 
-// "name version" of a provider, looked up once per id, as the dialog shows
-// it; "N/A" when there is none.
+// The providers' display texts, each looked up once.
 class ProviderNames {
  public:
   const std::wstring& Of(const VSS_ID& id) {
     const auto known = names_.find(id);
     if (known != names_.end()) return known->second;
-    std::wstring name = L"N/A";
-    client::VssClient engine;
-    client::ProviderProperties provider;
-    if (engine.Initialize(kContextAll) && engine.GetProviderProperties(id, provider)) {
-      const VSS_PROVIDER_PROP& found = provider.get();
-      name = std::wstring(found.m_pwszProviderName ? found.m_pwszProviderName : L"") + L" " +
-             (found.m_pwszProviderVersion ? found.m_pwszProviderVersion : L"");
-    }
-    return names_.emplace(id, std::move(name)).first->second;
+    return names_.emplace(id, client::ProviderDisplayText(id)).first->second;
   }
 
  private:
@@ -95,14 +88,11 @@ int VolumesCommand(const Words& words, TerminalFront& /*front*/) {
   NoOperands(Arguments(words, {}, {}));
   const DWORD drives = GetLogicalDrives();
   client::CheckWin32(L"L\"GetLogicalDrives\"", [&] { return drives != 0; });
-  for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
-    if ((drives & (1u << (letter - L'A'))) == 0) continue;
-    const std::wstring root = std::wstring(1, letter) + L":\\";
-    if (GetDriveTypeW(root.c_str()) != DRIVE_FIXED) continue;
-    const std::wstring unique = client::GetUniqueVolumeNameForPath(root);
-    if (unique.empty()) continue;
-    PrintLine(root + L"\t" + unique + L"\t" + client::GetDisplayNameForVolume(unique));
-  }
+  client::ForEachFixedVolume(drives, [](const client::FixedVolume& volume) {
+    if (volume.volumeName.empty()) return;
+    PrintLine(volume.root + L"\t" + volume.volumeName + L"\t" +
+              client::GetDisplayNameForVolume(volume.volumeName));
+  });
   return 0;
 }
 

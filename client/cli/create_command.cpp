@@ -9,6 +9,7 @@
 #include "client/cli/failure_line.h"
 #include "client/cli/usage_error.h"
 #include "client/cli/volume_argument.h"
+#include "client/engine/create_and_complete.h"
 #include "client/engine/file_helpers.h"
 #include "client/engine/guid_helpers.h"
 #include "client/engine/hresult_error.h"
@@ -147,6 +148,52 @@ void SayWhatWasNotDone(const std::optional<client::EngineFailure>& failure,
   WriteErrorLine(L"the shadow copy set was made, but " + what);
 }
 
+// What vvss adds to the creation: the set shown, even one that failed
+// half-made, its document saved, the writers that took no part named, and
+// what was not done said.
+class TerminalCreationSteps final : public client::CreationSteps {
+ public:
+  TerminalCreationSteps(TerminalFront& front, const std::wstring& document)
+      : front_(front), document_(document) {}
+
+  void OnNotCreated(client::VssClient& engine) override {
+    const auto failure = CreationFailure(engine, front_);
+    const std::vector<ShadowCopyRecord> made =
+        CopiesOfUnfinishedSet(engine.latestSnapshotSetID(), front_);
+    PrintShadowCopies(made, false);
+    if (made.empty()) {
+      if (failure) WriteErrorLine(FailureText(*failure));
+    } else {
+      SayWhatWasNotDone(failure, L"the backup was not completed");
+    }
+  }
+
+  void OnCreated(client::VssClient& engine) override {
+    PrintShadowCopies(front_.TakeNotices(), false);
+    if (!document_.empty() && !SaveDocument(engine, document_)) {
+      SayWhatWasNotDone(front_.TakeFailure(), L"its backup components document was not written");
+      all_done_ = false;
+    }
+  }
+
+  void BeforeBackupComplete(client::VssClient& engine) override {
+    WarnOfWritersFailedAtIdentify(engine, front_);
+  }
+
+  void OnNotCompleted(client::VssClient& /*engine*/) override {
+    SayWhatWasNotDone(front_.TakeFailure(), L"the backup was not completed");
+    all_done_ = false;
+  }
+
+  // False when a step after the set's making failed.
+  bool all_done() const { return all_done_; }
+
+ private:
+  TerminalFront& front_;
+  const std::wstring& document_;
+  bool all_done_ = true;
+};
+
 }  // namespace
 
 int CreateCommand(const Words& words, TerminalFront& front) {
@@ -168,41 +215,18 @@ int CreateCommand(const Words& words, TerminalFront& front) {
   const std::wstring document = FromUtf8(arguments.Value("--save-xml").value_or(""));
   if (!document.empty()) CheckDocumentPath(document);
 
-  client::VssClient engine;
-  if (!engine.Initialize(context)) return 1;
   // The document is saved here rather than by the creation, so that a
   // document that cannot be written costs neither the set's listing nor
   // the writers' completion.
-  const auto create = (context & kReplicationBit) != 0 ? &client::VssClient::CreateVReplicaSet
-                                                       : &client::VssClient::CreateSnapshotSet;
-  if (!(engine.*create)(volumes, L"", Wide(arguments.Values("--exclude")),
-                        Wide(arguments.Values("--include")))) {
-    const auto failure = CreationFailure(engine, front);
-    const std::vector<ShadowCopyRecord> made =
-        CopiesOfUnfinishedSet(engine.latestSnapshotSetID(), front);
-    PrintShadowCopies(made, false);
-    if (made.empty()) {
-      if (failure) WriteErrorLine(FailureText(*failure));
-    } else {
-      SayWhatWasNotDone(failure, L"the backup was not completed");
-    }
+  client::VssClient engine;
+  TerminalCreationSteps steps(front, document);
+  if (!client::CreateAndComplete(engine,
+                                 {context, volumes, Wide(arguments.Values("--exclude")),
+                                  Wide(arguments.Values("--include"))},
+                                 steps)) {
     return 1;
   }
-  PrintShadowCopies(front.TakeNotices(), false);
-
-  bool all_done = true;
-  if (!document.empty() && !SaveDocument(engine, document)) {
-    SayWhatWasNotDone(front.TakeFailure(), L"its backup components document was not written");
-    all_done = false;
-  }
-  // As the dialog's worker does: a backup with writers is completed.
-  if ((context & VSS_VOLSNAP_ATTR_NO_WRITERS) == 0) {
-    WarnOfWritersFailedAtIdentify(engine, front);
-    if (!engine.BackupComplete()) {
-      SayWhatWasNotDone(front.TakeFailure(), L"the backup was not completed");
-      all_done = false;
-    }
-  }
+  bool all_done = steps.all_done();
   if (keep) {
     for (const std::wstring& volume : volumes) {
       if (!KeepNewest(volume, *keep, front)) {

@@ -10,7 +10,7 @@
 
 #include "client/engine/hresult_error.h"
 #include "client/engine/hresult_name.h"
-#include "client/engine/recording_front.h"
+#include "client/engine/testing/recording_front.h"
 #include "client/engine/trace.h"
 #include "client/engine/vssclient.h"
 #include "testing/scoped_state_root.h"

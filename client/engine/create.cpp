@@ -1,10 +1,10 @@
 // Making one shadow copy set, and completing the backup afterwards.
 #include "base/com_ptr.h"
+#include "base/owned_bstr.h"
 #include "client/engine/check.h"
 #include "client/engine/engine_front.h"
 #include "client/engine/file_helpers.h"
 #include "client/engine/guid_helpers.h"
-#include "client/engine/owned_bstr.h"
 #include "client/engine/trace.h"
 #include "client/engine/volume_helpers.h"
 #include "client/engine/vssclient.h"

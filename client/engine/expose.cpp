@@ -1,4 +1,5 @@
 // Exposing one shadow copy on this machine.
+#include "base/co_task_mem.h"
 #include "client/engine/check.h"
 #include "client/engine/engine_front.h"
 #include "client/engine/guid_helpers.h"
@@ -109,18 +110,17 @@ bool VssClient::ExposeSnapshotLocally(VSS_ID snapshotID, const std::wstring& pat
     }
   }
 
-  VSS_PWSZ pwszExposed = nullptr;
+  CoTaskMemPtr<WCHAR> pwszExposed;
   if (!CheckCom(L"\"m_pVssObject->ExposeSnapshot(snapshotID, NULL, "
                 L"VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY, (VSS_PWSZ)path.c_str(), &pwszExposed)\"",
                 [&] {
                   return m_pVssObject->ExposeSnapshot(snapshotID, nullptr,
                                                       VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY,
-                                                      target.data(), &pwszExposed);
+                                                      target.data(), pwszExposed.out());
                 })) {
     return false;
   }
-  ScopeTrace::Print(L"- Shadow copy exposed as '%ls'", pwszExposed);
-  CoTaskMemFree(pwszExposed);
+  ScopeTrace::Print(L"- Shadow copy exposed as '%ls'", pwszExposed.get());
   return true;
 }
 

@@ -6,8 +6,9 @@
 #include <fstream>
 
 #include "client/engine/file_helpers.h"
+#include "client/engine/fixed_volumes.h"
 #include "client/engine/hresult_error.h"
-#include "client/engine/recording_front.h"
+#include "client/engine/testing/recording_front.h"
 #include "client/engine/volume_helpers.h"
 #include "client/engine/vssclient.h"
 #include "testing/scoped_time_zone.h"
@@ -37,6 +38,55 @@ TEST_F(HelpersTest, PathsLeadToTheUniqueNameOfTheirVolume) {
   }
   EXPECT_EQ(Raised([] { GetUniqueVolumeNameForPath(L"Q:\\"); }), 0x80070002u);
   EXPECT_TRUE(front_.boxes.empty());
+}
+
+TEST_F(HelpersTest, TheFixedVolumesAreListedByDriveLetter) {
+  win32::MountVolume(Volume(2), L"E:");
+  win32::MountVolume(Volume(1), L"D:");
+  win32::SetDriveType(Volume(2), win32::DriveType::kRemovable);
+  std::vector<std::wstring> listed;
+  const auto list = [&](const FixedVolume& volume) {
+    listed.push_back(volume.root + L" " + volume.volumeName);
+  };
+  ForEachFixedVolume(GetLogicalDrives(), list);
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"C:\\ " + Volume(0), L"D:\\ " + Volume(1)}));
+
+  // Drives outside the mask are not looked at.
+  listed.clear();
+  ForEachFixedVolume(1u << 3, list);
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"D:\\ " + Volume(1)}));
+}
+
+TEST_F(HelpersTest, AFixedVolumeThatRaisesIsPassedOverOnlyWhenTheCallerSaysWhy) {
+  win32::MountVolume(Volume(1), L"D:");
+  const auto refuseC = [](const FixedVolume& volume) {
+    if (volume.root == L"C:\\") throw HResultError(E_ACCESSDENIED);
+  };
+  std::vector<std::wstring> listed;
+  std::vector<std::wstring> unreadable;
+  ForEachFixedVolume(
+      GetLogicalDrives(),
+      [&](const FixedVolume& volume) {
+        refuseC(volume);
+        listed.push_back(volume.root);
+      },
+      [&](const std::wstring& root, const HResultError& error) {
+        EXPECT_EQ(error.hr(), E_ACCESSDENIED);
+        unreadable.push_back(root);
+      });
+  EXPECT_EQ(unreadable, std::vector<std::wstring>{L"C:\\"});
+  EXPECT_EQ(listed, std::vector<std::wstring>{L"D:\\"});
+
+  // Without a say, the first error ends the listing.
+  listed.clear();
+  EXPECT_EQ(Raised([&] {
+              ForEachFixedVolume(GetLogicalDrives(), [&](const FixedVolume& volume) {
+                listed.push_back(volume.root);
+                refuseC(volume);
+              });
+            }),
+            static_cast<std::uint32_t>(E_ACCESSDENIED));
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"C:\\"}));
 }
 
 TEST_F(HelpersTest, AVolumeShowsAsItsShortestMountPoint) {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "client/engine/guid_helpers.h"
-#include "client/engine/recording_front.h"
 #include "client/engine/string_helpers.h"
+#include "client/engine/testing/recording_front.h"
 #include "testing/scoped_state_root.h"
 
 namespace vosk::client {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/owned_bstr.h"
 #include "client/engine/check.h"
 #include "client/engine/engine_front.h"
 #include "client/engine/hresult_error.h"
@@ -10,22 +11,6 @@
 
 namespace vosk::client {
 namespace {
-
-// A system string that is freed on every way out.
-class SystemString {
- public:
-  explicit SystemString(const std::wstring& text) : text_(SysAllocString(text.c_str())) {
-    if (text_ == nullptr) throw HResultError(E_OUTOFMEMORY);
-  }
-  ~SystemString() { SysFreeString(text_); }
-  SystemString(const SystemString&) = delete;
-  SystemString& operator=(const SystemString&) = delete;
-
-  BSTR get() const { return text_; }
-
- private:
-  BSTR text_;
-};
 
 constexpr const wchar_t* kWriterStatusNames[] = {
     L"VSS_WS_STABLE",
@@ -62,7 +47,8 @@ bool VssClient::Initialize(DWORD dwContext, const std::wstring& xmlDoc) {
       return false;
     }
   } else {
-    const SystemString document(xmlDoc);
+    const OwnedBstr document(xmlDoc.c_str());
+    if (!document) throw HResultError(E_OUTOFMEMORY);
     if (!CheckCom(L"\"m_pVssObject->InitializeForBackup(CComBSTR(xmlDoc.c_str()))\"",
                   [&] { return m_pVssObject->InitializeForBackup(document.get()); })) {
       return false;

@@ -15,10 +15,12 @@
 // COM; its caller's thread must be in the multithreaded apartment.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/com_ptr.h"
+#include "client/engine/selection.h"
 #include "client/engine/vss_records.h"
 #include "client/engine/writer.h"
 #include "vosk_platform.h"
@@ -161,21 +163,12 @@ class VssClient {
   bool CommitSet(const wchar_t* firstLine);
   bool ListCreatedShadowCopies();
 
-  // The selection's passes, in the order SelectComponentsForBackup runs
-  // them. The two verifications raise HResultError with E_INVALIDARG, after
-  // their lines, for an inclusion that cannot be honoured.
-  void DiscoverDirectlyExcludedComponents(
-      const std::vector<std::wstring>& excludedWriterAndComponentList,
-      std::vector<VssWriter>& writers);
-  void DiscoverNonShadowedExcludedComponents(const std::vector<std::wstring>& shadowSourceVolumes);
-  void DiscoverAllExcludedComponents();
-  void DiscoverExcludedWriters();
-  void DiscoverExplicitelyIncludedComponents();
-  void VerifyExplicitelyIncludedComponent(const std::wstring& includedComponent,
-                                          const std::vector<VssWriter>& writers);
-  void VerifyExplicitelyIncludedWriter(const std::wstring& writerName,
-                                       const std::vector<VssWriter>& writers);
-  void SelectExplicitelyIncludedComponents();
+  // Writes one pass's lines inside its traced operation; ends the
+  // selection with `refusal` after them when there is one.
+  bool WriteSelectionPass(const SelectionPass& pass, const std::optional<std::wstring>& refusal);
+  // Writes the selection's lines of one pass and adds the components its
+  // lines add; false when an AddComponent failed, which ends the writing.
+  bool WriteSelectionLines(const std::vector<SelectionLine>& lines);
 
   DWORD m_context = 0;
   ComPtr<IVssBackupComponents> m_pVssObject;

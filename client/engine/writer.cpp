@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/com_ptr.h"
+#include "base/owned_bstr.h"
 #include "client/engine/check.h"
 #include "client/engine/guid_helpers.h"
-#include "client/engine/owned_bstr.h"
 #include "client/engine/string_helpers.h"
 #include "client/engine/trace.h"
 #include "client/engine/volume_helpers.h"

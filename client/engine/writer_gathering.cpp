@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "base/com_ptr.h"
+#include "base/owned_bstr.h"
 #include "client/engine/check.h"
 #include "client/engine/guid_helpers.h"
 #include "client/engine/hresult_name.h"
-#include "client/engine/owned_bstr.h"
 #include "client/engine/trace.h"
 #include "client/engine/vssclient.h"
 

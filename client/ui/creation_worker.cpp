@@ -1,8 +1,8 @@
 #include "client/ui/creation_worker.h"
 
 #include <thread>
-#include <vector>
 
+#include "client/engine/create_and_complete.h"
 #include "client/engine/hresult_error.h"
 #include "client/engine/trace.h"
 #include "client/engine/volume_helpers.h"
@@ -21,15 +21,12 @@ unsigned RunCreation(CreateThreadArg* arg, const wchar_t* scope, bool vreplica) 
   try {
     ScopeTrace::Print(L"  Attempting to create a shadow copy set... (volume %ls)",
                       GetDisplayNameForVolume(arg->volumeName).c_str());
-    const std::vector<std::wstring> volumes = {arg->volumeName};
-    const DWORD context = arg->context | (vreplica ? VSS_VOLSNAP_ATTR_PLEX : 0);
-    if (client.Initialize(context)) {
-      const bool created = vreplica ? client.CreateVReplicaSet(volumes, L"", {}, {})
-                                    : client.CreateSnapshotSet(volumes, L"", {}, {});
-      if (created && (context & VSS_VOLSNAP_ATTR_NO_WRITERS) == 0) {
-        (void)client.BackupComplete();
-      }
-    }
+    // The engine has reported whatever failed; the dialog shows the set
+    // by the engine's notices.
+    CreationSteps steps;
+    (void)CreateAndComplete(
+        client, {arg->context | (vreplica ? VSS_VOLSNAP_ATTR_PLEX : 0), {arg->volumeName}, {}, {}},
+        steps);
   } catch (const HResultError& error) {
     // The creation failed; the volume must still come back from creating.
     ShowRaisedError(arg->application, error);

@@ -7,7 +7,7 @@
 
 #include "client/ui/dialog_templates.h"
 #include "client/ui/schedule_settings.h"
-#include "client/ui/test_clock.h"
+#include "client/ui/testing/test_clock.h"
 #include "ui/scripted_application.h"
 
 namespace vosk::client {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "client/ui/test_clock.h"
+#include "client/ui/testing/test_clock.h"
 #include "testing/scoped_time_zone.h"
 
 namespace vosk::client {

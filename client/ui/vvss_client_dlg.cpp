@@ -3,10 +3,10 @@
 #include <array>
 
 #include "client/engine/check.h"
+#include "client/engine/fixed_volumes.h"
 #include "client/engine/hresult_error.h"
+#include "client/engine/provider_text.h"
 #include "client/engine/trace.h"
-#include "client/engine/volume_helpers.h"
-#include "client/engine/vss_records.h"
 #include "client/engine/vssclient.h"
 #include "client/ui/about_dlg.h"
 #include "client/ui/dialog_messages.h"
@@ -30,18 +30,6 @@ std::wstring TextOrEmpty(const wchar_t* text) { return text != nullptr ? text : 
 std::wstring ExposedNameText(const VSS_SNAPSHOT_PROP& prop) {
   if ((prop.m_lSnapshotAttributes & VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY) == 0) return L"N/A";
   return TextOrEmpty(prop.m_pwszExposedName);
-}
-
-// The provider's name and version, from a fresh engine; "N/A" when it
-// cannot be had.
-std::wstring ProviderText(const VSS_ID& providerId) {
-  VssClient client;
-  ProviderProperties provider;
-  if (!client.Initialize(VSS_CTX_ALL) || !client.GetProviderProperties(providerId, provider)) {
-    return L"N/A";
-  }
-  return TextOrEmpty(provider.get().m_pwszProviderName) + L" " +
-         TextOrEmpty(provider.get().m_pwszProviderVersion);
 }
 
 // The product has always read these two values; nothing depends on them.
@@ -119,18 +107,12 @@ bool CVVSSClientDlg::OnInitDialog(ui::Dialog& dialog) {
 }
 
 void CVVSSClientDlg::FillVolumeList() {
-  const DWORD drives = GetLogicalDrives();
   std::wstring leftOut;
-  for (int bit = 0; bit < 26; ++bit) {
-    if ((drives & (1u << bit)) == 0) continue;
-    const std::wstring root = {static_cast<wchar_t>(L'A' + bit), L':', L'\\'};
-    if (GetDriveTypeW(root.c_str()) != DRIVE_FIXED) continue;
-    try {
-      AddVolume(root);
-    } catch (const HResultError& error) {
-      leftOut += L"\n" + root + L"  " + RaisedErrorText(error);
-    }
-  }
+  ForEachFixedVolume(
+      GetLogicalDrives(), [this](const FixedVolume& volume) { AddVolume(volume); },
+      [&leftOut](const std::wstring& root, const HResultError& error) {
+        leftOut += L"\n" + root + L"  " + RaisedErrorText(error);
+      });
   // One box for all of them: the dialog opens without those drives.
   if (!leftOut.empty()) {
     m_application.ShowMessageBox(
@@ -139,13 +121,13 @@ void CVVSSClientDlg::FillVolumeList() {
   }
 }
 
-void CVVSSClientDlg::AddVolume(const std::wstring& root) {
+void CVVSSClientDlg::AddVolume(const FixedVolume& fixed) {
   auto volume = std::make_unique<VolumeItem>(m_application, m_clock);
-  volume->volumeName = GetUniqueVolumeNameForPath(root);
-  volume->root = root;
+  volume->volumeName = fixed.volumeName;
+  volume->root = fixed.root;
   volume->settings = ReadScheduleSettings(volume->volumeName);
   const bool enabled = volume->settings.enabled != 0;
-  Volumes().InsertItem(Volumes().ItemCount(), root, VolumeImage(false, enabled),
+  Volumes().InsertItem(Volumes().ItemCount(), fixed.root, VolumeImage(false, enabled),
                        reinterpret_cast<LPARAM>(volume.get()));
   VolumeItem& added = *m_volumes.emplace_back(std::move(volume));
   if (enabled) ArmSchedule(added);
@@ -260,7 +242,7 @@ void CVVSSClientDlg::AppendSnapshotRow(const VSS_SNAPSHOT_PROP& prop) {
                                          reinterpret_cast<LPARAM>(&record));
   Snapshots().SetItemText(row, 1, ExposedNameText(prop));
   Snapshots().SetItemText(row, 2, FileTimeToLocalString(prop.m_tsCreationTimestamp));
-  Snapshots().SetItemText(row, 3, ProviderText(prop.m_ProviderId));
+  Snapshots().SetItemText(row, 3, ProviderDisplayText(prop.m_ProviderId));
 }
 
 void CVVSSClientDlg::ClearSnapshotRows() {

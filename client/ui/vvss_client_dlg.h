@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/engine/fixed_volumes.h"
 #include "client/ui/creation_worker.h"
 #include "client/ui/schedule_clock.h"
 #include "client/ui/volume_item.h"
@@ -70,8 +71,8 @@ class CVVSSClientDlg final : public ui::DialogHandler {
   void DeleteSnapshotRow(int row);
 
   void FillVolumeList();
-  // Raises HResultError when the drive's volume name cannot be read.
-  void AddVolume(const std::wstring& root);
+  // The volume's row, record and armed schedule.
+  void AddVolume(const FixedVolume& fixed);
   // Aims the volume's schedule at this dialog with the kind, days and start
   // of its settings; ArmSchedule arms it too.
   void AimSchedule(VolumeItem& volume);

@@ -1,15 +1,31 @@
 #include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include "testing/scoped_state_root.h"
+#include <filesystem>
+#include <string>
 
 namespace vosk {
 namespace {
 
-TEST(AtomicFile, ReplacesContentAndOverwritesALeftoverTemporary) {
-  ScopedStateRoot root;
-  const auto path = root.path() / "data.bin";
+// A directory of the test's own, removed when it ends. The files need no
+// state root, and the folder's tests use nothing above it.
+class AtomicFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    directory_ = std::filesystem::path(::testing::TempDir()) /
+                 ("atomic-file-" + std::to_string(::getpid()) + "-" + test->name());
+    std::filesystem::create_directories(directory_);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  std::filesystem::path directory_;
+};
+
+TEST_F(AtomicFile, ReplacesContentAndOverwritesALeftoverTemporary) {
+  const auto path = directory_ / "data.bin";
   EXPECT_FALSE(TryReadFile(path).has_value());
 
   const std::vector<std::uint8_t> leftover(100, 0xEE);
@@ -21,9 +37,8 @@ TEST(AtomicFile, ReplacesContentAndOverwritesALeftoverTemporary) {
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
 }
 
-TEST(AtomicFile, ErrorsNameTheFile) {
-  ScopedStateRoot root;
-  const auto path = root.path() / "missing-dir" / "data.bin";
+TEST_F(AtomicFile, ErrorsNameTheFile) {
+  const auto path = directory_ / "missing-dir" / "data.bin";
   try {
     WriteFileAtomically(path, std::vector<std::uint8_t>{1});
     FAIL() << "write into a missing directory succeeded";

@@ -7,7 +7,7 @@
 
 #include "base/utf16.h"
 #include "com/testserver/test_server.h"
-#include "registry/registry_test_util.h"
+#include "registry/testing/registry_test_util.h"
 #include "testing/scoped_state_root.h"
 
 namespace vosk::com {

@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "registry/registry_test_util.h"
+#include "registry/testing/registry_test_util.h"
 #include "testing/scoped_state_root.h"
 
 namespace vosk::registry {

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <new>
+#include <utility>
 
+#include "base/unique_handle.h"
 #include "scsi/bus_info_parser.h"
 #include "scsi/pass_through_request.h"
 
@@ -17,26 +19,10 @@ namespace {
 
 std::uint32_t LastHostError() { return static_cast<std::uint32_t>(::GetLastError()); }
 
-// A file handle, whose empty value is INVALID_HANDLE_VALUE.
-class UniqueHfile {
- public:
-  explicit UniqueHfile(HANDLE handle) : handle_(handle) {}
-  UniqueHfile(const UniqueHfile&) = delete;
-  UniqueHfile& operator=(const UniqueHfile&) = delete;
-  ~UniqueHfile() {
-    if (*this) ::CloseHandle(handle_);
-  }
-  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-UniqueHfile OpenDevice(const std::string& path) {
-  return UniqueHfile(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr));
+UniqueFileHandle OpenDevice(const std::string& path) {
+  return UniqueFileHandle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
 }
 
 // Page-aligned memory from VirtualAlloc, released when the object goes;
@@ -62,7 +48,7 @@ class PageBuffer {
 
 class WindowsAdapter final : public ScsiAdapter {
  public:
-  explicit WindowsAdapter(HANDLE handle) : handle_(handle) {}
+  explicit WindowsAdapter(UniqueFileHandle handle) : handle_(std::move(handle)) {}
 
   std::uint32_t ReadInquiryData(std::vector<InquiryRecord>& devices) override {
     std::vector<std::uint8_t> buffer(kInquiryBufferSize);
@@ -77,7 +63,7 @@ class WindowsAdapter final : public ScsiAdapter {
   }
 
  private:
-  UniqueHfile handle_;
+  UniqueFileHandle handle_;
 };
 
 }  // namespace
@@ -86,11 +72,11 @@ std::uint32_t WindowsScsiHost::OpenAdapter(std::uint32_t number,
                                            std::unique_ptr<ScsiAdapter>& adapter) {
   char path[MAX_PATH];
   std::snprintf(path, sizeof path, "\\\\.\\Scsi%u:", number);
-  HANDLE handle =
-      ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastHostError();
-  adapter = std::make_unique<WindowsAdapter>(handle);
+  UniqueFileHandle handle(::CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+  if (!handle) return LastHostError();
+  adapter = std::make_unique<WindowsAdapter>(std::move(handle));
   return 0;
 }
 
@@ -98,7 +84,7 @@ std::uint32_t WindowsScsiHost::GetDiskAddress(std::uint32_t disk_number, std::st
                                               std::uint32_t& adapter, ScsiAddress& address) {
   char name[MAX_PATH];
   std::snprintf(name, sizeof name, "\\\\.\\physicaldrive%u", disk_number);
-  UniqueHfile disk = OpenDevice(name);
+  UniqueFileHandle disk = OpenDevice(name);
   if (!disk) return LastHostError();
   SCSI_ADDRESS answer = EmptyScsiAddress();
   DWORD returned = 0;
@@ -117,7 +103,7 @@ std::uint32_t WindowsScsiHost::PassThrough(const std::string& path, const ScsiAd
                                            const PassThroughRequest& request,
                                            PassThroughResult& result) {
   if (const std::uint32_t refused = CheckPassThroughRequest(request)) return refused;
-  UniqueHfile device = OpenDevice(path);
+  UniqueFileHandle device = OpenDevice(path);
   if (!device) return LastHostError();
   const std::size_t buffer_size = TransferBufferSize(request);
   PageBuffer buffer(buffer_size);

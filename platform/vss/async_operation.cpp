@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/com_object.h"
+#include "com/com_boundary.h"
 #include "vss/call_fault_points.h"
 
 namespace vosk::vss {
@@ -25,7 +26,7 @@ class AsyncOperation final : public ComObject<IVssAsync> {
   void Start() {
     thread_ = std::thread([this] {
       const bool initialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-      const HRESULT result = work_();
+      const HRESULT result = ComBoundary([this] { return work_(); });
       work_ = nullptr;  // what the work holds goes on its own thread
       if (initialised) CoUninitialize();
       std::lock_guard guard(mutex_);
@@ -40,29 +41,35 @@ class AsyncOperation final : public ComObject<IVssAsync> {
   }
 
   HRESULT STDMETHODCALLTYPE Cancel() override {
-    if (const auto fault = InjectedFault("IVssAsync::Cancel")) return *fault;
-    std::lock_guard guard(mutex_);
-    return done_ ? VSS_S_ASYNC_FINISHED : S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssAsync::Cancel")) return *fault;
+      std::lock_guard guard(mutex_);
+      return done_ ? VSS_S_ASYNC_FINISHED : S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE Wait(DWORD milliseconds) override {
-    if (const auto fault = InjectedFault("IVssAsync::Wait")) return *fault;
-    std::unique_lock lock(mutex_);
-    if (milliseconds == INFINITE) {
-      finished_.wait(lock, [this] { return done_; });
-    } else if (!finished_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                   [this] { return done_; })) {
-      return E_ACCESSDENIED;  // what Windows answers when the time runs out
-    }
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssAsync::Wait")) return *fault;
+      std::unique_lock lock(mutex_);
+      if (milliseconds == INFINITE) {
+        finished_.wait(lock, [this] { return done_; });
+      } else if (!finished_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                     [this] { return done_; })) {
+        return E_ACCESSDENIED;  // what Windows answers when the time runs out
+      }
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE QueryStatus(HRESULT* status, INT* /*reserved*/) override {
-    if (const auto fault = InjectedFault("IVssAsync::QueryStatus")) return *fault;
-    if (status == nullptr) return E_INVALIDARG;
-    std::lock_guard guard(mutex_);
-    *status = done_ ? status_ : VSS_S_ASYNC_PENDING;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssAsync::QueryStatus")) return *fault;
+      if (status == nullptr) return E_INVALIDARG;
+      std::lock_guard guard(mutex_);
+      *status = done_ ? status_ : VSS_S_ASYNC_PENDING;
+      return S_OK;
+    });
   }
 
  private:

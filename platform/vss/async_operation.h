@@ -17,7 +17,9 @@ namespace vosk::vss {
 
 // Starts `work` on a new thread, with COM initialised there (multithreaded
 // apartment), and stores a new operation with one reference in `async`.
-// E_OUTOFMEMORY when no thread can be started.
+// E_OUTOFMEMORY when no thread can be started. The thread runs the work
+// under ComBoundary: work that throws fails the operation with what the
+// boundary answers.
 [[nodiscard]] HRESULT StartAsyncOperation(std::function<HRESULT()> work, IVssAsync** async);
 
 // Stores in `async` a new operation, with one reference, that is over

@@ -13,6 +13,7 @@
 #include "base/file_lock.h"
 #include "base/unusable_state.h"
 #include "base/utf16.h"
+#include "com/com_boundary.h"
 #include "scsi/scsi_host.h"
 #include "vss/async_operation.h"
 #include "vss/call_fault_points.h"
@@ -68,392 +69,447 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   HRESULT STDMETHODCALLTYPE InitializeForBackup(BSTR /*document*/) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::InitializeForBackup")) {
-      return *fault;
-    }
-    std::lock_guard guard(mutex_);
-    if (initialized_) return VSS_E_BAD_STATE;
-    initialized_ = true;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::InitializeForBackup")) {
+        return *fault;
+      }
+      std::lock_guard guard(mutex_);
+      if (initialized_) return VSS_E_BAD_STATE;
+      initialized_ = true;
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE SetBackupState(bool /*select_components*/, bool /*bootable_state*/,
                                            VSS_BACKUP_TYPE type, bool /*partial_files*/) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::SetBackupState")) return *fault;
-    std::lock_guard guard(mutex_);
-    if (!initialized_ || set_started_) return VSS_E_BAD_STATE;
-    if (type < VSS_BT_FULL || type > VSS_BT_OTHER) return E_INVALIDARG;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::SetBackupState")) return *fault;
+      std::lock_guard guard(mutex_);
+      if (!initialized_ || set_started_) return VSS_E_BAD_STATE;
+      if (type < VSS_BT_FULL || type > VSS_BT_OTHER) return E_INVALIDARG;
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE SetContext(LONG context) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::SetContext")) return *fault;
-    std::lock_guard guard(mutex_);
-    if (!initialized_ || set_started_) return VSS_E_BAD_STATE;
-    if (context != VSS_CTX_ALL && !IsCreationContext(context)) return E_INVALIDARG;
-    context_ = context;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::SetContext")) return *fault;
+      std::lock_guard guard(mutex_);
+      if (!initialized_ || set_started_) return VSS_E_BAD_STATE;
+      if (context != VSS_CTX_ALL && !IsCreationContext(context)) return E_INVALIDARG;
+      context_ = context;
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE GatherWriterMetadata(IVssAsync** async) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::GatherWriterMetadata", async)) {
-      return *fault;
-    }
-    std::lock_guard guard(mutex_);
-    if (!initialized_ || busy_) return VSS_E_BAD_STATE;
-    if (writers_) return VSS_E_BAD_STATE;  // the writers identify once per backup
-    return Start(async, [this] {
-      try {
-        writers_.emplace(ReadWriterDefinitions());
-      } catch (const std::exception& error) {
-        ReportUnusableState("VSS", error);
-        return VSS_E_WRITER_INFRASTRUCTURE;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::GatherWriterMetadata", async)) {
+        return *fault;
       }
-      if (const HRESULT hr = writers_->Run(WriterPhase::kIdentify); FAILED(hr)) return hr;
-      identified_ = writers_->IdentifiedWriters();
-      metadata_gathered_ = true;
-      return S_OK;
+      std::lock_guard guard(mutex_);
+      if (!initialized_ || busy_) return VSS_E_BAD_STATE;
+      if (writers_) return VSS_E_BAD_STATE;  // the writers identify once per backup
+      return Start(async, [this] {
+        try {
+          writers_.emplace(ReadWriterDefinitions());
+        } catch (const std::exception& error) {
+          ReportUnusableState("VSS", error);
+          return VSS_E_WRITER_INFRASTRUCTURE;
+        }
+        if (const HRESULT hr = writers_->Run(WriterPhase::kIdentify); FAILED(hr)) return hr;
+        identified_ = writers_->IdentifiedWriters();
+        metadata_gathered_ = true;
+        return S_OK;
+      });
     });
   }
 
   HRESULT STDMETHODCALLTYPE GetWriterMetadataCount(UINT* count) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterMetadataCount", count)) {
-      return *fault;
-    }
-    if (count == nullptr) return E_POINTER;
-    std::lock_guard guard(mutex_);
-    if (!metadata_gathered_) return VSS_E_BAD_STATE;
-    *count = static_cast<UINT>(identified_.size());
-    return S_OK;
-  }
-
-  HRESULT STDMETHODCALLTYPE GetWriterMetadata(UINT index, VSS_ID* instance,
-                                              IVssExamineWriterMetadata** metadata) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterMetadata", metadata)) {
-      return *fault;
-    }
-    if (instance == nullptr || metadata == nullptr) return E_POINTER;
-    *metadata = nullptr;
-    std::lock_guard guard(mutex_);
-    if (!metadata_gathered_) return VSS_E_BAD_STATE;
-    if (index >= identified_.size()) return E_INVALIDARG;
-    *instance = identified_[index].instance_id;
-    return MakeWriterMetadata(identified_[index], metadata);
-  }
-
-  HRESULT STDMETHODCALLTYPE FreeWriterMetadata() override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::FreeWriterMetadata")) return *fault;
-    std::lock_guard guard(mutex_);
-    return metadata_gathered_ ? S_OK : VSS_E_BAD_STATE;
-  }
-
-  HRESULT STDMETHODCALLTYPE AddComponent(VSS_ID instance, VSS_ID writer, VSS_COMPONENT_TYPE type,
-                                         LPCWSTR logical_path, LPCWSTR name) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::AddComponent")) return *fault;
-    std::lock_guard guard(mutex_);
-    if (!metadata_gathered_ || set_done_ || busy_) return VSS_E_BAD_STATE;
-    const SelectedComponent wanted{instance, writer, type, Text(logical_path), Text(name)};
-    const bool known = std::any_of(identified_.begin(), identified_.end(), [&](const auto& w) {
-      return IsEqualGUID(w.instance_id, instance) && IsEqualGUID(w.class_id, writer) &&
-             std::any_of(w.components.begin(), w.components.end(), [&](const auto& c) {
-               return c.type == type && c.logical_path == wanted.logical_path &&
-                      c.name == wanted.name;
-             });
-    });
-    if (!known) return VSS_E_OBJECT_NOT_FOUND;
-    if (FindSelected(wanted) != nullptr) return VSS_E_OBJECT_ALREADY_EXISTS;
-    selected_.push_back(wanted);
-    return S_OK;
-  }
-
-  HRESULT STDMETHODCALLTYPE PrepareForBackup(IVssAsync** async) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::PrepareForBackup", async)) {
-      return *fault;
-    }
-    std::lock_guard guard(mutex_);
-    if (!set_started_ || set_done_ || busy_) return VSS_E_BAD_STATE;
-    return Start(async, [this] {
-      const HRESULT hr = RunWriters(WriterPhase::kPrepareBackup);
-      prepared_ = SUCCEEDED(hr);
-      return hr;
-    });
-  }
-
-  HRESULT STDMETHODCALLTYPE GatherWriterStatus(IVssAsync** async) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::GatherWriterStatus", async)) {
-      return *fault;
-    }
-    std::lock_guard guard(mutex_);
-    if (!initialized_ || busy_) return VSS_E_BAD_STATE;
-    return Start(async, [this] {
-      statuses_ = writers_ ? writers_->Statuses() : std::vector<WriterStatus>{};
-      status_gathered_ = true;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterMetadataCount", count)) {
+        return *fault;
+      }
+      if (count == nullptr) return E_POINTER;
+      std::lock_guard guard(mutex_);
+      if (!metadata_gathered_) return VSS_E_BAD_STATE;
+      *count = static_cast<UINT>(identified_.size());
       return S_OK;
     });
   }
 
+  HRESULT STDMETHODCALLTYPE GetWriterMetadata(UINT index, VSS_ID* instance,
+                                              IVssExamineWriterMetadata** metadata) override {
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterMetadata", metadata)) {
+        return *fault;
+      }
+      if (instance == nullptr || metadata == nullptr) return E_POINTER;
+      *metadata = nullptr;
+      std::lock_guard guard(mutex_);
+      if (!metadata_gathered_) return VSS_E_BAD_STATE;
+      if (index >= identified_.size()) return E_INVALIDARG;
+      *instance = identified_[index].instance_id;
+      return MakeWriterMetadata(identified_[index], metadata);
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE FreeWriterMetadata() override {
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::FreeWriterMetadata")) {
+        return *fault;
+      }
+      std::lock_guard guard(mutex_);
+      return metadata_gathered_ ? S_OK : VSS_E_BAD_STATE;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE AddComponent(VSS_ID instance, VSS_ID writer, VSS_COMPONENT_TYPE type,
+                                         LPCWSTR logical_path, LPCWSTR name) override {
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::AddComponent")) return *fault;
+      std::lock_guard guard(mutex_);
+      if (!metadata_gathered_ || set_done_ || busy_) return VSS_E_BAD_STATE;
+      const SelectedComponent wanted{instance, writer, type, Text(logical_path), Text(name)};
+      const bool known = std::any_of(identified_.begin(), identified_.end(), [&](const auto& w) {
+        return IsEqualGUID(w.instance_id, instance) && IsEqualGUID(w.class_id, writer) &&
+               std::any_of(w.components.begin(), w.components.end(), [&](const auto& c) {
+                 return c.type == type && c.logical_path == wanted.logical_path &&
+                        c.name == wanted.name;
+               });
+      });
+      if (!known) return VSS_E_OBJECT_NOT_FOUND;
+      if (FindSelected(wanted) != nullptr) return VSS_E_OBJECT_ALREADY_EXISTS;
+      selected_.push_back(wanted);
+      return S_OK;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE PrepareForBackup(IVssAsync** async) override {
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::PrepareForBackup", async)) {
+        return *fault;
+      }
+      std::lock_guard guard(mutex_);
+      if (!set_started_ || set_done_ || busy_) return VSS_E_BAD_STATE;
+      return Start(async, [this] {
+        const HRESULT hr = RunWriters(WriterPhase::kPrepareBackup);
+        prepared_ = SUCCEEDED(hr);
+        return hr;
+      });
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE GatherWriterStatus(IVssAsync** async) override {
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::GatherWriterStatus", async)) {
+        return *fault;
+      }
+      std::lock_guard guard(mutex_);
+      if (!initialized_ || busy_) return VSS_E_BAD_STATE;
+      return Start(async, [this] {
+        statuses_ = writers_ ? writers_->Statuses() : std::vector<WriterStatus>{};
+        status_gathered_ = true;
+        return S_OK;
+      });
+    });
+  }
+
   HRESULT STDMETHODCALLTYPE GetWriterStatusCount(UINT* count) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterStatusCount", count)) {
-      return *fault;
-    }
-    if (count == nullptr) return E_POINTER;
-    std::lock_guard guard(mutex_);
-    if (!status_gathered_) return VSS_E_BAD_STATE;
-    *count = static_cast<UINT>(statuses_.size());
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterStatusCount", count)) {
+        return *fault;
+      }
+      if (count == nullptr) return E_POINTER;
+      std::lock_guard guard(mutex_);
+      if (!status_gathered_) return VSS_E_BAD_STATE;
+      *count = static_cast<UINT>(statuses_.size());
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE FreeWriterStatus() override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::FreeWriterStatus")) return *fault;
-    std::lock_guard guard(mutex_);
-    statuses_.clear();
-    status_gathered_ = false;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::FreeWriterStatus")) return *fault;
+      std::lock_guard guard(mutex_);
+      statuses_.clear();
+      status_gathered_ = false;
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE GetWriterStatus(UINT index, VSS_ID* instance, VSS_ID* writer,
                                             BSTR* name, VSS_WRITER_STATE* state,
                                             HRESULT* failure) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterStatus", name)) {
-      return *fault;
-    }
-    if (instance == nullptr || writer == nullptr || name == nullptr || state == nullptr ||
-        failure == nullptr) {
-      return E_POINTER;
-    }
-    std::lock_guard guard(mutex_);
-    if (!status_gathered_) return VSS_E_BAD_STATE;
-    if (index >= statuses_.size()) return E_INVALIDARG;
-    const WriterStatus& status = statuses_[index];
-    *name = SysAllocString(status.name.c_str());
-    if (*name == nullptr) return E_OUTOFMEMORY;
-    *instance = status.instance_id;
-    *writer = status.class_id;
-    *state = status.state;
-    *failure = status.failure;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::GetWriterStatus", name)) {
+        return *fault;
+      }
+      if (instance == nullptr || writer == nullptr || name == nullptr || state == nullptr ||
+          failure == nullptr) {
+        return E_POINTER;
+      }
+      std::lock_guard guard(mutex_);
+      if (!status_gathered_) return VSS_E_BAD_STATE;
+      if (index >= statuses_.size()) return E_INVALIDARG;
+      const WriterStatus& status = statuses_[index];
+      *name = SysAllocString(status.name.c_str());
+      if (*name == nullptr) return E_OUTOFMEMORY;
+      *instance = status.instance_id;
+      *writer = status.class_id;
+      *state = status.state;
+      *failure = status.failure;
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE SetBackupSucceeded(VSS_ID instance, VSS_ID writer,
                                                VSS_COMPONENT_TYPE type, LPCWSTR logical_path,
                                                LPCWSTR name, bool /*succeeded*/) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::SetBackupSucceeded")) return *fault;
-    std::lock_guard guard(mutex_);
-    if (!set_done_) return VSS_E_BAD_STATE;
-    return FindSelected({instance, writer, type, Text(logical_path), Text(name)}) != nullptr
-               ? S_OK
-               : VSS_E_OBJECT_NOT_FOUND;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::SetBackupSucceeded")) {
+        return *fault;
+      }
+      std::lock_guard guard(mutex_);
+      if (!set_done_) return VSS_E_BAD_STATE;
+      return FindSelected({instance, writer, type, Text(logical_path), Text(name)}) != nullptr
+                 ? S_OK
+                 : VSS_E_OBJECT_NOT_FOUND;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE SaveAsXML(BSTR* document) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::SaveAsXML", document)) {
-      return *fault;
-    }
-    if (document == nullptr) return E_POINTER;
-    std::lock_guard guard(mutex_);
-    if (!initialized_) return VSS_E_BAD_STATE;
-    std::wstring xml = L"<BACKUP_COMPONENTS xmlns=\"x-schema:#VssComponentMetadata\" "
-                       L"version=\"1.2\" bootableSystemStateBackup=\"yes\" selectComponents=\"yes\" "
-                       L"backupType=\"full\" snapshotSetId=\"";
-    wchar_t set_id[39];
-    StringFromGUID2(set_id_, set_id, 39);
-    xml += std::wstring(set_id) + L"\">";
-    for (const VSS_ID& id : snapshot_ids_) {
-      wchar_t text[39];
-      StringFromGUID2(id, text, 39);
-      xml += L"<SNAPSHOT snapshotId=\"" + std::wstring(text) + L"\"/>";
-    }
-    xml += L"</BACKUP_COMPONENTS>";
-    *document = SysAllocString(xml.c_str());
-    return *document == nullptr ? E_OUTOFMEMORY : S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::SaveAsXML", document)) {
+        return *fault;
+      }
+      if (document == nullptr) return E_POINTER;
+      std::lock_guard guard(mutex_);
+      if (!initialized_) return VSS_E_BAD_STATE;
+      std::wstring xml =
+          L"<BACKUP_COMPONENTS xmlns=\"x-schema:#VssComponentMetadata\" "
+          L"version=\"1.2\" bootableSystemStateBackup=\"yes\" selectComponents=\"yes\" "
+          L"backupType=\"full\" snapshotSetId=\"";
+      wchar_t set_id[39];
+      StringFromGUID2(set_id_, set_id, 39);
+      xml += std::wstring(set_id) + L"\">";
+      for (const VSS_ID& id : snapshot_ids_) {
+        wchar_t text[39];
+        StringFromGUID2(id, text, 39);
+        xml += L"<SNAPSHOT snapshotId=\"" + std::wstring(text) + L"\"/>";
+      }
+      xml += L"</BACKUP_COMPONENTS>";
+      *document = SysAllocString(xml.c_str());
+      return *document == nullptr ? E_OUTOFMEMORY : S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE BackupComplete(IVssAsync** async) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::BackupComplete", async)) {
-      return *fault;
-    }
-    std::lock_guard guard(mutex_);
-    if (!set_done_ || busy_) return VSS_E_BAD_STATE;
-    return Start(async, [this] { return RunWriters(WriterPhase::kBackupComplete); });
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::BackupComplete", async)) {
+        return *fault;
+      }
+      std::lock_guard guard(mutex_);
+      if (!set_done_ || busy_) return VSS_E_BAD_STATE;
+      return Start(async, [this] { return RunWriters(WriterPhase::kBackupComplete); });
+    });
   }
 
   HRESULT STDMETHODCALLTYPE StartSnapshotSet(VSS_ID* set_id) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::StartSnapshotSet")) return *fault;
-    if (set_id == nullptr) return E_POINTER;
-    std::lock_guard guard(mutex_);
-    if (!initialized_ || !IsCreationContext(context_)) return VSS_E_BAD_STATE;
-    if (set_started_) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;
-    if (!FileLock::TryExclusive(SnapshotSetLockFile())) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;
-    set_id_ = NewVssId();
-    set_started_ = true;
-    *set_id = set_id_;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::StartSnapshotSet")) return *fault;
+      if (set_id == nullptr) return E_POINTER;
+      std::lock_guard guard(mutex_);
+      if (!initialized_ || !IsCreationContext(context_)) return VSS_E_BAD_STATE;
+      if (set_started_) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;
+      if (!FileLock::TryExclusive(SnapshotSetLockFile())) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;
+      set_id_ = NewVssId();
+      set_started_ = true;
+      *set_id = set_id_;
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE AddToSnapshotSet(VSS_PWSZ volume_name, VSS_ID provider_id,
                                              VSS_ID* snapshot_id) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::AddToSnapshotSet")) return *fault;
-    if (snapshot_id == nullptr) return E_POINTER;
-    std::lock_guard guard(mutex_);
-    if (!set_started_ || set_done_ || busy_) return VSS_E_BAD_STATE;
-    NamedVolume volume;
-    if (const HRESULT hr = FindVolume(volume_name, volume); FAILED(hr)) return hr;
-    if (std::find(disk_paths_.begin(), disk_paths_.end(), volume.disk_path) != disk_paths_.end()) {
-      return VSS_E_OBJECT_ALREADY_EXISTS;
-    }
-    if (disk_paths_.size() >= kMaxVolumesInSet) return VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED;
-    VSS_ID supporting{};
-    if (const HRESULT hr = WithService([&](VssService& service) {
-          return service.FindProvider(volume.disk_path, context_, supporting);
-        });
-        FAILED(hr)) {
-      return hr;
-    }
-    if (!IsEqualGUID(provider_id, GUID_NULL) && !IsEqualGUID(provider_id, supporting)) {
-      return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
-    }
-    disk_paths_.push_back(volume.disk_path);
-    snapshot_ids_.push_back(NewVssId());
-    *snapshot_id = snapshot_ids_.back();
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::AddToSnapshotSet")) return *fault;
+      if (snapshot_id == nullptr) return E_POINTER;
+      std::lock_guard guard(mutex_);
+      if (!set_started_ || set_done_ || busy_) return VSS_E_BAD_STATE;
+      NamedVolume volume;
+      if (const HRESULT hr = FindVolume(volume_name, volume); FAILED(hr)) return hr;
+      if (std::find(disk_paths_.begin(), disk_paths_.end(), volume.disk_path) !=
+          disk_paths_.end()) {
+        return VSS_E_OBJECT_ALREADY_EXISTS;
+      }
+      if (disk_paths_.size() >= kMaxVolumesInSet) return VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED;
+      VSS_ID supporting{};
+      if (const HRESULT hr = WithService([&](VssService& service) {
+            return service.FindProvider(volume.disk_path, context_, supporting);
+          });
+          FAILED(hr)) {
+        return hr;
+      }
+      if (!IsEqualGUID(provider_id, GUID_NULL) && !IsEqualGUID(provider_id, supporting)) {
+        return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
+      }
+      disk_paths_.push_back(volume.disk_path);
+      snapshot_ids_.push_back(NewVssId());
+      *snapshot_id = snapshot_ids_.back();
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE DoSnapshotSet(IVssAsync** async) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::DoSnapshotSet", async)) {
-      return *fault;
-    }
-    std::lock_guard guard(mutex_);
-    if (!set_started_ || set_done_ || busy_ || disk_paths_.empty()) return VSS_E_BAD_STATE;
-    if (writers_ && WithWriters(context_) && !prepared_) return VSS_E_BAD_STATE;
-    return Start(async, [this] { return MakeSet(); });
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::DoSnapshotSet", async)) {
+        return *fault;
+      }
+      std::lock_guard guard(mutex_);
+      if (!set_started_ || set_done_ || busy_ || disk_paths_.empty()) return VSS_E_BAD_STATE;
+      if (writers_ && WithWriters(context_) && !prepared_) return VSS_E_BAD_STATE;
+      return Start(async, [this] { return MakeSet(); });
+    });
   }
 
   HRESULT STDMETHODCALLTYPE DeleteSnapshots(VSS_ID source, VSS_OBJECT_TYPE type, BOOL /*force*/,
                                             LONG* deleted, VSS_ID* not_deleted) override {
-    if (const auto fault =
-            InjectedFault("IVssBackupComponents::DeleteSnapshots", deleted, not_deleted)) {
-      return *fault;
-    }
-    if (deleted == nullptr || not_deleted == nullptr) return E_POINTER;
-    *deleted = 0;
-    *not_deleted = GUID_NULL;
-    if (type != VSS_OBJECT_SNAPSHOT && type != VSS_OBJECT_SNAPSHOT_SET) return E_INVALIDARG;
-    std::lock_guard guard(mutex_);
-    if (!initialized_ || busy_) return VSS_E_BAD_STATE;
-    std::vector<ShadowCopy> copies;
-    if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
-    std::vector<VSS_ID> ids;
-    for (const ShadowCopy& copy : copies) {
-      if (IsEqualGUID(type == VSS_OBJECT_SNAPSHOT ? copy.id : copy.set_id, source)) {
-        ids.push_back(copy.id);
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault =
+              InjectedFault("IVssBackupComponents::DeleteSnapshots", deleted, not_deleted)) {
+        return *fault;
       }
-    }
-    if (ids.empty()) {
-      *not_deleted = source;
-      return VSS_E_OBJECT_NOT_FOUND;
-    }
-    for (const VSS_ID& id : ids) {
-      std::string message;
-      const HRESULT hr = DeleteOne(id, message);
-      if (FAILED(hr)) {
-        *not_deleted = id;
-        return hr;
+      if (deleted == nullptr || not_deleted == nullptr) return E_POINTER;
+      *deleted = 0;
+      *not_deleted = GUID_NULL;
+      if (type != VSS_OBJECT_SNAPSHOT && type != VSS_OBJECT_SNAPSHOT_SET) return E_INVALIDARG;
+      std::lock_guard guard(mutex_);
+      if (!initialized_ || busy_) return VSS_E_BAD_STATE;
+      std::vector<ShadowCopy> copies;
+      if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
+      std::vector<VSS_ID> ids;
+      for (const ShadowCopy& copy : copies) {
+        if (IsEqualGUID(type == VSS_OBJECT_SNAPSHOT ? copy.id : copy.set_id, source)) {
+          ids.push_back(copy.id);
+        }
       }
-      // Windows writes this to its event log; the requestor's user is told
-      // here that only a record was left to delete.
-      if (hr == S_FALSE) {
-        std::fprintf(stderr, "VSS: shadow copy %s %s\n", GuidToText(id).c_str(), message.c_str());
+      if (ids.empty()) {
+        *not_deleted = source;
+        return VSS_E_OBJECT_NOT_FOUND;
       }
-      ++*deleted;
-    }
-    return S_OK;
+      for (const VSS_ID& id : ids) {
+        std::string message;
+        const HRESULT hr = DeleteOne(id, message);
+        if (FAILED(hr)) {
+          *not_deleted = id;
+          return hr;
+        }
+        // Windows writes this to its event log; the requestor's user is told
+        // here that only a record was left to delete.
+        if (hr == S_FALSE) {
+          std::fprintf(stderr, "VSS: shadow copy %s %s\n", GuidToText(id).c_str(), message.c_str());
+        }
+        ++*deleted;
+      }
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE GetSnapshotProperties(VSS_ID id, VSS_SNAPSHOT_PROP* prop) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::GetSnapshotProperties")) {
-      return *fault;
-    }
-    if (prop == nullptr) return E_POINTER;
-    std::lock_guard guard(mutex_);
-    if (!initialized_) return VSS_E_BAD_STATE;
-    std::vector<ShadowCopy> copies;
-    if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
-    const auto copy = FindShadowCopy(copies, id);
-    if (!copy) return VSS_E_OBJECT_NOT_FOUND;
-    return CopySnapshotRecord(RecordOf(*copy, copies), *prop);
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::GetSnapshotProperties")) {
+        return *fault;
+      }
+      if (prop == nullptr) return E_POINTER;
+      std::lock_guard guard(mutex_);
+      if (!initialized_) return VSS_E_BAD_STATE;
+      std::vector<ShadowCopy> copies;
+      if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
+      const auto copy = FindShadowCopy(copies, id);
+      if (!copy) return VSS_E_OBJECT_NOT_FOUND;
+      return CopySnapshotRecord(RecordOf(*copy, copies), *prop);
+    });
   }
 
   // Shadow copies or providers of the whole system; S_FALSE with an empty
   // enumerator when there are none.
   HRESULT STDMETHODCALLTYPE Query(VSS_ID queried, VSS_OBJECT_TYPE queried_type,
-                                  VSS_OBJECT_TYPE returned_type, IVssEnumObject** enumerator) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::Query", enumerator)) return *fault;
-    if (enumerator == nullptr) return E_POINTER;
-    *enumerator = nullptr;
-    if (!IsEqualGUID(queried, GUID_NULL) || queried_type != VSS_OBJECT_NONE) return E_INVALIDARG;
-    std::lock_guard guard(mutex_);
-    if (!initialized_) return VSS_E_BAD_STATE;
-    if (returned_type == VSS_OBJECT_SNAPSHOT) {
-      std::vector<ShadowCopy> copies;
-      if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
-      std::vector<SnapshotRecord> records;
-      for (const ShadowCopy& copy : copies) records.push_back(RecordOf(copy, copies));
-      const bool none = records.empty();
-      const HRESULT hr = MakeSnapshotEnumerator(std::move(records), enumerator);
-      return FAILED(hr) ? hr : none ? S_FALSE : S_OK;
-    }
-    if (returned_type == VSS_OBJECT_PROVIDER) {
-      std::vector<ProviderRecord> records;
-      if (const HRESULT hr = ListProviderRecords(records); FAILED(hr)) return hr;
-      const bool none = records.empty();
-      const HRESULT hr = MakeProviderEnumerator(std::move(records), enumerator);
-      return FAILED(hr) ? hr : none ? S_FALSE : S_OK;
-    }
-    return E_INVALIDARG;
+                                  VSS_OBJECT_TYPE returned_type,
+                                  IVssEnumObject** enumerator) override {
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::Query", enumerator)) {
+        return *fault;
+      }
+      if (enumerator == nullptr) return E_POINTER;
+      *enumerator = nullptr;
+      if (!IsEqualGUID(queried, GUID_NULL) || queried_type != VSS_OBJECT_NONE) return E_INVALIDARG;
+      std::lock_guard guard(mutex_);
+      if (!initialized_) return VSS_E_BAD_STATE;
+      if (returned_type == VSS_OBJECT_SNAPSHOT) {
+        std::vector<ShadowCopy> copies;
+        if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
+        std::vector<SnapshotRecord> records;
+        for (const ShadowCopy& copy : copies) records.push_back(RecordOf(copy, copies));
+        const bool none = records.empty();
+        const HRESULT hr = MakeSnapshotEnumerator(std::move(records), enumerator);
+        return FAILED(hr) ? hr : none ? S_FALSE : S_OK;
+      }
+      if (returned_type == VSS_OBJECT_PROVIDER) {
+        std::vector<ProviderRecord> records;
+        if (const HRESULT hr = ListProviderRecords(records); FAILED(hr)) return hr;
+        const bool none = records.empty();
+        const HRESULT hr = MakeProviderEnumerator(std::move(records), enumerator);
+        return FAILED(hr) ? hr : none ? S_FALSE : S_OK;
+      }
+      return E_INVALIDARG;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE ExposeSnapshot(VSS_ID id, VSS_PWSZ path_from_root, LONG attributes,
                                            VSS_PWSZ target, VSS_PWSZ* exposed) override {
-    if (const auto fault = InjectedFault("IVssBackupComponents::ExposeSnapshot", exposed)) {
-      return *fault;
-    }
-    if (exposed == nullptr) return E_POINTER;
-    *exposed = nullptr;
-    if (attributes != VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY || path_from_root != nullptr ||
-        target == nullptr) {
-      return E_INVALIDARG;
-    }
-    std::lock_guard guard(mutex_);
-    if (!initialized_ || busy_) return VSS_E_BAD_STATE;
-    std::vector<ShadowCopy> copies;
-    if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
-    const auto copy = FindShadowCopy(copies, id);
-    if (!copy) return VSS_E_OBJECT_NOT_FOUND;
-    if (!copy->exposed_name.empty()) return VSS_E_OBJECT_ALREADY_EXISTS;
-    try {
-      const std::wstring name = target;
-      if (const HRESULT hr = CheckExposureTarget(name); FAILED(hr)) return hr;
-      const auto disk = DiskNumberOf(copy->snapshot_disk);
-      const win32::HostView host = win32::HostView::Now();
-      const win32::Volume* volume = disk ? host.FindVolumeOfDisk(*disk) : nullptr;
-      if (volume == nullptr) return VSS_E_OBJECT_NOT_FOUND;
-      win32::MountVolume(volume->name, name);
-      win32::SetVolumeReadOnly(volume->name, true);
-      ChangeCatalogue([&](std::vector<ShadowCopy>& stored) {
-        for (ShadowCopy& c : stored) {
-          if (!IsEqualGUID(c.id, id)) continue;
-          c.exposed_name = ToUtf8(name);
-          c.attributes |= VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssBackupComponents::ExposeSnapshot", exposed)) {
+        return *fault;
+      }
+      if (exposed == nullptr) return E_POINTER;
+      *exposed = nullptr;
+      if (attributes != VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY || path_from_root != nullptr ||
+          target == nullptr) {
+        return E_INVALIDARG;
+      }
+      std::lock_guard guard(mutex_);
+      if (!initialized_ || busy_) return VSS_E_BAD_STATE;
+      std::vector<ShadowCopy> copies;
+      if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
+      const auto copy = FindShadowCopy(copies, id);
+      if (!copy) return VSS_E_OBJECT_NOT_FOUND;
+      if (!copy->exposed_name.empty()) return VSS_E_OBJECT_ALREADY_EXISTS;
+      return UnexpectedOnFailure([&]() -> HRESULT {
+        const std::wstring name = target;
+        if (const HRESULT hr = CheckExposureTarget(name); FAILED(hr)) return hr;
+        const auto disk = DiskNumberOf(copy->snapshot_disk);
+        const win32::HostView host = win32::HostView::Now();
+        const win32::Volume* volume = disk ? host.FindVolumeOfDisk(*disk) : nullptr;
+        if (volume == nullptr) return VSS_E_OBJECT_NOT_FOUND;
+        try {
+          win32::MountVolume(volume->name, name);
+          win32::SetVolumeReadOnly(volume->name, true);
+        } catch (const win32::HostAdminError&) {
+          return E_INVALIDARG;
         }
-        return true;
+        ChangeCatalogue([&](std::vector<ShadowCopy>& stored) {
+          for (ShadowCopy& c : stored) {
+            if (!IsEqualGUID(c.id, id)) continue;
+            c.exposed_name = ToUtf8(name);
+            c.attributes |= VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY;
+          }
+          return true;
+        });
+        *exposed = TaskText(name);
+        return *exposed == nullptr ? E_OUTOFMEMORY : S_OK;
       });
-      *exposed = TaskText(name);
-      return *exposed == nullptr ? E_OUTOFMEMORY : S_OK;
-    } catch (const win32::HostAdminError&) {
-      return E_INVALIDARG;
-    } catch (const std::exception&) {
-      return VSS_E_UNEXPECTED;
-    }
+    });
   }
 
  private:
@@ -473,7 +529,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
           HRESULT result = S_OK;
           {
             std::lock_guard guard(mutex_);
-            result = work();
+            result = ComBoundary([&] { return work(); });
             busy_ = false;
           }
           Release();
@@ -489,16 +545,12 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
 
   // The provider side, made on first use. REQUIRES: mutex_ held.
   HRESULT WithService(const std::function<HRESULT(VssService&)>& use) {
-    try {
+    return UnexpectedOnFailure([&] {
       if (!service_) {
         service_ = std::make_unique<VssService>(scsi::CurrentScsiHost(), ReadServiceSettings());
       }
       return use(*service_);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (const std::exception&) {
-      return VSS_E_UNEXPECTED;
-    }
+    });
   }
 
   // On the operation's thread. REQUIRES: mutex_ held.
@@ -536,7 +588,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
     }
     const bool auto_release = IsAutoRelease(context_);
     if (auto_release) {
-      try {
+      const HRESULT owned = UnexpectedOnFailure([&] {
         ChangeCatalogue([&](std::vector<ShadowCopy>& stored) {
           for (ShadowCopy& copy : stored) {
             for (const ShadowCopy& made : result.shadow_copies) {
@@ -545,9 +597,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
           }
           return true;
         });
-      } catch (const std::exception&) {
-        return VSS_E_UNEXPECTED;
-      }
+        return S_OK;
+      });
+      if (FAILED(owned)) return owned;
       for (const ShadowCopy& copy : result.shadow_copies) auto_release_.push_back(copy.id);
     }
     set_done_ = true;
@@ -618,28 +670,30 @@ int ReleaseOrphanedShadowCopies() {
   }
   if (orphans.empty()) return 0;
   int released = 0;
-  try {
+  // A provider side that cannot be had leaves them to the next object made.
+  (void)UnexpectedOnFailure([&] {
     VssService service(scsi::CurrentScsiHost(), ReadServiceSettings());
     for (const VSS_ID& id : orphans) {
       std::string message;
       if (SUCCEEDED(service.DeleteShadowCopy(id, message))) ++released;
     }
-  } catch (const std::exception&) {
-    // The next object made tries again.
-  }
+    return S_OK;
+  });
   return released;
 }
 
 }  // namespace vosk::vss
 
 HRESULT CreateVssBackupComponents(IVssBackupComponents** backup) {
-  if (const auto fault = vosk::vss::InjectedFault("CreateVssBackupComponents", backup)) {
-    return *fault;
-  }
-  if (backup == nullptr) return E_INVALIDARG;
-  (void)vosk::vss::ReleaseOrphanedShadowCopies();
-  *backup = new (std::nothrow) vosk::vss::BackupComponents();
-  return *backup == nullptr ? E_OUTOFMEMORY : S_OK;
+  return ComBoundary([&]() -> HRESULT {
+    if (const auto fault = vosk::vss::InjectedFault("CreateVssBackupComponents", backup)) {
+      return *fault;
+    }
+    if (backup == nullptr) return E_INVALIDARG;
+    (void)vosk::vss::ReleaseOrphanedShadowCopies();
+    *backup = new (std::nothrow) vosk::vss::BackupComponents();
+    return *backup == nullptr ? E_OUTOFMEMORY : S_OK;
+  });
 }
 
 void VssFreeSnapshotProperties(VSS_SNAPSHOT_PROP* prop) {

@@ -18,6 +18,14 @@
 // shadow copies just made are deleted.
 // Listing, properties, deletion and exposure need only the initialisation.
 //
+// Every COM method of the objects the stand-in hands out (this one, its
+// operations, enumerators and writer metadata, the coordinator) runs under
+// ComBoundary: running out of memory answers E_OUTOFMEMORY, and no
+// exception leaves the method. Below it, a failure of the stand-in's own
+// state, host model or provider side answers VSS_E_UNEXPECTED through
+// UnexpectedOnFailure (requestor_lookup.h); unusable stored state is also
+// reported (base/unusable_state.h).
+//
 // Shadow copies made with a context lacking VSS_VOLSNAP_ATTR_NO_AUTO_RELEASE
 // are auto-release: they are deleted when the object that made them is
 // released, or, when their process ended first, by the next object made
@@ -29,7 +37,7 @@
 namespace vosk::vss {
 
 // Deletes the auto-release shadow copies whose maker is no longer running.
-// Answers how many went.
+// Answers how many went; throws std::bad_alloc.
 int ReleaseOrphanedShadowCopies();
 
 }  // namespace vosk::vss

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "base/lun_information.h"
+#include "com/lun_information.h"
 #include "scsi/scsi_host.h"
 #include "vosk_platform.h"
 

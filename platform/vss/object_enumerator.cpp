@@ -7,6 +7,7 @@
 
 #include "base/com_object.h"
 #include "base/scope_guard.h"
+#include "com/com_boundary.h"
 #include "vss/call_fault_points.h"
 #include "vss/provider_registry.h"
 
@@ -41,50 +42,58 @@ class ObjectEnumerator final : public ComObject<IVssEnumObject> {
 
   // S_OK when `count` records were fetched, S_FALSE when fewer were left.
   HRESULT STDMETHODCALLTYPE Next(ULONG count, VSS_OBJECT_PROP* records, ULONG* fetched) override {
-    if (const auto fault = InjectedFault("IVssEnumObject::Next", fetched)) return *fault;
-    if (records == nullptr || fetched == nullptr) return E_POINTER;
-    *fetched = 0;
-    std::lock_guard guard(mutex_);
-    while (*fetched < count && position_ < records_->size()) {
-      VSS_OBJECT_PROP& out = records[*fetched];
-      out = VSS_OBJECT_PROP{};
-      const Record& record = (*records_)[position_];
-      HRESULT hr = S_OK;
-      if (const auto* snapshot = std::get_if<SnapshotRecord>(&record)) {
-        out.Type = VSS_OBJECT_SNAPSHOT;
-        hr = CopySnapshotRecord(*snapshot, out.Obj.Snap);
-      } else {
-        out.Type = VSS_OBJECT_PROVIDER;
-        hr = CopyProviderRecord(std::get<ProviderRecord>(record), out.Obj.Prov);
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssEnumObject::Next", fetched)) return *fault;
+      if (records == nullptr || fetched == nullptr) return E_POINTER;
+      *fetched = 0;
+      std::lock_guard guard(mutex_);
+      while (*fetched < count && position_ < records_->size()) {
+        VSS_OBJECT_PROP& out = records[*fetched];
+        out = VSS_OBJECT_PROP{};
+        const Record& record = (*records_)[position_];
+        HRESULT hr = S_OK;
+        if (const auto* snapshot = std::get_if<SnapshotRecord>(&record)) {
+          out.Type = VSS_OBJECT_SNAPSHOT;
+          hr = CopySnapshotRecord(*snapshot, out.Obj.Snap);
+        } else {
+          out.Type = VSS_OBJECT_PROVIDER;
+          hr = CopyProviderRecord(std::get<ProviderRecord>(record), out.Obj.Prov);
+        }
+        if (FAILED(hr)) return hr;
+        ++position_;
+        ++*fetched;
       }
-      if (FAILED(hr)) return hr;
-      ++position_;
-      ++*fetched;
-    }
-    return *fetched == count ? S_OK : S_FALSE;
+      return *fetched == count ? S_OK : S_FALSE;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    if (const auto fault = InjectedFault("IVssEnumObject::Skip")) return *fault;
-    std::lock_guard guard(mutex_);
-    const std::size_t left = records_->size() - position_;
-    position_ += std::min<std::size_t>(count, left);
-    return count <= left ? S_OK : S_FALSE;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssEnumObject::Skip")) return *fault;
+      std::lock_guard guard(mutex_);
+      const std::size_t left = records_->size() - position_;
+      position_ += std::min<std::size_t>(count, left);
+      return count <= left ? S_OK : S_FALSE;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE Reset() override {
-    if (const auto fault = InjectedFault("IVssEnumObject::Reset")) return *fault;
-    std::lock_guard guard(mutex_);
-    position_ = 0;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssEnumObject::Reset")) return *fault;
+      std::lock_guard guard(mutex_);
+      position_ = 0;
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE Clone(IVssEnumObject** clone) override {
-    if (const auto fault = InjectedFault("IVssEnumObject::Clone", clone)) return *fault;
-    if (clone == nullptr) return E_POINTER;
-    std::lock_guard guard(mutex_);
-    *clone = new (std::nothrow) ObjectEnumerator(records_, position_);
-    return *clone == nullptr ? E_OUTOFMEMORY : S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (const auto fault = InjectedFault("IVssEnumObject::Clone", clone)) return *fault;
+      if (clone == nullptr) return E_POINTER;
+      std::lock_guard guard(mutex_);
+      *clone = new (std::nothrow) ObjectEnumerator(records_, position_);
+      return *clone == nullptr ? E_OUTOFMEMORY : S_OK;
+    });
   }
 
  private:
@@ -97,14 +106,10 @@ template <typename Source>
 HRESULT MakeEnumerator(std::vector<Source> source, IVssEnumObject** enumerator) {
   if (enumerator == nullptr) return E_POINTER;
   *enumerator = nullptr;
-  try {
-    auto records = std::make_shared<std::vector<Record>>();
-    for (Source& record : source) records->push_back(std::move(record));
-    *enumerator = new ObjectEnumerator(std::move(records), 0);
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  auto records = std::make_shared<std::vector<Record>>();
+  for (Source& record : source) records->push_back(std::move(record));
+  *enumerator = new ObjectEnumerator(std::move(records), 0);
+  return S_OK;
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ VSS_PWSZ TaskText(const std::wstring& text);
 // The registered providers as records.
 [[nodiscard]] HRESULT ListProviderRecords(std::vector<ProviderRecord>& records);
 
-// A new enumerator with one reference.
+// A new enumerator with one reference. Throws std::bad_alloc, for the COM
+// method that asked for it to answer.
 [[nodiscard]] HRESULT MakeSnapshotEnumerator(std::vector<SnapshotRecord> records,
                                              IVssEnumObject** enumerator);
 [[nodiscard]] HRESULT MakeProviderEnumerator(std::vector<ProviderRecord> records,

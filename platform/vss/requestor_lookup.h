@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,21 @@
 #include "vss/object_enumerator.h"
 
 namespace vosk::vss {
+
+// The requestor side's one answer for a failure below it (the catalogue,
+// the host model, the provider side): runs `body`, and any exception but
+// std::bad_alloc answers VSS_E_UNEXPECTED; running out of memory goes on to
+// the COM boundary of the method that called.
+template <typename Body>
+[[nodiscard]] HRESULT UnexpectedOnFailure(Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    return VSS_E_UNEXPECTED;
+  }
+}
 
 // The number of the disk at "\\.\physicaldriveN", or nothing.
 std::optional<std::uint32_t> DiskNumberOf(const std::string& path);

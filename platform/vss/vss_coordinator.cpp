@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/com_object.h"
+#include "com/com_boundary.h"
 #include "vss/object_enumerator.h"
 #include "vss/provider_registry.h"
 
@@ -18,23 +19,23 @@ class Coordinator final : public ComObject<IVssAdmin> {
                                              VSS_PROVIDER_TYPE eProviderType,
                                              VSS_PWSZ pwszProviderVersion,
                                              VSS_ID ProviderVersionId) override {
-    if (pwszProviderName == nullptr || pwszProviderVersion == nullptr) return E_INVALIDARG;
-    try {
+    return ComBoundary([&]() -> HRESULT {
+      if (pwszProviderName == nullptr || pwszProviderVersion == nullptr) return E_INVALIDARG;
       return AddProvider({pProviderId, ClassId, pwszProviderName, eProviderType,
                           pwszProviderVersion, ProviderVersionId});
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
   HRESULT STDMETHODCALLTYPE UnregisterProvider(VSS_ID ProviderId) override {
-    return RemoveProvider(ProviderId);
+    return ComBoundary([&]() -> HRESULT { return RemoveProvider(ProviderId); });
   }
   HRESULT STDMETHODCALLTYPE QueryProviders(IVssEnumObject** ppEnum) override {
-    if (ppEnum == nullptr) return E_INVALIDARG;
-    *ppEnum = nullptr;
-    std::vector<ProviderRecord> records;
-    if (const HRESULT hr = ListProviderRecords(records); FAILED(hr)) return hr;
-    return MakeProviderEnumerator(std::move(records), ppEnum);
+    return ComBoundary([&]() -> HRESULT {
+      if (ppEnum == nullptr) return E_INVALIDARG;
+      *ppEnum = nullptr;
+      std::vector<ProviderRecord> records;
+      if (const HRESULT hr = ListProviderRecords(records); FAILED(hr)) return hr;
+      return MakeProviderEnumerator(std::move(records), ppEnum);
+    });
   }
   HRESULT STDMETHODCALLTYPE AbortAllSnapshotsInProgress() override { return S_OK; }
 };
@@ -54,14 +55,16 @@ class CoordinatorFactory final : public IClassFactory {
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    auto* coordinator = new (std::nothrow) Coordinator();
-    if (coordinator == nullptr) return E_OUTOFMEMORY;
-    const HRESULT hr = coordinator->QueryInterface(riid, ppv);
-    coordinator->Release();
-    return hr;
+    return ComBoundary([&]() -> HRESULT {
+      if (ppv == nullptr) return E_POINTER;
+      *ppv = nullptr;
+      if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+      auto* coordinator = new (std::nothrow) Coordinator();
+      if (coordinator == nullptr) return E_OUTOFMEMORY;
+      const HRESULT hr = coordinator->QueryInterface(riid, ppv);
+      coordinator->Release();
+      return hr;
+    });
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };

@@ -13,7 +13,7 @@
 #include "base/utf16.h"
 #include "testing/scoped_state_root.h"
 #include "vss/catalogue.h"
-#include "vss/writer_test_util.h"
+#include "vss/testing/writer_test_util.h"
 
 namespace vosk::vss {
 namespace {

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "base/com_object.h"
+#include "base/owned_bstr.h"
+#include "com/com_boundary.h"
 
 namespace vosk::vss {
 namespace {
@@ -11,18 +13,9 @@ namespace {
 // VSS_FSBT_ALL_BACKUP_REQUIRED | VSS_FSBT_ALL_SNAPSHOT_REQUIRED.
 constexpr DWORD kEveryBackupAndSnapshotType = 0x0000000F | 0x00000F00;
 
-struct BstrFree {
-  void operator()(OLECHAR* text) const { SysFreeString(text); }
-};
-using UniqueBstr = std::unique_ptr<OLECHAR, BstrFree>;
-
-UniqueBstr NewBstr(const std::wstring& text) {
-  return UniqueBstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
-}
-
 [[nodiscard]] HRESULT ReturnText(const std::wstring& text, BSTR* out) {
   if (out == nullptr) return E_POINTER;
-  *out = NewBstr(text).release();
+  *out = OwnedBstr(text).release();
   return *out == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
@@ -61,23 +54,28 @@ class FileDescription final : public MetadataObject<IVssWMFiledesc, WriterFile> 
   using MetadataObject::MetadataObject;
 
   HRESULT STDMETHODCALLTYPE GetPath(BSTR* pbstrPath) override {
-    return ReturnText(part_->path, pbstrPath);
+    return ComBoundary([&]() -> HRESULT { return ReturnText(part_->path, pbstrPath); });
   }
   HRESULT STDMETHODCALLTYPE GetFilespec(BSTR* pbstrFilespec) override {
-    return ReturnText(part_->filespec, pbstrFilespec);
+    return ComBoundary([&]() -> HRESULT { return ReturnText(part_->filespec, pbstrFilespec); });
   }
   HRESULT STDMETHODCALLTYPE GetRecursive(boolean* pbRecursive) override {
-    if (pbRecursive == nullptr) return E_POINTER;
-    *pbRecursive = part_->recursive;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (pbRecursive == nullptr) return E_POINTER;
+      *pbRecursive = part_->recursive;
+      return S_OK;
+    });
   }
   HRESULT STDMETHODCALLTYPE GetAlternateLocation(BSTR* pbstrAlternateLocation) override {
-    return ReturnText(part_->alternate_location, pbstrAlternateLocation);
+    return ComBoundary(
+        [&]() -> HRESULT { return ReturnText(part_->alternate_location, pbstrAlternateLocation); });
   }
   HRESULT STDMETHODCALLTYPE GetBackupTypeMask(DWORD* pdwTypeMask) override {
-    if (pdwTypeMask == nullptr) return E_POINTER;
-    *pdwTypeMask = kEveryBackupAndSnapshotType;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (pdwTypeMask == nullptr) return E_POINTER;
+      *pdwTypeMask = kEveryBackupAndSnapshotType;
+      return S_OK;
+    });
   }
 };
 
@@ -86,15 +84,19 @@ class Dependency final : public MetadataObject<IVssWMDependency, WriterDependenc
   using MetadataObject::MetadataObject;
 
   HRESULT STDMETHODCALLTYPE GetWriterId(VSS_ID* pWriterId) override {
-    if (pWriterId == nullptr) return E_POINTER;
-    *pWriterId = part_->writer_id;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (pWriterId == nullptr) return E_POINTER;
+      *pWriterId = part_->writer_id;
+      return S_OK;
+    });
   }
   HRESULT STDMETHODCALLTYPE GetLogicalPath(BSTR* pbstrLogicalPath) override {
-    return ReturnText(part_->logical_path, pbstrLogicalPath);
+    return ComBoundary(
+        [&]() -> HRESULT { return ReturnText(part_->logical_path, pbstrLogicalPath); });
   }
   HRESULT STDMETHODCALLTYPE GetComponentName(BSTR* pbstrComponentName) override {
-    return ReturnText(part_->component_name, pbstrComponentName);
+    return ComBoundary(
+        [&]() -> HRESULT { return ReturnText(part_->component_name, pbstrComponentName); });
   }
 };
 
@@ -103,51 +105,62 @@ class Component final : public MetadataObject<IVssWMComponent, WriterComponent> 
   using MetadataObject::MetadataObject;
 
   HRESULT STDMETHODCALLTYPE GetComponentInfo(PVSSCOMPONENTINFO* ppInfo) override {
-    if (ppInfo == nullptr) return E_POINTER;
-    *ppInfo = nullptr;
-    UniqueBstr logical_path = NewBstr(part_->logical_path);
-    UniqueBstr name = NewBstr(part_->name);
-    UniqueBstr caption = NewBstr(part_->caption);
-    auto* info = static_cast<VSS_COMPONENTINFO*>(CoTaskMemAlloc(sizeof(VSS_COMPONENTINFO)));
-    if (!logical_path || !name || !caption || info == nullptr) {
-      CoTaskMemFree(info);
-      return E_OUTOFMEMORY;
-    }
-    *info = VSS_COMPONENTINFO{};
-    info->type = part_->type;
-    info->bstrLogicalPath = logical_path.release();
-    info->bstrComponentName = name.release();
-    info->bstrCaption = caption.release();
-    info->bNotifyOnBackupComplete = part_->notify_on_backup_complete;
-    info->bSelectable = part_->selectable;
-    info->cFileCount = static_cast<UINT>(part_->files.size());
-    info->cDatabases = static_cast<UINT>(part_->database_files.size());
-    info->cLogFiles = static_cast<UINT>(part_->database_log_files.size());
-    info->cDependencies = static_cast<UINT>(part_->dependencies.size());
-    *ppInfo = info;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (ppInfo == nullptr) return E_POINTER;
+      *ppInfo = nullptr;
+      OwnedBstr logical_path(part_->logical_path);
+      OwnedBstr name(part_->name);
+      OwnedBstr caption(part_->caption);
+      auto* info = static_cast<VSS_COMPONENTINFO*>(CoTaskMemAlloc(sizeof(VSS_COMPONENTINFO)));
+      if (!logical_path || !name || !caption || info == nullptr) {
+        CoTaskMemFree(info);
+        return E_OUTOFMEMORY;
+      }
+      *info = VSS_COMPONENTINFO{};
+      info->type = part_->type;
+      info->bstrLogicalPath = logical_path.release();
+      info->bstrComponentName = name.release();
+      info->bstrCaption = caption.release();
+      info->bNotifyOnBackupComplete = part_->notify_on_backup_complete;
+      info->bSelectable = part_->selectable;
+      info->cFileCount = static_cast<UINT>(part_->files.size());
+      info->cDatabases = static_cast<UINT>(part_->database_files.size());
+      info->cLogFiles = static_cast<UINT>(part_->database_log_files.size());
+      info->cDependencies = static_cast<UINT>(part_->dependencies.size());
+      *ppInfo = info;
+      return S_OK;
+    });
   }
   HRESULT STDMETHODCALLTYPE FreeComponentInfo(PVSSCOMPONENTINFO pInfo) override {
-    if (pInfo == nullptr) return S_OK;
-    SysFreeString(pInfo->bstrLogicalPath);
-    SysFreeString(pInfo->bstrComponentName);
-    SysFreeString(pInfo->bstrCaption);
-    CoTaskMemFree(const_cast<VSS_COMPONENTINFO*>(pInfo));
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (pInfo == nullptr) return S_OK;
+      SysFreeString(pInfo->bstrLogicalPath);
+      SysFreeString(pInfo->bstrComponentName);
+      SysFreeString(pInfo->bstrCaption);
+      CoTaskMemFree(const_cast<VSS_COMPONENTINFO*>(pInfo));
+      return S_OK;
+    });
   }
   HRESULT STDMETHODCALLTYPE GetFile(UINT iFile, IVssWMFiledesc** ppFiledesc) override {
-    return HandOut<FileDescription>(part_->files, iFile, ppFiledesc);
+    return ComBoundary(
+        [&]() -> HRESULT { return HandOut<FileDescription>(part_->files, iFile, ppFiledesc); });
   }
   HRESULT STDMETHODCALLTYPE GetDatabaseFile(UINT iDBFile, IVssWMFiledesc** ppFiledesc) override {
-    return HandOut<FileDescription>(part_->database_files, iDBFile, ppFiledesc);
+    return ComBoundary([&]() -> HRESULT {
+      return HandOut<FileDescription>(part_->database_files, iDBFile, ppFiledesc);
+    });
   }
   HRESULT STDMETHODCALLTYPE GetDatabaseLogFile(UINT iDbLogFile,
                                                IVssWMFiledesc** ppFiledesc) override {
-    return HandOut<FileDescription>(part_->database_log_files, iDbLogFile, ppFiledesc);
+    return ComBoundary([&]() -> HRESULT {
+      return HandOut<FileDescription>(part_->database_log_files, iDbLogFile, ppFiledesc);
+    });
   }
   HRESULT STDMETHODCALLTYPE GetDependency(UINT iDependency,
                                           IVssWMDependency** ppDependency) override {
-    return HandOut<Dependency>(part_->dependencies, iDependency, ppDependency);
+    return ComBoundary([&]() -> HRESULT {
+      return HandOut<Dependency>(part_->dependencies, iDependency, ppDependency);
+    });
   }
 };
 
@@ -158,60 +171,72 @@ class WriterMetadata final : public MetadataObject<IVssExamineWriterMetadata, Wr
   HRESULT STDMETHODCALLTYPE GetIdentity(VSS_ID* pidInstance, VSS_ID* pidWriter,
                                         BSTR* pbstrWriterName, VSS_USAGE_TYPE* pUsage,
                                         VSS_SOURCE_TYPE* pSource) override {
-    if (pbstrWriterName != nullptr) *pbstrWriterName = nullptr;
-    if (pidInstance == nullptr || pidWriter == nullptr || pbstrWriterName == nullptr ||
-        pUsage == nullptr || pSource == nullptr) {
-      return E_POINTER;
-    }
-    if (const HRESULT hr = ReturnText(part_->name, pbstrWriterName); FAILED(hr)) return hr;
-    *pidInstance = part_->instance_id;
-    *pidWriter = part_->class_id;
-    *pUsage = part_->usage;
-    *pSource = part_->source;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (pbstrWriterName != nullptr) *pbstrWriterName = nullptr;
+      if (pidInstance == nullptr || pidWriter == nullptr || pbstrWriterName == nullptr ||
+          pUsage == nullptr || pSource == nullptr) {
+        return E_POINTER;
+      }
+      if (const HRESULT hr = ReturnText(part_->name, pbstrWriterName); FAILED(hr)) return hr;
+      *pidInstance = part_->instance_id;
+      *pidWriter = part_->class_id;
+      *pUsage = part_->usage;
+      *pSource = part_->source;
+      return S_OK;
+    });
   }
   HRESULT STDMETHODCALLTYPE GetFileCounts(UINT* pcIncludeFiles, UINT* pcExcludeFiles,
                                           UINT* pcComponents) override {
-    if (pcIncludeFiles == nullptr || pcExcludeFiles == nullptr || pcComponents == nullptr) {
-      return E_POINTER;
-    }
-    *pcIncludeFiles = 0;
-    *pcExcludeFiles = static_cast<UINT>(part_->excluded_files.size());
-    *pcComponents = static_cast<UINT>(part_->components.size());
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (pcIncludeFiles == nullptr || pcExcludeFiles == nullptr || pcComponents == nullptr) {
+        return E_POINTER;
+      }
+      *pcIncludeFiles = 0;
+      *pcExcludeFiles = static_cast<UINT>(part_->excluded_files.size());
+      *pcComponents = static_cast<UINT>(part_->components.size());
+      return S_OK;
+    });
   }
   // No writer here lists included files, so every index is past the end.
   HRESULT STDMETHODCALLTYPE GetIncludeFile(UINT, IVssWMFiledesc** ppFiledesc) override {
-    if (ppFiledesc == nullptr) return E_POINTER;
-    *ppFiledesc = nullptr;
-    return E_INVALIDARG;
+    return ComBoundary([&]() -> HRESULT {
+      if (ppFiledesc == nullptr) return E_POINTER;
+      *ppFiledesc = nullptr;
+      return E_INVALIDARG;
+    });
   }
   HRESULT STDMETHODCALLTYPE GetExcludeFile(UINT iFile, IVssWMFiledesc** ppFiledesc) override {
-    return HandOut<FileDescription>(part_->excluded_files, iFile, ppFiledesc);
+    return ComBoundary([&]() -> HRESULT {
+      return HandOut<FileDescription>(part_->excluded_files, iFile, ppFiledesc);
+    });
   }
   HRESULT STDMETHODCALLTYPE GetComponent(UINT iComponent, IVssWMComponent** ppComponent) override {
-    return HandOut<Component>(part_->components, iComponent, ppComponent);
+    return ComBoundary([&]() -> HRESULT {
+      return HandOut<Component>(part_->components, iComponent, ppComponent);
+    });
   }
   HRESULT STDMETHODCALLTYPE GetRestoreMethod(VSS_RESTOREMETHOD_ENUM* pMethod, BSTR* pbstrService,
                                              BSTR* pbstrUserProcedure,
                                              VSS_WRITERRESTORE_ENUM* pwriterRestore,
                                              boolean* pbRebootRequired, UINT* pcMappings) override {
-    if (pbstrService != nullptr) *pbstrService = nullptr;
-    if (pbstrUserProcedure != nullptr) *pbstrUserProcedure = nullptr;
-    if (pMethod == nullptr || pbstrService == nullptr || pbstrUserProcedure == nullptr ||
-        pwriterRestore == nullptr || pbRebootRequired == nullptr || pcMappings == nullptr) {
-      return E_POINTER;
-    }
-    UniqueBstr service = NewBstr(L"");
-    UniqueBstr user_procedure = NewBstr(L"");
-    if (!service || !user_procedure) return E_OUTOFMEMORY;
-    *pMethod = VSS_RME_RESTORE_IF_CAN_REPLACE;
-    *pbstrService = service.release();
-    *pbstrUserProcedure = user_procedure.release();
-    *pwriterRestore = VSS_WRE_NEVER;
-    *pbRebootRequired = false;
-    *pcMappings = 0;
-    return S_OK;
+    return ComBoundary([&]() -> HRESULT {
+      if (pbstrService != nullptr) *pbstrService = nullptr;
+      if (pbstrUserProcedure != nullptr) *pbstrUserProcedure = nullptr;
+      if (pMethod == nullptr || pbstrService == nullptr || pbstrUserProcedure == nullptr ||
+          pwriterRestore == nullptr || pbRebootRequired == nullptr || pcMappings == nullptr) {
+        return E_POINTER;
+      }
+      OwnedBstr service(L"");
+      OwnedBstr user_procedure(L"");
+      if (!service || !user_procedure) return E_OUTOFMEMORY;
+      *pMethod = VSS_RME_RESTORE_IF_CAN_REPLACE;
+      *pbstrService = service.release();
+      *pbstrUserProcedure = user_procedure.release();
+      *pwriterRestore = VSS_WRE_NEVER;
+      *pbRebootRequired = false;
+      *pcMappings = 0;
+      return S_OK;
+    });
   }
 };
 
@@ -220,11 +245,7 @@ class WriterMetadata final : public MetadataObject<IVssExamineWriterMetadata, Wr
 HRESULT MakeWriterMetadata(const WriterDefinition& writer, IVssExamineWriterMetadata** metadata) {
   if (metadata == nullptr) return E_POINTER;
   *metadata = nullptr;
-  try {
-    *metadata = new WriterMetadata(std::make_shared<const WriterDefinition>(writer));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  *metadata = new WriterMetadata(std::make_shared<const WriterDefinition>(writer));
   return S_OK;
 }
 

@@ -30,7 +30,8 @@
 namespace vosk::vss {
 
 // A new metadata object over a copy of `writer`, with one reference for the
-// caller. E_POINTER for a null `metadata`, E_OUTOFMEMORY.
+// caller. E_POINTER for a null `metadata`; throws std::bad_alloc, for the
+// COM method that asked for it to answer.
 [[nodiscard]] HRESULT MakeWriterMetadata(const WriterDefinition& writer,
                                          IVssExamineWriterMetadata** metadata);
 

@@ -15,7 +15,7 @@
 
 #include "base/com_ptr.h"
 #include "com/task_allocator_faults.h"
-#include "vss/writer_test_util.h"
+#include "vss/testing/writer_test_util.h"
 
 namespace vosk::vss {
 namespace {

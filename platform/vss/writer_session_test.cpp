@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vss/writer_test_util.h"
+#include "vss/testing/writer_test_util.h"
 
 namespace vosk::vss {
 namespace {

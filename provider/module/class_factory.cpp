@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "provider/snapshot/com_boundary.h"
+#include "com/com_boundary.h"
 #include "provider/snapshot/vosk_provider.h"
 
 namespace vosk::provider {

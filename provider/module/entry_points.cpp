@@ -1,10 +1,11 @@
 // The four functions the provider library exports: the class object, the
 // unload test, and registration with COM and VSS.
+#include "base/com_ptr.h"
+#include "com/com_boundary.h"
 #include "provider/module/module.h"
 #include "provider/module/module_platform.h"
 #include "provider/module/provider_ids.h"
 #include "provider/module/registrar.h"
-#include "provider/snapshot/com_boundary.h"
 
 namespace {
 
@@ -24,25 +25,11 @@ vosk::provider::Replacements ScriptReplacements() {
   return vosk::provider::RunRegistrarScript(script, ScriptReplacements(), action);
 }
 
-// IVssAdmin of the VSS coordinator, released when the object goes.
-class VssAdmin {
- public:
-  VssAdmin()
-      : result_(CoCreateInstance(CLSID_VSSCoordinator, nullptr, CLSCTX_ALL, IID_IVssAdmin,
-                                 reinterpret_cast<void**>(&admin_))) {}
-  ~VssAdmin() {
-    if (admin_ != nullptr) admin_->Release();
-  }
-  VssAdmin(const VssAdmin&) = delete;
-  VssAdmin& operator=(const VssAdmin&) = delete;
-
-  HRESULT result() const { return result_; }
-  IVssAdmin* operator->() const { return admin_; }
-
- private:
-  IVssAdmin* admin_ = nullptr;
-  HRESULT result_;
-};
+// IVssAdmin of the VSS coordinator, released when the owner goes.
+[[nodiscard]] HRESULT CreateVssAdmin(vosk::ComPtr<IVssAdmin>& admin) {
+  return CoCreateInstance(CLSID_VSSCoordinator, nullptr, CLSCTX_ALL, IID_IVssAdmin,
+                          admin.put_void());
+}
 
 }  // namespace
 
@@ -67,8 +54,8 @@ STDAPI DllRegisterServer() {
       if (SUCCEEDED(hr)) hr = vosk::provider::RegisterTypeLibrary(vosk::provider::ModulePath());
     }
     if (FAILED(hr)) return hr;
-    VssAdmin admin;
-    if (FAILED(admin.result())) return admin.result();
+    vosk::ComPtr<IVssAdmin> admin;
+    if (const HRESULT created = CreateVssAdmin(admin); FAILED(created)) return created;
     wchar_t name[sizeof kDisplayName / sizeof(wchar_t)];
     wchar_t version[sizeof kVssProviderVersion / sizeof(wchar_t)];
     std::copy(std::begin(kDisplayName), std::end(kDisplayName), name);
@@ -80,8 +67,8 @@ STDAPI DllRegisterServer() {
 
 STDAPI DllUnregisterServer() {
   return ComBoundary([]() -> HRESULT {
-    VssAdmin admin;
-    if (SUCCEEDED(admin.result())) (void)admin->UnregisterProvider(kVssProviderId);
+    vosk::ComPtr<IVssAdmin> admin;
+    if (SUCCEEDED(CreateVssAdmin(admin))) (void)admin->UnregisterProvider(kVssProviderId);
     vosk::provider::ScopedSystemLocale locale;
     HRESULT hr = RunScript(IDR_CLASS_SCRIPT, RegistrarAction::kUnregister);
     const HRESULT typelib = vosk::provider::UnregisterTypeLibrary();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/utf16.h"
-#include "registry/registry_test_util.h"
+#include "registry/testing/registry_test_util.h"
 #include "testing/scoped_state_root.h"
 #include "vss/provider_registry.h"
 #include "vss/vss_coordinator.h"

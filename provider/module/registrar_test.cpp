@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "registry/registry_test_util.h"
+#include "registry/testing/registry_test_util.h"
 #include "testing/scoped_state_root.h"
 
 namespace vosk::provider {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
-#include "base/lun_information.h"
+#include "com/lun_information.h"
 #include "provider/array/rscc.h"
 #include "provider/snapshot/provider_trace_points.h"
 

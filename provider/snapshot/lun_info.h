@@ -1,7 +1,7 @@
 // The provider's reading of LUN information as VSS hands it over: the
 // identifiers that name the array's LUNs, and the identity rules that turn
 // the description of a source LUN into that of its snapshot LUN. Copying
-// and releasing the records is base/lun_information.h's.
+// and releasing the records is com/lun_information.h's.
 #pragma once
 
 #include <cstdint>

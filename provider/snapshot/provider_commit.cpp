@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/byte_order.h"
-#include "base/lun_information.h"
-#include "provider/snapshot/com_boundary.h"
+#include "com/com_boundary.h"
+#include "com/lun_information.h"
 #include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_clock.h"
 #include "provider/snapshot/provider_trace_points.h"

@@ -1,6 +1,6 @@
 // Snapshot LUNs after the set: attaching them to the host, recognising them
 // when they arrive as disks, and deleting a snapshot whose LUN is empty.
-#include "provider/snapshot/com_boundary.h"
+#include "com/com_boundary.h"
 #include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"

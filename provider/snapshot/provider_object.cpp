@@ -2,7 +2,7 @@
 // aborted set, and the notifications.
 #include <cstring>
 
-#include "provider/snapshot/com_boundary.h"
+#include "com/com_boundary.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
-#include "provider/snapshot/com_boundary.h"
+#include "com/com_boundary.h"
 #include "provider/snapshot/provider_clock.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"

@@ -15,6 +15,7 @@
 
 #include "base/com_ptr.h"
 #include "base/file_lock.h"
+#include "base/owned_bstr.h"
 #include "base/utf16.h"
 #include "emulator/array_emulator.h"
 #include "emulator/configured_host.h"
@@ -309,13 +310,6 @@ int Expose(const std::vector<std::string>& args) {
   return 0;
 }
 
-// A BSTR the caller owns, as text; freed.
-std::string TakeText(BSTR text) {
-  const std::string utf8 = text ? vosk::ToUtf8(text) : std::string();
-  SysFreeString(text);
-  return utf8;
-}
-
 // Through the requestor interfaces: the writers' metadata and status.
 int Writers() {
   vosk::ComPtr<IVssBackupComponents> backup;
@@ -345,15 +339,15 @@ int Writers() {
             i, &instance, reinterpret_cast<IVssExamineWriterMetadata**>(metadata.put_void())))) {
       continue;
     }
-    BSTR name = nullptr;
+    vosk::OwnedBstr name;
     VSS_USAGE_TYPE usage{};
     VSS_SOURCE_TYPE source{};
     UINT includes = 0, excludes = 0, components = 0;
-    if (FAILED(metadata->GetIdentity(&instance, &writer, &name, &usage, &source)) ||
+    if (FAILED(metadata->GetIdentity(&instance, &writer, name.out(), &usage, &source)) ||
         FAILED(metadata->GetFileCounts(&includes, &excludes, &components))) {
       continue;
     }
-    std::printf("%s  class %s  instance %s\n", TakeText(name).c_str(),
+    std::printf("%s  class %s  instance %s\n", vosk::ToUtf8(name.str()).c_str(),
                 vosk::vss::GuidToText(writer).c_str(), vosk::vss::GuidToText(instance).c_str());
     for (UINT c = 0; c < components; ++c) {
       vosk::ComPtr<IVssWMComponent> component;

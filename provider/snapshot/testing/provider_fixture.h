@@ -13,7 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/lun_information.h"
+#include "base/com_ptr.h"
+#include "com/lun_information.h"
 #include "emulator/array_emulator.h"
 #include "emulator/emulated_host.h"
 #include "emulator/world_setup.h"
@@ -130,24 +131,21 @@ class ProviderTest : public ::testing::Test {
     drive_ = root_.path() / "C";
     std::filesystem::create_directories(drive_);
     ::setenv("SystemDrive", drive_.c_str(), 1);
-    provider_ = new CVoskProvider();
+    // The object starts with no reference; the fixture's is its first.
+    *provider_.put() = new CVoskProvider();
     provider_->AddRef();
-    ASSERT_EQ(
-        provider_->QueryInterface(IID_IVssHardwareSnapshotProvider, reinterpret_cast<void**>(&hw_)),
-        S_OK);
-    ASSERT_EQ(provider_->QueryInterface(IID_IVssProviderCreateSnapshotSet,
-                                        reinterpret_cast<void**>(&set_)),
-              S_OK);
-    ASSERT_EQ(provider_->QueryInterface(IID_IVssProviderNotifications,
-                                        reinterpret_cast<void**>(&notify_)),
-              S_OK);
+    ASSERT_EQ(provider_.QueryInterfaceTo(IID_IVssHardwareSnapshotProvider, hw_), S_OK);
+    ASSERT_EQ(provider_.QueryInterfaceTo(IID_IVssProviderCreateSnapshotSet, set_), S_OK);
+    ASSERT_EQ(provider_.QueryInterfaceTo(IID_IVssProviderNotifications, notify_), S_OK);
   }
 
+  // Releases only what SetUp got: one that failed halfway left the rest
+  // null.
   void TearDown() override {
-    hw_->Release();
-    set_->Release();
-    notify_->Release();
-    provider_->Release();
+    hw_.reset();
+    set_.reset();
+    notify_.reset();
+    provider_.reset();
     ::unsetenv("SystemDrive");
   }
 
@@ -254,10 +252,10 @@ class ProviderTest : public ::testing::Test {
   std::filesystem::path drive_;
   FakeClock clock_;
   provider::ScopedProviderClock clock_override_{clock_};
-  CVoskProvider* provider_ = nullptr;
-  IVssHardwareSnapshotProvider* hw_ = nullptr;
-  IVssProviderCreateSnapshotSet* set_ = nullptr;
-  IVssProviderNotifications* notify_ = nullptr;
+  ComPtr<CVoskProvider> provider_;
+  ComPtr<IVssHardwareSnapshotProvider> hw_;
+  ComPtr<IVssProviderCreateSnapshotSet> set_;
+  ComPtr<IVssProviderNotifications> notify_;
 };
 
 }  // namespace vosk::provider_testing

@@ -1,4 +1,4 @@
-#include "base/lun_information.h"
+#include "com/lun_information.h"
 
 #include <cstring>
 #include <new>

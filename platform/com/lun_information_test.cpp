@@ -1,7 +1,7 @@
 // Copies of LUN information: every block copied, none shared, and a copy
 // that the task allocator cuts short at any allocation leaves the source
 // whole (ASan sees a shared or twice-released block).
-#include "base/lun_information.h"
+#include "com/lun_information.h"
 
 #include <gtest/gtest.h>
 
