@@ -48,3 +48,39 @@ function(vosk_inproc_server target)
     target_compile_options(${target} PRIVATE -fno-gnu-unique)
   endif()
 endfunction()
+
+# vosk_headers(<target> [FILE <path>])
+# Gives <target>, and every target that links it, the headers of the folder
+# it is declared in, under the name the code includes them by (the folder's
+# path below the source root; below platform/ for the platform's folders),
+# and no other folder of the tree. A target reaches another folder's headers
+# only by linking that folder's library, so an include of a folder the
+# target does not link does not compile; scripts/check-layers checks the
+# direction of what is linked. FILE <path>: that one file of the tree
+# instead, under its own path (a resource script that programs share).
+function(vosk_headers target)
+  cmake_parse_arguments(ARG "" "FILE" "" ${ARGN})
+  if(ARG_FILE)
+    file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${ARG_FILE})
+    set(source ${ARG_FILE})
+    set(stage ${CMAKE_BINARY_DIR}/headers/${name}.d)
+  else()
+    file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(source ${CMAKE_CURRENT_SOURCE_DIR})
+    set(stage ${CMAKE_BINARY_DIR}/headers/${name})
+    string(REGEX REPLACE "^platform/" "" name ${name})
+  endif()
+  if(NOT IS_SYMLINK ${stage}/${name})
+    get_filename_component(parent ${stage}/${name} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${source} ${stage}/${name} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${stage})
+  elseif(type STREQUAL "EXECUTABLE" OR type STREQUAL "MODULE_LIBRARY")
+    target_include_directories(${target} PRIVATE ${stage})
+  else()
+    target_include_directories(${target} PUBLIC ${stage})
+  endif()
+endfunction()

@@ -13,7 +13,7 @@
 #include "client/engine/vssclient.h"
 #include "testing/scoped_time_zone.h"
 #include "win32/host_admin.h"
-#include "win32/host_fixture.h"
+#include "win32/testing/host_fixture.h"
 
 namespace vosk::client {
 namespace {

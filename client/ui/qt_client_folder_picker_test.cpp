@@ -27,7 +27,7 @@
 #include "ui/qt/qt_application.h"
 #include "ui/qt/qt_widget_access.h"
 #include "ui/qt/qt_test_resources.h"
-#include "win32/host_fixture.h"
+#include "win32/testing/host_fixture.h"
 
 namespace vosk::ui {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/utf16.h"
-#include "win32/host_fixture.h"
+#include "win32/testing/host_fixture.h"
 
 namespace vosk::ui {
 namespace {

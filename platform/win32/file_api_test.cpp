@@ -4,7 +4,7 @@
 
 #include "base/utf16.h"
 #include "testing/search_names.h"
-#include "win32/host_fixture.h"
+#include "win32/testing/host_fixture.h"
 
 namespace vosk::win32 {
 namespace {

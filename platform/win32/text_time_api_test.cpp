@@ -7,7 +7,7 @@
 #include "base/utf16.h"
 #include "testing/scoped_time_zone.h"
 #include "win32/file_times.h"
-#include "win32/host_fixture.h"
+#include "win32/testing/host_fixture.h"
 
 namespace vosk::win32 {
 namespace {

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "base/utf16.h"
-#include "win32/host_fixture.h"
+#include "win32/testing/host_fixture.h"
 
 namespace vosk::win32 {
 namespace {

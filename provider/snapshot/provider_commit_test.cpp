@@ -2,7 +2,7 @@
 #include "com/task_allocator_faults.h"
 #include "protocol/rscc_wire.h"
 #include "protocol/sense.h"
-#include "provider/snapshot/provider_fixture.h"
+#include "provider/snapshot/testing/provider_fixture.h"
 
 namespace vosk::provider_testing {
 namespace {

@@ -1,5 +1,5 @@
 // The DravolinVss build names its snapshots from the clock.
-#include "provider/snapshot/provider_fixture.h"
+#include "provider/snapshot/testing/provider_fixture.h"
 
 namespace vosk::provider_testing {
 namespace {

@@ -1,7 +1,7 @@
 // The provider object: its interfaces, the snapshot-set state machine and
 // the clean-up of aborted sets, through the three VSS interfaces.
 #include "protocol/rscc_wire.h"
-#include "provider/snapshot/provider_fixture.h"
+#include "provider/snapshot/testing/provider_fixture.h"
 
 namespace vosk::provider_testing {
 namespace {

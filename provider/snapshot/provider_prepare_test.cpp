@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "protocol/rscc_wire.h"
-#include "provider/snapshot/provider_fixture.h"
+#include "provider/snapshot/testing/provider_fixture.h"
 #include "scsi/scsi_host.h"
 #include "testing/failing_new.h"
 
