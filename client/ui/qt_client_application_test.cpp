@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "client/ui/dialog_templates.h"
-#include "ui/qt/qt_test_resources.h"
+#include "ui/qt/testing/qt_test_resources.h"
 #include "ui/qt/qt_widget_access.h"
 
 namespace vosk::ui {

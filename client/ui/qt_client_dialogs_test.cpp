@@ -17,7 +17,7 @@
 
 #include "client/ui/dialog_templates.h"
 #include "ui/qt/qt_controls.h"
-#include "ui/qt/qt_dialog_test_fixture.h"
+#include "ui/qt/testing/qt_dialog_test_fixture.h"
 #include "ui/qt/qt_widget_access.h"
 
 namespace vosk::ui {

@@ -26,7 +26,7 @@
 #include "client/ui/select_folder_dialog.h"
 #include "ui/qt/qt_application.h"
 #include "ui/qt/qt_widget_access.h"
-#include "ui/qt/qt_test_resources.h"
+#include "ui/qt/testing/qt_test_resources.h"
 #include "win32/testing/host_fixture.h"
 
 namespace vosk::ui {

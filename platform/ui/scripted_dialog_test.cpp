@@ -7,7 +7,7 @@
 #include <array>
 #include <thread>
 
-#include "ui/dialog_contract.h"
+#include "ui/testing/dialog_contract.h"
 #include "ui/scripted_application.h"
 
 namespace vosk::ui {

@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/dialog_contract.h"
+#include "ui/testing/dialog_contract.h"
 #include "ui/qt/qt_application.h"
-#include "ui/qt/qt_test_resources.h"
+#include "ui/qt/testing/qt_test_resources.h"
 #include "ui/qt/qt_widget_access.h"
 
 namespace vosk::ui {

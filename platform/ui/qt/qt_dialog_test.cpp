@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "ui/kinds_template.h"
-#include "ui/qt/qt_dialog_test_fixture.h"
+#include "ui/testing/kinds_template.h"
+#include "ui/qt/testing/qt_dialog_test_fixture.h"
 #include "ui/qt/qt_widget_access.h"
 
 namespace vosk::ui {

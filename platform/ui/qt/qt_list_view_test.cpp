@@ -8,7 +8,7 @@
 #include <QHeaderView>
 #include <vector>
 
-#include "ui/qt/qt_test_resources.h"
+#include "ui/qt/testing/qt_test_resources.h"
 
 namespace vosk::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/qt/qt_test_resources.h"
+#include "ui/qt/testing/qt_test_resources.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // controls by id, list states and the notices they send, thread timers,
 // messages from other threads, and message boxes from the dialog thread
 // and from a worker, on the tests' template of one control of each kind.
-#include "ui/dialog_contract.h"
+#include "ui/testing/dialog_contract.h"
 
 #include <algorithm>
 #include <array>
@@ -13,9 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#include "ui/kinds_template.h"
+#include "ui/testing/kinds_template.h"
 #include "ui/list_states.h"
-#include "ui/recording_handler.h"
+#include "ui/testing/recording_handler.h"
 
 namespace vosk::ui {
 

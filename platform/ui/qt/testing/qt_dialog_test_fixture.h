@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "ui/qt/qt_application.h"
-#include "ui/qt/qt_test_resources.h"
-#include "ui/recording_handler.h"
+#include "ui/qt/testing/qt_test_resources.h"
+#include "ui/testing/recording_handler.h"
 
 namespace vosk::ui {
 
