@@ -1,5 +1,6 @@
 // Exposing one shadow copy on this machine.
 #include "base/co_task_mem.h"
+#include "base/unique_handle.h"
 #include "client/engine/check.h"
 #include "client/engine/engine_front.h"
 #include "client/engine/guid_helpers.h"
@@ -9,23 +10,6 @@
 
 namespace vosk::client {
 namespace {
-
-// A search handle, whose empty value is INVALID_HANDLE_VALUE.
-class UniqueFindHandle {
- public:
-  UniqueFindHandle() = default;
-  ~UniqueFindHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-  }
-  UniqueFindHandle(const UniqueFindHandle&) = delete;
-  UniqueFindHandle& operator=(const UniqueFindHandle&) = delete;
-
-  void reset(HANDLE handle) { handle_ = handle; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 // Each refusal is a line for the trace and a box for the operator.
 bool Refuse(const std::wstring& line, const std::wstring& box) {

@@ -3,31 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/unique_handle.h"
 #include "base/utf16.h"
 #include "client/engine/check.h"
 #include "client/engine/trace.h"
 #include "vosk_platform.h"
 
 namespace vosk::client {
-namespace {
-
-// A file handle, whose empty value is INVALID_HANDLE_VALUE.
-class UniqueFileHandle {
- public:
-  explicit UniqueFileHandle(HANDLE handle) : handle_(handle) {}
-  ~UniqueFileHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  UniqueFileHandle(const UniqueFileHandle&) = delete;
-  UniqueFileHandle& operator=(const UniqueFileHandle&) = delete;
-
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-}  // namespace
 
 void WriteFile(const std::wstring& fileName, const std::wstring& contents) {
   VOSK_SCOPE_TRACE(L"WriteFile");
