@@ -7,8 +7,8 @@
 #include <array>
 #include <thread>
 
-#include "ui/testing/dialog_contract.h"
 #include "ui/scripted_application.h"
+#include "ui/testing/dialog_contract.h"
 
 namespace vosk::ui {
 namespace {
@@ -60,7 +60,8 @@ class ScriptedBackend final : public DialogBackend {
 
 std::unique_ptr<DialogBackend> MakeScriptedBackend() { return std::make_unique<ScriptedBackend>(); }
 
-INSTANTIATE_TEST_SUITE_P(Scripted, DialogContractTest, testing::Values(&MakeScriptedBackend));
+INSTANTIATE_TEST_SUITE_P(Scripted, DialogContractTest,
+                         testing::Values(BackendUnderTest{"Scripted", &MakeScriptedBackend}));
 
 constexpr int kButton = 10, kList = 11, kNoSuchId = 999;
 constexpr std::array kControls = {

@@ -9,10 +9,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/testing/dialog_contract.h"
 #include "ui/qt/qt_application.h"
-#include "ui/qt/testing/qt_test_resources.h"
 #include "ui/qt/qt_widget_access.h"
+#include "ui/qt/testing/qt_test_resources.h"
+#include "ui/testing/dialog_contract.h"
 
 namespace vosk::ui {
 namespace {
@@ -88,7 +88,8 @@ class QtBackend final : public DialogBackend {
 
 std::unique_ptr<DialogBackend> MakeQtBackend() { return std::make_unique<QtBackend>(); }
 
-INSTANTIATE_TEST_SUITE_P(Qt, DialogContractTest, testing::Values(&MakeQtBackend));
+INSTANTIATE_TEST_SUITE_P(Qt, DialogContractTest,
+                         testing::Values(BackendUnderTest{"Qt", &MakeQtBackend}));
 
 }  // namespace
 }  // namespace vosk::ui

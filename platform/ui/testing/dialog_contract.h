@@ -5,7 +5,8 @@
 // each. A backend joins by giving a DialogBackend, which runs dialogs and
 // acts as the operator on them, and instantiating the suite with it:
 //
-//   INSTANTIATE_TEST_SUITE_P(Qt, DialogContractTest, testing::Values(&MakeQtBackend));
+//   INSTANTIATE_TEST_SUITE_P(Qt, DialogContractTest,
+//                            testing::Values(BackendUnderTest{"Qt", &MakeQtBackend}));
 //
 // Threading: the suite runs on the dialog thread; workers it starts call
 // only what application.h allows from any thread.
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "ui/application.h"
 
@@ -49,11 +51,17 @@ class DialogBackend {
                                  std::chrono::milliseconds timeout) = 0;
 };
 
-using MakeDialogBackend = std::unique_ptr<DialogBackend> (*)();
+// A backend by its name, which is what the tests' names show of it (a
+// function's printed value would be its address, new on every run).
+struct BackendUnderTest {
+  const char* name;
+  std::unique_ptr<DialogBackend> (*make)();
+};
+inline void PrintTo(const BackendUnderTest& backend, std::ostream* out) { *out << backend.name; }
 
-class DialogContractTest : public testing::TestWithParam<MakeDialogBackend> {
+class DialogContractTest : public testing::TestWithParam<BackendUnderTest> {
  protected:
-  std::unique_ptr<DialogBackend> backend = GetParam()();
+  std::unique_ptr<DialogBackend> backend = GetParam().make();
 };
 
 }  // namespace vosk::ui
