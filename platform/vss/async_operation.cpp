@@ -89,9 +89,14 @@ HRESULT StartAsyncOperation(std::function<HRESULT()> work, IVssAsync** async) {
   *async = nullptr;
   auto* operation = new (std::nothrow) AsyncOperation(std::move(work));
   if (operation == nullptr) return E_OUTOFMEMORY;
+  // A thread that cannot be made, for want of memory or of the system's
+  // resources, leaves the operation unstarted; it goes with its work.
   try {
     operation->Start();
   } catch (const std::system_error&) {
+    operation->Release();
+    return E_OUTOFMEMORY;
+  } catch (const std::bad_alloc&) {
     operation->Release();
     return E_OUTOFMEMORY;
   }

@@ -520,22 +520,23 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
     if (const auto status = InjectedAsyncStatus()) {
       return MakeFinishedAsyncOperation(*status, async);
     }
+    // Made before the reference below is taken: making it may run out of
+    // memory, and the reference would then never be given back.
+    std::function<HRESULT()> operation = [this, work = std::move(work)] {
+      HRESULT result = S_OK;
+      {
+        std::lock_guard guard(mutex_);
+        result = ComBoundary([&] { return work(); });
+        busy_ = false;
+      }
+      Release();
+      return result;
+    };
     busy_ = true;
     // The operation holds the object until its work is done, so that a
     // requestor may release the object without waiting.
     AddRef();
-    const HRESULT hr = StartAsyncOperation(
-        [this, work = std::move(work)] {
-          HRESULT result = S_OK;
-          {
-            std::lock_guard guard(mutex_);
-            result = ComBoundary([&] { return work(); });
-            busy_ = false;
-          }
-          Release();
-          return result;
-        },
-        async);
+    const HRESULT hr = StartAsyncOperation(std::move(operation), async);
     if (FAILED(hr)) {
       busy_ = false;
       Release();  // the operation never started; the caller still holds one
