@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (copy.owner) (void)vosk::vss::IsRunning(*copy.owner);
   }
   vosk::fuzz::PutFile("vss-catalogue.json", {data, size});
-  if (vosk::vss::ReadCatalogue().size() != copies.size()) __builtin_trap();
+  if (vosk::vss::ReadCatalogue()->size() != copies.size()) __builtin_trap();
   vosk::vss::ChangeCatalogue([](std::vector<ShadowCopy>&) { return true; });
-  const std::vector<ShadowCopy> again = vosk::vss::ReadCatalogue();
+  const std::vector<ShadowCopy> again = *vosk::vss::ReadCatalogue();
   if (again.size() != copies.size()) __builtin_trap();
   for (std::size_t i = 0; i < copies.size(); ++i) {
     if (!Same(copies[i], again[i])) __builtin_trap();

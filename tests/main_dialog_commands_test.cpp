@@ -62,7 +62,7 @@ class MainDialogCommandsTest : public RequestorWorldTest {
     return numbers;
   }
 
-  std::size_t CatalogueSize() { return ReadCatalogue().size(); }
+  std::size_t CatalogueSize() { return ReadCatalogue()->size(); }
 
   ui::ScriptedApplication ui_;
   client::DialogEngineFront front_{ui_};

@@ -61,7 +61,7 @@ TEST_F(RequestorTest, ABackupMakesAShadowCopyWithTruthfulProperties) {
 
   ASSERT_EQ(Finish(backup->BackupComplete(&async), &async), VSS_S_ASYNC_FINISHED);
   backup.reset();  // a persistent shadow copy outlives its maker
-  EXPECT_EQ(ReadCatalogue().size(), 1u);
+  EXPECT_EQ(ReadCatalogue()->size(), 1u);
 }
 
 // A writer with one component whose files lie on C:.
@@ -137,7 +137,7 @@ TEST_F(RequestorTest, WritersTakePartInABackupAndOneFailingAtFreezeFailsTheSet) 
       EXPECT_EQ(made, VSS_E_WRITERERROR_RETRYABLE);
       EXPECT_EQ(WriterState(backup.get()),
                 std::make_pair(VSS_WS_FAILED_AT_FREEZE, VSS_E_WRITERERROR_RETRYABLE));
-      EXPECT_TRUE(ReadCatalogue().empty());
+      EXPECT_TRUE(ReadCatalogue()->empty());
       continue;
     }
     ASSERT_EQ(made, VSS_S_ASYNC_FINISHED);
@@ -239,9 +239,9 @@ TEST_F(RequestorTest, NothingToListIsSFalseWithAnEmptyEnumerator) {
 TEST_F(RequestorTest, AutoReleaseShadowCopiesGoWithTheirMaker) {
   auto backup = Initialized(VSS_CTX_BACKUP);
   MakeSet(backup.get(), {L"C:\\"});
-  ASSERT_EQ(ReadCatalogue().size(), 1u);
+  ASSERT_EQ(ReadCatalogue()->size(), 1u);
   backup.reset();
-  EXPECT_TRUE(ReadCatalogue().empty());
+  EXPECT_TRUE(ReadCatalogue()->empty());
   EXPECT_TRUE(emulator::CurrentArrayEmulator().Snapshot().FindArray(kArray)->snapshots.empty());
 
   // A maker that dies first leaves them to the next object made.
@@ -249,14 +249,14 @@ TEST_F(RequestorTest, AutoReleaseShadowCopiesGoWithTheirMaker) {
   if (maker == 0) {
     auto doomed = Initialized(VSS_CTX_FILE_SHARE_BACKUP);
     MakeSet(doomed.get(), {L"D:\\"});
-    ::_exit(ReadCatalogue().size() == 1 ? 0 : 1);
+    ::_exit(ReadCatalogue()->size() == 1 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(maker, &status, 0), maker);
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  ASSERT_EQ(ReadCatalogue().size(), 1u);
+  ASSERT_EQ(ReadCatalogue()->size(), 1u);
   auto next = Initialized(VSS_CTX_ALL);
-  EXPECT_TRUE(ReadCatalogue().empty());
+  EXPECT_TRUE(ReadCatalogue()->empty());
 }
 
 TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
@@ -330,7 +330,7 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
   EXPECT_EQ(GetFileAttributesW(L"C:\\mnt\\copy"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_EQ(GetDriveTypeW(L"E:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
   EXPECT_TRUE(win32::ReadHostState().read_only_volumes.empty());
-  EXPECT_TRUE(ReadCatalogue().empty());
+  EXPECT_TRUE(ReadCatalogue()->empty());
 }
 
 TEST_F(RequestorTest, AVReplicaSetOnAnArrayWithoutReplicationIsRefused) {

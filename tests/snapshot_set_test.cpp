@@ -109,7 +109,7 @@ TEST_F(SnapshotSetTest, WholeSetThroughTheLoadedProvider) {
   ASSERT_EQ(array.snapshots.size(), 2u);
   for (const auto& snapshot : array.snapshots) EXPECT_TRUE(snapshot.attached);
 
-  const auto catalogue = ReadCatalogue();
+  const auto catalogue = *ReadCatalogue();
   ASSERT_EQ(catalogue.size(), 2u);
   EXPECT_EQ(catalogue[1].snapshot_disk, result.shadow_copies[1].snapshot_disk);
   EXPECT_EQ(catalogue[1].attributes,
@@ -121,7 +121,7 @@ TEST_F(SnapshotSetTest, WholeSetThroughTheLoadedProvider) {
     EXPECT_EQ(message, "deleted; the provider deleted the snapshot LUN");
   }
   EXPECT_TRUE(ArrayState().snapshots.empty());
-  EXPECT_TRUE(ReadCatalogue().empty());
+  EXPECT_TRUE(ReadCatalogue()->empty());
   EXPECT_EQ(service_->DeleteShadowCopy(catalogue[0].id, message), VSS_E_OBJECT_NOT_FOUND);
 }
 
@@ -251,7 +251,7 @@ TEST_F(SnapshotSetTest, AVetoAtEachStepAbortsTheSet) {
     EXPECT_EQ(result.result, c.expected) << result.message;
     EXPECT_EQ(result.failed_call, c.failed_call);
     EXPECT_EQ(ArrayState().snapshots.size(), c.snapshots_left);
-    EXPECT_TRUE(ReadCatalogue().empty());
+    EXPECT_TRUE(ReadCatalogue()->empty());
   }
   std::ifstream log(drive_ / "VoskVss.log");
   const std::string trace((std::istreambuf_iterator<char>(log)), {});
@@ -287,7 +287,7 @@ TEST_F(SnapshotSetTest, ASnapshotThatNeverArrivesIsReportedAndDeleted) {
   EXPECT_EQ(result.result, VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED);
   EXPECT_FALSE(result.complete());
   ASSERT_EQ(result.shadow_copies.size(), 1u);
-  EXPECT_EQ(ReadCatalogue().size(), 1u);
+  EXPECT_EQ(ReadCatalogue()->size(), 1u);
   const auto array = ArrayState();
   ASSERT_EQ(array.snapshots.size(), 1u);  // the one that arrived
   EXPECT_TRUE(array.snapshots[0].attached);
@@ -366,7 +366,7 @@ TEST_F(SnapshotSetTest, AnUnreadableStoreFailsADeletionAndKeepsTheRecord) {
     std::string message;
     EXPECT_TRUE(FAILED(service_->DeleteShadowCopy(id, message)));
     EXPECT_NE(message.find("the shadow copy is kept"), std::string::npos) << message;
-    EXPECT_EQ(ReadCatalogue().size(), 1u);
+    EXPECT_EQ(ReadCatalogue()->size(), 1u);
     std::filesystem::rename(kept, file);
   }
   EXPECT_EQ(ArrayState().snapshots.size(), 1u);
@@ -401,7 +401,7 @@ TEST_F(SnapshotSetTest, ADeletionKilledMidwayKeepsItsRecord) {
   ::waitpid(deleter, nullptr, 0);
   for (int fd : ready) ::close(fd);
 
-  const auto catalogue = ReadCatalogue();
+  const auto catalogue = *ReadCatalogue();
   ASSERT_EQ(catalogue.size(), 1u);
   EXPECT_EQ(ArrayState().snapshots.size(), 1u);
   // This process's provider never made the set, so it refuses the
@@ -412,7 +412,7 @@ TEST_F(SnapshotSetTest, ADeletionKilledMidwayKeepsItsRecord) {
   EXPECT_EQ(message,
             "deleted; the provider answered OnLunEmpty with 0x80042306, so the snapshot stays on "
             "the array (vss-sim orphans finds it)");
-  EXPECT_TRUE(ReadCatalogue().empty());
+  EXPECT_TRUE(ReadCatalogue()->empty());
 }
 
 TEST_F(SnapshotSetTest, WritesHeldTooLongFailTheSet) {
@@ -435,7 +435,7 @@ TEST_F(SnapshotSetTest, WritesHeldTooLongFailTheSet) {
       service_->CreateSnapshotSet({kDisk0}, LONG{VSS_CTX_APP_ROLLBACK} | VSS_VOLSNAP_ATTR_PLEX);
   EXPECT_EQ(result.result, VSS_E_HOLD_WRITES_TIMEOUT) << result.message;
   EXPECT_GT(result.hold_writes_milliseconds, 1000.0);
-  EXPECT_TRUE(ReadCatalogue().empty());
+  EXPECT_TRUE(ReadCatalogue()->empty());
 }
 
 TEST_F(SnapshotSetTest, OneSetAtATimeAcrossProcesses) {
@@ -451,7 +451,7 @@ TEST_F(SnapshotSetTest, OneSetAtATimeAcrossProcesses) {
 TEST_F(SnapshotSetTest, CatalogueSurvivesARestartAndAKilledWriter) {
   ASSERT_EQ(service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK).result, S_OK);
   service_ = std::make_unique<VssService>(host_, ReadServiceSettings());
-  ASSERT_EQ(ReadCatalogue().size(), 1u);
+  ASSERT_EQ(ReadCatalogue()->size(), 1u);
 
   const pid_t writer = ::fork();
   if (writer == 0) {
@@ -469,7 +469,7 @@ TEST_F(SnapshotSetTest, CatalogueSurvivesARestartAndAKilledWriter) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ::kill(writer, SIGKILL);
   ::waitpid(writer, nullptr, 0);
-  const auto copies = ReadCatalogue();  // throws if torn
+  const auto copies = *ReadCatalogue();  // throws if torn
   ASSERT_GE(copies.size(), 1u);
   EXPECT_EQ(copies[0].original, kDisk0);
 }

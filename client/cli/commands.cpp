@@ -1,8 +1,8 @@
 #include "client/cli/commands.h"
 
-#include <cstring>
 #include <map>
 
+#include "base/guid_less.h"
 #include "base/utf16.h"
 #include "client/cli/shadow_copy_text.h"
 #include "client/engine/check.h"
@@ -41,12 +41,30 @@ class ProviderNames {
   }
 
  private:
-  struct GuidLess {
-    bool operator()(const GUID& a, const GUID& b) const {
-      return std::memcmp(&a, &b, sizeof(GUID)) < 0;
-    }
-  };
   std::map<GUID, std::wstring, GuidLess> names_;
+};
+
+// The volumes' display names, each looked up once: a machine's shadow
+// copies are of a few volumes.
+class VolumeNames {
+ public:
+  const std::wstring& Of(const std::wstring& volume) {
+    const auto known = names_.find(volume);
+    if (known != names_.end()) return known->second;
+    return names_.emplace(volume, DisplayName(volume)).first->second;
+  }
+
+ private:
+  static std::wstring DisplayName(const std::wstring& volume) {
+    try {
+      return client::GetDisplayNameForVolume(volume);
+    } catch (const client::HResultError&) {
+      // A copied volume no longer on this machine shows by its unique name.
+      return volume;
+    }
+  }
+
+  std::map<std::wstring, std::wstring> names_;
 };
 
 const wchar_t* ProviderTypeName(VSS_PROVIDER_TYPE type) {
@@ -74,13 +92,9 @@ VSS_ID ParseGuidArgument(const std::string& text, const char* what) {
 
 void PrintShadowCopies(const std::vector<ShadowCopyRecord>& copies, bool json) {
   ProviderNames providers;
+  VolumeNames volumes;
   for (const ShadowCopyRecord& copy : copies) {
-    std::wstring volume = copy.volume;
-    try {
-      volume = client::GetDisplayNameForVolume(copy.volume);
-    } catch (const client::HResultError&) {
-      // A copied volume no longer on this machine shows by its unique name.
-    }
+    const std::wstring& volume = volumes.Of(copy.volume);
     const std::wstring& provider = providers.Of(copy.provider_id);
     PrintLine(json ? ShadowCopyJson(copy, volume, provider)
                    : ShadowCopyLine(copy, volume, provider));

@@ -386,10 +386,10 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       if (type != VSS_OBJECT_SNAPSHOT && type != VSS_OBJECT_SNAPSHOT_SET) return E_INVALIDARG;
       std::lock_guard guard(mutex_);
       if (!initialized_ || busy_) return VSS_E_BAD_STATE;
-      std::vector<ShadowCopy> copies;
+      CatalogueCopies copies;
       if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
       std::vector<VSS_ID> ids;
-      for (const ShadowCopy& copy : copies) {
+      for (const ShadowCopy& copy : *copies) {
         if (IsEqualGUID(type == VSS_OBJECT_SNAPSHOT ? copy.id : copy.set_id, source)) {
           ids.push_back(copy.id);
         }
@@ -424,11 +424,11 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       if (prop == nullptr) return E_POINTER;
       std::lock_guard guard(mutex_);
       if (!initialized_) return VSS_E_BAD_STATE;
-      std::vector<ShadowCopy> copies;
+      CatalogueCopies copies;
       if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
-      const auto copy = FindShadowCopy(copies, id);
+      const auto copy = FindShadowCopy(*copies, id);
       if (!copy) return VSS_E_OBJECT_NOT_FOUND;
-      return CopySnapshotRecord(RecordOf(*copy, copies), *prop);
+      return CopySnapshotRecord(RecordOf(*copy, *copies), *prop);
     });
   }
 
@@ -447,10 +447,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       std::lock_guard guard(mutex_);
       if (!initialized_) return VSS_E_BAD_STATE;
       if (returned_type == VSS_OBJECT_SNAPSHOT) {
-        std::vector<ShadowCopy> copies;
+        CatalogueCopies copies;
         if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
-        std::vector<SnapshotRecord> records;
-        for (const ShadowCopy& copy : copies) records.push_back(RecordOf(copy, copies));
+        std::vector<SnapshotRecord> records = RecordsOf(*copies);
         const bool none = records.empty();
         const HRESULT hr = MakeSnapshotEnumerator(std::move(records), enumerator);
         return FAILED(hr) ? hr : none ? S_FALSE : S_OK;
@@ -480,9 +479,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       }
       std::lock_guard guard(mutex_);
       if (!initialized_ || busy_) return VSS_E_BAD_STATE;
-      std::vector<ShadowCopy> copies;
+      CatalogueCopies copies;
       if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
-      const auto copy = FindShadowCopy(copies, id);
+      const auto copy = FindShadowCopy(*copies, id);
       if (!copy) return VSS_E_OBJECT_NOT_FOUND;
       if (!copy->exposed_name.empty()) return VSS_E_OBJECT_ALREADY_EXISTS;
       return UnexpectedOnFailure([&]() -> HRESULT {
@@ -627,10 +626,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   // The service's result (S_FALSE: only the record was left), and what it
   // did in `message`. REQUIRES: mutex_ held.
   HRESULT DeleteOne(const VSS_ID& id, std::string& message) {
-    std::vector<ShadowCopy> copies;
+    CatalogueCopies copies;
     if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
-    const auto copy = FindShadowCopy(copies, id);
-    if (!copy) return VSS_E_OBJECT_NOT_FOUND;
+    if (!FindShadowCopy(*copies, id)) return VSS_E_OBJECT_NOT_FOUND;
     return WithService([&](VssService& service) { return service.DeleteShadowCopy(id, message); });
   }
 
@@ -663,10 +661,10 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
 }  // namespace
 
 int ReleaseOrphanedShadowCopies() {
-  std::vector<ShadowCopy> copies;
+  CatalogueCopies copies;
   if (FAILED(ReadShadowCopies(copies))) return 0;
   std::vector<VSS_ID> orphans;
-  for (const ShadowCopy& copy : copies) {
+  for (const ShadowCopy& copy : *copies) {
     if (copy.owner && !IsRunning(*copy.owner)) orphans.push_back(copy.id);
   }
   if (orphans.empty()) return 0;

@@ -13,6 +13,7 @@
 #include "base/file_lock.h"
 #include "base/json_whole_number.h"
 #include "base/state_root.h"
+#include "base/tracked_file.h"
 #include "base/utf16.h"
 
 namespace vosk::vss {
@@ -75,32 +76,56 @@ std::optional<std::uint64_t> StartTicks(std::int64_t pid) {
   return std::nullopt;
 }
 
-// The catalogue as last parsed, by the bytes it was parsed from: every
-// requestor object made reads the catalogue, and a dialog makes one for
-// each row it lists, so parsing the same bytes again would make listing N
-// shadow copies cost N^2.
-struct ParsedCatalogue {
-  std::filesystem::path file;
-  std::vector<std::uint8_t> bytes;
-  std::vector<ShadowCopy> copies;
-};
-std::mutex parsed_mutex;
-ParsedCatalogue parsed;
-
-// REQUIRES: the catalogue's lock held.
-std::vector<ShadowCopy> Load() {
-  const std::filesystem::path file = CatalogueFile();
-  auto bytes = TryReadFile(file);
-  if (!bytes) return {};
-  {
-    const std::lock_guard lock(parsed_mutex);
-    if (parsed.file == file && parsed.bytes == *bytes) return parsed.copies;
+// The catalogue as this process last parsed or wrote it, and the file it
+// came from: the state root, and so the file, may change between calls.
+class ParsedCatalogue {
+ public:
+  // REQUIRES: the catalogue's lock held.
+  CatalogueCopies Refresh() {
+    const std::lock_guard lock(mutex_);
+    TrackedFile& file = FileFor(CatalogueFile());
+    std::vector<std::uint8_t> bytes;
+    switch (file.ReadIfChanged(bytes)) {
+      case TrackedFile::Outcome::kUnchanged:
+        return copies_;
+      case TrackedFile::Outcome::kMissing:
+        copies_ = std::make_shared<const std::vector<ShadowCopy>>();
+        return copies_;
+      case TrackedFile::Outcome::kChanged:
+        break;
+    }
+    try {
+      copies_ = std::make_shared<const std::vector<ShadowCopy>>(ParseCatalogue(bytes, file.path()));
+    } catch (const CatalogueError&) {
+      file.Forget();
+      throw;
+    }
+    return copies_;
   }
-  std::vector<ShadowCopy> copies = ParseCatalogue(*bytes, file);
-  const std::lock_guard lock(parsed_mutex);
-  parsed = {file, std::move(*bytes), copies};
-  return copies;
-}
+
+  // Keeps what this process just wrote, so it is not parsed again.
+  // REQUIRES: the catalogue's exclusive lock held.
+  void KeepWritten(CatalogueCopies written) {
+    const std::lock_guard lock(mutex_);
+    FileFor(CatalogueFile()).MarkCurrentAsSeen();
+    copies_ = std::move(written);
+  }
+
+ private:
+  TrackedFile& FileFor(const std::filesystem::path& path) {
+    if (!file_ || file_->path() != path) {
+      file_.emplace(path);
+      copies_.reset();
+    }
+    return *file_;
+  }
+
+  std::mutex mutex_;
+  std::optional<TrackedFile> file_;  // GUARDED_BY(mutex_)
+  CatalogueCopies copies_;           // GUARDED_BY(mutex_)
+};
+
+ParsedCatalogue parsed;
 
 }  // namespace
 
@@ -155,20 +180,21 @@ bool GuidFromText(const std::string& text, GUID& guid) {
   return SUCCEEDED(CLSIDFromString(FromUtf8(text).c_str(), &guid));
 }
 
-std::vector<ShadowCopy> ReadCatalogue() {
+CatalogueCopies ReadCatalogue() {
   FileLock lock(LockFile(), FileLock::Mode::kShared);
-  return Load();
+  return parsed.Refresh();
 }
 
 void ChangeCatalogue(const std::function<bool(std::vector<ShadowCopy>&)>& change) {
   FileLock lock(LockFile(), FileLock::Mode::kExclusive);
-  std::vector<ShadowCopy> copies = Load();
-  if (!change(copies)) return;
+  auto copies = std::make_shared<std::vector<ShadowCopy>>(*parsed.Refresh());
+  if (!change(*copies)) return;
   nlohmann::json entries = nlohmann::json::array();
-  for (const ShadowCopy& copy : copies) entries.push_back(WithOwner(ToJson(copy), copy));
+  for (const ShadowCopy& copy : *copies) entries.push_back(WithOwner(ToJson(copy), copy));
   const std::string text = nlohmann::json{{"shadow_copies", entries}}.dump(1) + "\n";
   WriteFileAtomically(CatalogueFile(),
                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  parsed.KeepWritten(std::move(copies));
 }
 
 }  // namespace vosk::vss

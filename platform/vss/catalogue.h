@@ -4,12 +4,16 @@
 // cross-process lock and written atomically (temporary file, flush,
 // rename): a killed process leaves the catalogue before or after the
 // change. A file that does not parse is reported and never overwritten.
-// Thread-safe through the file lock.
+// A process parses the file once for each change of it, seen by the file's
+// identity (device, inode, size, modification time): each requestor object
+// made reads the catalogue, and a dialog makes one for each row it lists.
+// Thread-safe.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -51,8 +55,12 @@ class CatalogueError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The shadow copies as one reading found them, shared by the process's
+// readers and never changed.
+using CatalogueCopies = std::shared_ptr<const std::vector<ShadowCopy>>;
+
 // The shadow copies, in the order they were made. Throws CatalogueError.
-std::vector<ShadowCopy> ReadCatalogue();
+CatalogueCopies ReadCatalogue();
 
 // The shadow copies the bytes of a catalogue file hold. Throws
 // CatalogueError, naming `file`, for bytes that do not parse.

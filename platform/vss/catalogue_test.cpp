@@ -1,8 +1,13 @@
-// The catalogue file's reading: what it holds, and numbers it cannot hold
-// refused as a damaged file.
+// The catalogue file's reading: what it holds, numbers it cannot hold
+// refused as a damaged file, and a process that keeps what it parsed still
+// seeing the file as it is now.
 #include "vss/catalogue.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "testing/scoped_state_root.h"
 
 namespace vosk::vss {
 namespace {
@@ -59,6 +64,36 @@ TEST(Catalogue, NumbersTheirFieldsCannotHoldAreRefused) {
       EXPECT_NE(what.find(c.message), std::string::npos) << what;
     }
   }
+}
+
+// What this process parsed or wrote is kept; a file changed by hand in
+// place behind it is read again, and a damaged one is reported each time
+// and never written over, until it is mended.
+TEST(Catalogue, ReadersSeeTheFileAsItIsNow) {
+  const ScopedStateRoot root;
+  const std::filesystem::path file = root.path() / "vss-catalogue.json";
+  ChangeCatalogue([](std::vector<ShadowCopy>& copies) {
+    copies.push_back(Parse(Catalogue("100")).front());
+    return true;
+  });
+  ASSERT_EQ(ReadCatalogue()->size(), 1u);
+  EXPECT_EQ(ReadCatalogue()->front().created, 100);
+
+  const auto edit = [&](const std::string& text) { std::ofstream(file) << text; };
+  edit(Catalogue("1700000000"));
+  EXPECT_EQ(ReadCatalogue()->front().created, 1700000000);
+
+  edit("not json");
+  EXPECT_THROW(ReadCatalogue(), CatalogueError);
+  EXPECT_THROW(ChangeCatalogue([](std::vector<ShadowCopy>&) { return true; }), CatalogueError);
+  EXPECT_THROW(ReadCatalogue(), CatalogueError);
+  std::ifstream kept(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not json");
+
+  edit(R"({"shadow_copies": []})");
+  EXPECT_TRUE(ReadCatalogue()->empty());
+  std::filesystem::remove(file);
+  EXPECT_TRUE(ReadCatalogue()->empty());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
+#include "base/guid_less.h"
 #include "base/unusable_state.h"
 #include "base/utf16.h"
 #include "win32/file_times.h"
@@ -38,17 +40,18 @@ std::optional<std::uint32_t> DiskNumberOf(const std::string& path) {
   return number;
 }
 
-SnapshotRecord RecordOf(const ShadowCopy& copy, const std::vector<ShadowCopy>& all) {
+namespace {
+
+SnapshotRecord Record(const ShadowCopy& copy, LONG set_count, const std::wstring& machine) {
   SnapshotRecord record;
   record.id = copy.id;
   record.set_id = copy.set_id;
-  record.set_count = static_cast<LONG>(std::count_if(
-      all.begin(), all.end(), [&](const ShadowCopy& c) { return IsEqualGUID(c.set_id, copy.set_id); }));
+  record.set_count = set_count;
   const auto disk = DiskNumberOf(copy.snapshot_disk);
   record.device_object = L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy" +
                          std::to_wstring(disk ? *disk + 1 : 0);
   record.original_volume = FromUtf8(copy.original_volume);
-  record.originating_machine = record.service_machine = MachineName();
+  record.originating_machine = record.service_machine = machine;
   record.exposed_name = FromUtf8(copy.exposed_name);
   record.exposed_path = FromUtf8(copy.exposed_path);
   record.provider_id = copy.provider_id;
@@ -58,7 +61,28 @@ SnapshotRecord RecordOf(const ShadowCopy& copy, const std::vector<ShadowCopy>& a
   return record;
 }
 
-HRESULT ReadShadowCopies(std::vector<ShadowCopy>& copies) {
+}  // namespace
+
+SnapshotRecord RecordOf(const ShadowCopy& copy, const std::vector<ShadowCopy>& all) {
+  const auto set_count = std::count_if(all.begin(), all.end(), [&](const ShadowCopy& c) {
+    return IsEqualGUID(c.set_id, copy.set_id);
+  });
+  return Record(copy, static_cast<LONG>(set_count), MachineName());
+}
+
+std::vector<SnapshotRecord> RecordsOf(const std::vector<ShadowCopy>& copies) {
+  std::map<VSS_ID, LONG, GuidLess> set_counts;
+  for (const ShadowCopy& copy : copies) ++set_counts[copy.set_id];
+  const std::wstring machine = MachineName();
+  std::vector<SnapshotRecord> records;
+  records.reserve(copies.size());
+  for (const ShadowCopy& copy : copies) {
+    records.push_back(Record(copy, set_counts[copy.set_id], machine));
+  }
+  return records;
+}
+
+HRESULT ReadShadowCopies(CatalogueCopies& copies) {
   try {
     copies = ReadCatalogue();
     return S_OK;

@@ -37,8 +37,11 @@ std::optional<std::uint32_t> DiskNumberOf(const std::string& path);
 // The record of `copy`, counting its set in `all`.
 SnapshotRecord RecordOf(const ShadowCopy& copy, const std::vector<ShadowCopy>& all);
 
+// The records of all `copies`, in their order, each set counted once.
+std::vector<SnapshotRecord> RecordsOf(const std::vector<ShadowCopy>& copies);
+
 // The catalogue, or VSS_E_UNEXPECTED for a damaged one.
-[[nodiscard]] HRESULT ReadShadowCopies(std::vector<ShadowCopy>& copies);
+[[nodiscard]] HRESULT ReadShadowCopies(CatalogueCopies& copies);
 
 std::optional<ShadowCopy> FindShadowCopy(const std::vector<ShadowCopy>& copies, const VSS_ID& id);
 

@@ -87,7 +87,8 @@ HRESULT VssService::FindProvider(const std::string& path, LONG context, VSS_ID& 
 
 HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {
   FileLock deletion(DeletionLockFile(), FileLock::Mode::kExclusive);
-  const std::vector<ShadowCopy> copies = ReadCatalogue();
+  const CatalogueCopies catalogue = ReadCatalogue();
+  const std::vector<ShadowCopy>& copies = *catalogue;
   auto copy = std::find_if(copies.begin(), copies.end(),
                            [&](const ShadowCopy& c) { return IsEqualGUID(c.id, id); });
   if (copy == copies.end()) {

@@ -172,18 +172,18 @@ TEST_F(OrphansTest, ARecordLeftByADeletionCutShortIsStaleAndItsRemovalKeepsTheOt
     stored = {kept, left};
     return true;
   });
-  EXPECT_TRUE(FindStaleShadowCopies(World(), vss::ReadCatalogue()).empty());
+  EXPECT_TRUE(FindStaleShadowCopies(World(), *vss::ReadCatalogue()).empty());
 
   // The array's part of the deletion of `left`, and no more.
   std::string message;
   ASSERT_EQ(DeleteOrphan(snapshots[1], message), RSCC_OK) << message;
-  const std::vector<StaleShadowCopy> stale = FindStaleShadowCopies(World(), vss::ReadCatalogue());
+  const std::vector<StaleShadowCopy> stale = FindStaleShadowCopies(World(), *vss::ReadCatalogue());
   ASSERT_EQ(stale.size(), 1u);
   EXPECT_EQ(stale[0].copy.id.Data1, 2u);
   EXPECT_EQ(stale[0].why, "the host no longer shows that disk");
 
   RemoveStaleRecord(stale[0]);
-  const std::vector<vss::ShadowCopy> catalogue = vss::ReadCatalogue();
+  const std::vector<vss::ShadowCopy> catalogue = *vss::ReadCatalogue();
   ASSERT_EQ(catalogue.size(), 1u);
   EXPECT_EQ(catalogue[0].id.Data1, 1u);
   EXPECT_TRUE(FindOrphans(World(), catalogue).empty());

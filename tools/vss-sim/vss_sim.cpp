@@ -182,8 +182,8 @@ int Create(VssService& service, const std::vector<std::string>& args) {
 
 int List() {
   const auto copies = vosk::vss::ReadCatalogue();
-  if (copies.empty()) std::printf("no shadow copies\n");
-  for (const auto& copy : copies) {
+  if (copies->empty()) std::printf("no shadow copies\n");
+  for (const auto& copy : *copies) {
     std::printf("%s  set %s  provider %s\n    of %s on %s, made %s, attributes 0x%08X\n",
                 vosk::vss::GuidToText(copy.id).c_str(), vosk::vss::GuidToText(copy.set_id).c_str(),
                 vosk::vss::GuidToText(copy.provider_id).c_str(), copy.original.c_str(),
@@ -201,7 +201,7 @@ int Delete(VssService& service, const std::vector<std::string>& args) {
   }
   std::vector<VSS_ID> ids;
   if (args[0] == "all") {
-    for (const auto& copy : vosk::vss::ReadCatalogue()) ids.push_back(copy.id);
+    for (const auto& copy : *vosk::vss::ReadCatalogue()) ids.push_back(copy.id);
   } else {
     const auto id = vosk::commandline::ParseGuid(args[0]);
     if (!id) {
@@ -236,8 +236,8 @@ int Orphans(const std::vector<std::string>& args) {
   vosk::FileLock deletion(vosk::vss::DeletionLockFile(), vosk::FileLock::Mode::kExclusive);
   const auto world = vosk::emulator::CurrentArrayEmulator().Snapshot();
   const auto catalogue = vosk::vss::ReadCatalogue();
-  const auto stale = vosk::vss_sim::FindStaleShadowCopies(world, catalogue);
-  const auto orphans = vosk::vss_sim::FindOrphans(world, catalogue);
+  const auto stale = vosk::vss_sim::FindStaleShadowCopies(world, *catalogue);
+  const auto orphans = vosk::vss_sim::FindOrphans(world, *catalogue);
   if (stale.empty() && orphans.empty()) std::printf("no orphaned snapshots\n");
   for (const auto& record : stale) {
     if (remove) vosk::vss_sim::RemoveStaleRecord(record);
