@@ -1,6 +1,7 @@
 // The debugger output on Linux: the stand-in's file under the state root,
-// read and removed, so that each call returns only what came after the one
-// before. Thread-safe as far as the stand-in's appends are.
+// read and emptied, so that each call returns only what came after the one
+// before. Emptied rather than removed: the stand-in keeps the file open and
+// appends to it. Thread-safe as far as the stand-in's appends are.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,8 @@ std::wstring TakeCapturedDebugOutput() {
   std::ifstream in(log);
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
   in.close();
-  std::filesystem::remove(log);
+  std::error_code absent;
+  std::filesystem::resize_file(log, 0, absent);
   return FromUtf8(bytes);
 }
 

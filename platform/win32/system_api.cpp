@@ -3,7 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cwchar>
+#include <filesystem>
+#include <mutex>
+#include <string>
 
 #include "base/state_root.h"
 #include "base/unique_fd.h"
@@ -57,18 +63,55 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
   return TRUE;
 }
 
+namespace {
+
 // The debugger output of every process of the state root goes to one file,
 // "debug-output.log", kept as a debugger's viewer shows it: each call is
 // one entry, ended by a line end when its text has none, and one append, so
-// entries of processes and threads never interleave.
+// entries of processes and threads never interleave. The file stays open
+// between calls, as a debugger's channel does: opening it for every entry
+// made a client's listing of many shadow copies cost more here than on
+// Windows. It is opened again for another state root, and when a look, at
+// most once a second, finds it removed.
+class DebugOutputLog {
+ public:
+  void Append(const std::string& entry) {
+    const std::lock_guard lock(mutex_);
+    std::filesystem::path path = vosk::StateRoot() / "debug-output.log";
+    if (!log_ || path != path_ || Removed()) {
+      log_.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+      path_ = std::move(path);
+      looked_ = std::chrono::steady_clock::now();
+    }
+    if (log_) (void)!::write(log_.get(), entry.data(), entry.size());
+  }
+
+ private:
+  // REQUIRES: mutex_ held.
+  bool Removed() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - looked_ < std::chrono::seconds(1)) return false;
+    looked_ = now;
+    struct stat status {};
+    return ::fstat(log_.get(), &status) != 0 || status.st_nlink == 0;
+  }
+
+  std::mutex mutex_;
+  std::filesystem::path path_;                 // GUARDED_BY(mutex_)
+  vosk::UniqueFd log_;                         // GUARDED_BY(mutex_)
+  std::chrono::steady_clock::time_point looked_;  // GUARDED_BY(mutex_)
+};
+
+DebugOutputLog debug_output_log;
+
+}  // namespace
+
 void OutputDebugStringW(LPCWSTR text) {
   if (text == nullptr) return;
   try {
-    std::string bytes = vosk::ToUtf8(text);
-    if (bytes.empty() || bytes.back() != '\n') bytes += '\n';
-    const vosk::UniqueFd log(::open((vosk::StateRoot() / "debug-output.log").c_str(),
-                                    O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-    if (log) (void)!::write(log.get(), bytes.data(), bytes.size());
+    std::string entry = vosk::ToUtf8(text);
+    if (entry.empty() || entry.back() != '\n') entry += '\n';
+    debug_output_log.Append(entry);
   } catch (const std::exception&) {
     // Debugger output is best effort, as on Windows with no debugger.
   }
