@@ -449,9 +449,8 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       if (returned_type == VSS_OBJECT_SNAPSHOT) {
         CatalogueCopies copies;
         if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
-        std::vector<SnapshotRecord> records = RecordsOf(*copies);
-        const bool none = records.empty();
-        const HRESULT hr = MakeSnapshotEnumerator(std::move(records), enumerator);
+        const bool none = copies->empty();
+        const HRESULT hr = MakeSnapshotEnumerator(RecordsOf(std::move(copies)), enumerator);
         return FAILED(hr) ? hr : none ? S_FALSE : S_OK;
       }
       if (returned_type == VSS_OBJECT_PROVIDER) {

@@ -3,7 +3,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <variant>
 
 #include "base/com_object.h"
 #include "base/scope_guard.h"
@@ -13,8 +12,6 @@
 
 namespace vosk::vss {
 namespace {
-
-using Record = std::variant<SnapshotRecord, ProviderRecord>;
 
 
 HRESULT CopyProviderRecord(const ProviderRecord& record, VSS_PROVIDER_PROP& prop) {
@@ -34,10 +31,45 @@ HRESULT CopyProviderRecord(const ProviderRecord& record, VSS_PROVIDER_PROP& prop
   return S_OK;
 }
 
-// The records are shared by clones, each with its own position.
+// What an enumerator lists, each object filled in as it is fetched.
+class Listing {
+ public:
+  virtual ~Listing() = default;
+  virtual std::size_t size() const = 0;
+  virtual HRESULT Fill(std::size_t index, VSS_OBJECT_PROP& object) const = 0;
+};
+
+class SnapshotListing final : public Listing {
+ public:
+  explicit SnapshotListing(std::shared_ptr<const SnapshotRecords> records)
+      : records_(std::move(records)) {}
+  std::size_t size() const override { return records_->size(); }
+  HRESULT Fill(std::size_t index, VSS_OBJECT_PROP& object) const override {
+    object.Type = VSS_OBJECT_SNAPSHOT;
+    return CopySnapshotRecord(records_->At(index), object.Obj.Snap);
+  }
+
+ private:
+  const std::shared_ptr<const SnapshotRecords> records_;
+};
+
+class ProviderListing final : public Listing {
+ public:
+  explicit ProviderListing(std::vector<ProviderRecord> records) : records_(std::move(records)) {}
+  std::size_t size() const override { return records_.size(); }
+  HRESULT Fill(std::size_t index, VSS_OBJECT_PROP& object) const override {
+    object.Type = VSS_OBJECT_PROVIDER;
+    return CopyProviderRecord(records_[index], object.Obj.Prov);
+  }
+
+ private:
+  const std::vector<ProviderRecord> records_;
+};
+
+// The listing is shared by clones, each with its own position.
 class ObjectEnumerator final : public ComObject<IVssEnumObject> {
  public:
-  ObjectEnumerator(std::shared_ptr<const std::vector<Record>> records, std::size_t position)
+  ObjectEnumerator(std::shared_ptr<const Listing> records, std::size_t position)
       : ComObject(&IID_IVssEnumObject), records_(std::move(records)), position_(position) {}
 
   // S_OK when `count` records were fetched, S_FALSE when fewer were left.
@@ -50,16 +82,7 @@ class ObjectEnumerator final : public ComObject<IVssEnumObject> {
       while (*fetched < count && position_ < records_->size()) {
         VSS_OBJECT_PROP& out = records[*fetched];
         out = VSS_OBJECT_PROP{};
-        const Record& record = (*records_)[position_];
-        HRESULT hr = S_OK;
-        if (const auto* snapshot = std::get_if<SnapshotRecord>(&record)) {
-          out.Type = VSS_OBJECT_SNAPSHOT;
-          hr = CopySnapshotRecord(*snapshot, out.Obj.Snap);
-        } else {
-          out.Type = VSS_OBJECT_PROVIDER;
-          hr = CopyProviderRecord(std::get<ProviderRecord>(record), out.Obj.Prov);
-        }
-        if (FAILED(hr)) return hr;
+        if (const HRESULT hr = records_->Fill(position_, out); FAILED(hr)) return hr;
         ++position_;
         ++*fetched;
       }
@@ -97,18 +120,15 @@ class ObjectEnumerator final : public ComObject<IVssEnumObject> {
   }
 
  private:
-  const std::shared_ptr<const std::vector<Record>> records_;
+  const std::shared_ptr<const Listing> records_;
   std::mutex mutex_;
   std::size_t position_;  // GUARDED_BY(mutex_)
 };
 
-template <typename Source>
-HRESULT MakeEnumerator(std::vector<Source> source, IVssEnumObject** enumerator) {
+HRESULT MakeEnumerator(std::shared_ptr<const Listing> listing, IVssEnumObject** enumerator) {
   if (enumerator == nullptr) return E_POINTER;
   *enumerator = nullptr;
-  auto records = std::make_shared<std::vector<Record>>();
-  for (Source& record : source) records->push_back(std::move(record));
-  *enumerator = new ObjectEnumerator(std::move(records), 0);
+  *enumerator = new ObjectEnumerator(std::move(listing), 0);
   return S_OK;
 }
 
@@ -162,12 +182,13 @@ HRESULT ListProviderRecords(std::vector<ProviderRecord>& records) {
   return S_OK;
 }
 
-HRESULT MakeSnapshotEnumerator(std::vector<SnapshotRecord> records, IVssEnumObject** enumerator) {
-  return MakeEnumerator(std::move(records), enumerator);
+HRESULT MakeSnapshotEnumerator(std::shared_ptr<const SnapshotRecords> records,
+                               IVssEnumObject** enumerator) {
+  return MakeEnumerator(std::make_shared<SnapshotListing>(std::move(records)), enumerator);
 }
 
 HRESULT MakeProviderEnumerator(std::vector<ProviderRecord> records, IVssEnumObject** enumerator) {
-  return MakeEnumerator(std::move(records), enumerator);
+  return MakeEnumerator(std::make_shared<ProviderListing>(std::move(records)), enumerator);
 }
 
 }  // namespace vosk::vss

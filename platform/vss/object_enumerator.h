@@ -4,6 +4,8 @@
 // answer a fault a test armed on them (call_faults.h). Thread-safe.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,17 @@ struct SnapshotRecord {
   VSS_SNAPSHOT_STATE state = VSS_SS_CREATED;
 };
 
+// The shadow copies an enumerator lists, each record made when it is
+// fetched: a query of many shadow copies keeps no second copy of them all.
+// Immutable, so the enumerator's clones share it; At may throw
+// std::bad_alloc.
+class SnapshotRecords {
+ public:
+  virtual ~SnapshotRecords() = default;
+  virtual std::size_t size() const = 0;
+  virtual SnapshotRecord At(std::size_t index) const = 0;
+};
+
 struct ProviderRecord {
   VSS_ID id{};
   std::wstring name;
@@ -49,7 +62,7 @@ VSS_PWSZ TaskText(const std::wstring& text);
 
 // A new enumerator with one reference. Throws std::bad_alloc, for the COM
 // method that asked for it to answer.
-[[nodiscard]] HRESULT MakeSnapshotEnumerator(std::vector<SnapshotRecord> records,
+[[nodiscard]] HRESULT MakeSnapshotEnumerator(std::shared_ptr<const SnapshotRecords> records,
                                              IVssEnumObject** enumerator);
 [[nodiscard]] HRESULT MakeProviderEnumerator(std::vector<ProviderRecord> records,
                                              IVssEnumObject** enumerator);

@@ -7,15 +7,21 @@
 namespace vosk::vss {
 namespace {
 
-ComPtr<IVssEnumObject> ThreeShadowCopies() {
-  std::vector<SnapshotRecord> records(3);
-  for (std::uint32_t i = 0; i < 3; ++i) {
-    records[i].id.Data1 = i + 1;
-    records[i].device_object = L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy" +
-                               std::to_wstring(i + 1);
+class ThreeRecords final : public SnapshotRecords {
+ public:
+  std::size_t size() const override { return 3; }
+  SnapshotRecord At(std::size_t index) const override {
+    SnapshotRecord record;
+    record.id.Data1 = static_cast<std::uint32_t>(index + 1);
+    record.device_object =
+        L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy" + std::to_wstring(index + 1);
+    return record;
   }
+};
+
+ComPtr<IVssEnumObject> ThreeShadowCopies() {
   ComPtr<IVssEnumObject> listing;
-  EXPECT_EQ(MakeSnapshotEnumerator(std::move(records),
+  EXPECT_EQ(MakeSnapshotEnumerator(std::make_shared<ThreeRecords>(),
                                    reinterpret_cast<IVssEnumObject**>(listing.put_void())),
             S_OK);
   return listing;

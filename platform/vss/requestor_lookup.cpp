@@ -70,16 +70,33 @@ SnapshotRecord RecordOf(const ShadowCopy& copy, const std::vector<ShadowCopy>& a
   return Record(copy, static_cast<LONG>(set_count), MachineName());
 }
 
-std::vector<SnapshotRecord> RecordsOf(const std::vector<ShadowCopy>& copies) {
-  std::map<VSS_ID, LONG, GuidLess> set_counts;
-  for (const ShadowCopy& copy : copies) ++set_counts[copy.set_id];
-  const std::wstring machine = MachineName();
-  std::vector<SnapshotRecord> records;
-  records.reserve(copies.size());
-  for (const ShadowCopy& copy : copies) {
-    records.push_back(Record(copy, set_counts[copy.set_id], machine));
+namespace {
+
+class CatalogueRecords final : public SnapshotRecords {
+ public:
+  explicit CatalogueRecords(CatalogueCopies copies)
+      : copies_(std::move(copies)), machine_(MachineName()) {
+    std::map<VSS_ID, LONG, GuidLess> set_counts;
+    for (const ShadowCopy& copy : *copies_) ++set_counts[copy.set_id];
+    set_counts_.reserve(copies_->size());
+    for (const ShadowCopy& copy : *copies_) set_counts_.push_back(set_counts[copy.set_id]);
   }
-  return records;
+
+  std::size_t size() const override { return copies_->size(); }
+  SnapshotRecord At(std::size_t index) const override {
+    return Record((*copies_)[index], set_counts_[index], machine_);
+  }
+
+ private:
+  const CatalogueCopies copies_;
+  const std::wstring machine_;
+  std::vector<LONG> set_counts_;  // of each copy's set, in the copies' order
+};
+
+}  // namespace
+
+std::shared_ptr<const SnapshotRecords> RecordsOf(CatalogueCopies copies) {
+  return std::make_shared<CatalogueRecords>(std::move(copies));
 }
 
 HRESULT ReadShadowCopies(CatalogueCopies& copies) {

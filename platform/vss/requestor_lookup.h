@@ -37,8 +37,9 @@ std::optional<std::uint32_t> DiskNumberOf(const std::string& path);
 // The record of `copy`, counting its set in `all`.
 SnapshotRecord RecordOf(const ShadowCopy& copy, const std::vector<ShadowCopy>& all);
 
-// The records of all `copies`, in their order, each set counted once.
-std::vector<SnapshotRecord> RecordsOf(const std::vector<ShadowCopy>& copies);
+// The records of all the catalogue's shadow copies, in their order, each
+// made when it is fetched; each set is counted once.
+std::shared_ptr<const SnapshotRecords> RecordsOf(CatalogueCopies copies);
 
 // The catalogue, or VSS_E_UNEXPECTED for a damaged one.
 [[nodiscard]] HRESULT ReadShadowCopies(CatalogueCopies& copies);
