@@ -3,7 +3,7 @@
 // file, rewritten by a change and read again: what the service reads it
 // must be able to write back unchanged.
 #include "fuzz/scratch_root.h"
-#include "vss/catalogue.h"
+#include "vss/catalogue_format.h"
 
 namespace {
 

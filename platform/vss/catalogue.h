@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,11 +60,6 @@ using CatalogueCopies = std::shared_ptr<const std::vector<ShadowCopy>>;
 
 // The shadow copies, in the order they were made. Throws CatalogueError.
 CatalogueCopies ReadCatalogue();
-
-// The shadow copies the bytes of a catalogue file hold. Throws
-// CatalogueError, naming `file`, for bytes that do not parse.
-std::vector<ShadowCopy> ParseCatalogue(std::span<const std::uint8_t> bytes,
-                                       const std::filesystem::path& file);
 
 // Changes the catalogue under its lock; `change` answers whether to store.
 void ChangeCatalogue(const std::function<bool(std::vector<ShadowCopy>&)>& change);

@@ -1,11 +1,12 @@
 // The catalogue file's reading: what it holds, numbers it cannot hold
 // refused as a damaged file, and a process that keeps what it parsed still
 // seeing the file as it is now.
-#include "vss/catalogue.h"
+#include "vss/catalogue_format.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "testing/scoped_state_root.h"
 
@@ -39,6 +40,25 @@ TEST(Catalogue, ReadsWhatItHolds) {
   EXPECT_EQ(copies[0].snapshot_disk, "\\\\.\\physicaldrive4");
 }
 
+// One entry of Catalogue("1") without its closing brace, for members to
+// be added.
+std::string OpenEntry() {
+  const std::string entry = Catalogue("1").substr(std::string(R"({"shadow_copies": [)").size());
+  return entry.substr(0, entry.size() - std::string("}]}").size());
+}
+
+void ExpectRefused(const std::string& text, const std::string& message) {
+  SCOPED_TRACE(text);
+  try {
+    Parse(text);
+    ADD_FAILURE() << "accepted";
+  } catch (const CatalogueError& error) {
+    const std::string what = error.what();
+    EXPECT_NE(what.find("/root/vss-catalogue.json does not parse"), std::string::npos) << what;
+    EXPECT_NE(what.find(message), std::string::npos) << what;
+  }
+}
+
 // A number its field cannot hold is a damaged file, not a number cut to
 // fit (or, for a fraction out of range, no number at all).
 TEST(Catalogue, NumbersTheirFieldsCannotHoldAreRefused) {
@@ -52,16 +72,68 @@ TEST(Catalogue, NumbersTheirFieldsCannotHoldAreRefused) {
       {Catalogue("0", "4294967296"), "the field attributes 4294967296 is not"},
       {Catalogue("0", "-1"), "the field attributes -1 is not"},
       {Catalogue("0", "25", "1e300"), "the field owner_pid 1e+300 is not"},
+      {Catalogue("\"12\""), "the field created is a text"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    try {
-      Parse(c.text);
-      ADD_FAILURE() << "accepted";
-    } catch (const CatalogueError& error) {
-      const std::string what = error.what();
-      EXPECT_NE(what.find("/root/vss-catalogue.json does not parse"), std::string::npos) << what;
-      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+  for (const auto& c : cases) ExpectRefused(c.text, c.message);
+}
+
+// The reader goes an entry at a time, so the document's shape is checked
+// as it goes: nothing of another shape passes for a catalogue.
+TEST(Catalogue, DocumentsOfAnotherShapeAreRefused) {
+  const std::string open_entry = OpenEntry();
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"", "parse error"},
+      {R"({"shadow_copies": [)", "parse error"},
+      {R"([{"shadow_copies": []}])", "the document is not an object"},
+      {R"("shadow_copies")", "the document is not an object"},
+      {R"({"copies": []})", "the member shadow_copies is missing"},
+      {R"({"shadow_copies": {}})", "shadow_copies is not an array"},
+      {R"({"shadow_copies": 3})", "shadow_copies is not an array"},
+      {R"({"shadow_copies": [3]})", "an entry of shadow_copies is not an object"},
+      {R"({"shadow_copies": [[]]})", "an entry of shadow_copies is not an object"},
+      {R"({"shadow_copies": [{}]})", "the field id is missing"},
+      {"{\"shadow_copies\": [" + open_entry + R"(, "original": {"disk": 1}}]})",
+       "the field original is not a text"},
+      {"{\"shadow_copies\": [" + open_entry + R"(, "set_id": "{1}"}]})",
+       "the field set_id is not a GUID"},
+      {"{\"shadow_copies\": [" + open_entry + R"(}]} x)", "parse error"},
+  };
+  for (const auto& c : cases) ExpectRefused(c.text, c.message);
+}
+
+// Members of other names, at any depth, are passed over; of a member named
+// twice the last counts.
+TEST(Catalogue, OtherMembersArePassedOver) {
+  const std::string open_entry = OpenEntry();
+  const auto copies = Parse(R"({"note": {"shadow_copies": 1, "list": [[], {}]}, "shadow_copies": [)" +
+                            open_entry +
+                            R"(, "extra": [{"created": 7}], "created": 99}], "more": null})");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].created, 99);
+  EXPECT_EQ(copies[0].original, "\\\\.\\physicaldrive1");
+  EXPECT_TRUE(Parse(R"({"shadow_copies": []})").empty());
+}
+
+// The file is written an entry at a time in the layout of the whole
+// document printed with an indent of one, as a person reading or editing
+// it has always found it, and what is written reads back the same.
+TEST(Catalogue, TextIsTheWholeDocumentsLayoutAndReadsBack) {
+  std::vector<ShadowCopy> copies = Parse(Catalogue("5"));
+  copies.push_back(copies.front());
+  copies.back().owner.reset();
+  copies.back().exposed_name = "E:\\ \"quoted\" \x01";
+  for (const auto& written : {std::vector<ShadowCopy>{}, copies}) {
+    const std::string text = CatalogueText(written);
+    EXPECT_EQ(text, nlohmann::json::parse(text).dump(1) + "\n");
+    const auto read = Parse(text);
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].exposed_name, written[i].exposed_name);
+      EXPECT_EQ(read[i].owner, written[i].owner);
+      EXPECT_EQ(CatalogueText({read[i]}), CatalogueText({written[i]}));
     }
   }
 }
