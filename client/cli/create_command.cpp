@@ -6,10 +6,10 @@
 #include "base/utf16.h"
 #include "client/cli/commands.h"
 #include "client/cli/failure_line.h"
+#include "client/cli/shadow_copy_text.h"
 #include "client/cli/volume_argument.h"
 #include "client/engine/create_and_complete.h"
 #include "client/engine/file_helpers.h"
-#include "client/engine/guid_helpers.h"
 #include "client/engine/hresult_error.h"
 #include "client/engine/string_helpers.h"
 #include "client/engine/volume_helpers.h"
@@ -74,7 +74,7 @@ bool KeepNewest(const std::wstring& volume, unsigned long keep, TerminalFront& f
     client::VssClient engine;
     if (!engine.Initialize(kContextAll)) return false;
     if (engine.DeleteSnapshot(copy.id)) {
-      WriteText(stdout, L"deleted " + client::Guid2WString(copy.id) + L"\t" +
+      WriteText(stdout, L"deleted " + GuidText(copy.id) + L"\t" +
                             client::GetDisplayNameForVolume(volume) + L"\t" +
                             client::FileTimeToLocalString(copy.created) + L"\n");
     } else {

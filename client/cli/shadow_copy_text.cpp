@@ -24,23 +24,29 @@ std::wstring UtcText(VSS_TIMESTAMP timestamp) {
 
 }  // namespace
 
+std::wstring GuidText(const GUID& guid) {
+  wchar_t text[39];
+  std::swprintf(text, 39, WSTR_GUID_FMT, GUID_PRINTF_ARG(guid));
+  return text;
+}
+
 std::wstring ShadowCopyLine(const ShadowCopyRecord& copy, const std::wstring& volume,
                             const std::wstring& provider) {
-  return client::Guid2WString(copy.id) + L'\t' + client::Guid2WString(copy.set_id) + L'\t' +
+  return GuidText(copy.id) + L'\t' + GuidText(copy.set_id) + L'\t' +
          volume + L'\t' + (copy.exposed_name.empty() ? L"-" : copy.exposed_name) + L'\t' +
          client::FileTimeToLocalString(copy.created) + L'\t' + provider;
 }
 
 std::wstring ShadowCopyJson(const ShadowCopyRecord& copy, const std::wstring& volume,
                             const std::wstring& provider) {
-  return L"{\"id\":" + JsonString(client::Guid2WString(copy.id)) + L",\"set\":" +
-         JsonString(client::Guid2WString(copy.set_id)) + L",\"volume\":" + JsonString(volume) +
+  return L"{\"id\":" + JsonString(GuidText(copy.id)) + L",\"set\":" +
+         JsonString(GuidText(copy.set_id)) + L",\"volume\":" + JsonString(volume) +
          L",\"volume_name\":" + JsonString(copy.volume) + L",\"exposed_name\":" +
          (copy.exposed_name.empty() ? L"null" : JsonString(copy.exposed_name)) + L",\"created\":" +
          JsonString(UtcText(copy.created)) + L",\"attributes\":" +
          std::to_wstring(static_cast<std::uint32_t>(copy.attributes)) + L",\"provider\":" +
          JsonString(provider) + L",\"provider_id\":" +
-         JsonString(client::Guid2WString(copy.provider_id)) + L"}";
+         JsonString(GuidText(copy.provider_id)) + L"}";
 }
 
 std::wstring JsonString(std::wstring_view text) {

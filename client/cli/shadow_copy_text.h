@@ -16,6 +16,10 @@ std::wstring ShadowCopyLine(const ShadowCopyRecord& copy, const std::wstring& vo
 std::wstring ShadowCopyJson(const ShadowCopyRecord& copy, const std::wstring& volume,
                             const std::wstring& provider);
 
+// The GUID as the engine prints one ("{0123abcd-...}"), without the
+// engine's trace of every conversion: a listing prints thousands.
+std::wstring GuidText(const GUID& guid);
+
 // `text` as a JSON string, quotation marks included.
 std::wstring JsonString(std::wstring_view text);
 
