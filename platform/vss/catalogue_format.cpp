@@ -3,6 +3,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -11,22 +12,34 @@ namespace {
 
 using Json = nlohmann::json;
 
-Json EntryOf(const ShadowCopy& copy) {
-  Json entry = {{"id", GuidToText(copy.id)},
-                {"set_id", GuidToText(copy.set_id)},
-                {"provider_id", GuidToText(copy.provider_id)},
-                {"original", copy.original},
-                {"snapshot_disk", copy.snapshot_disk},
-                {"created", copy.created},
-                {"attributes", copy.attributes},
-                {"exposed_name", copy.exposed_name},
-                {"exposed_path", copy.exposed_path},
-                {"original_volume", copy.original_volume}};
+// One entry as the whole document printed with an indent of one shows it:
+// members in the order of their names, texts escaped by the JSON library.
+void AppendEntry(const ShadowCopy& copy, std::string& text) {
+  bool first = true;
+  const auto member = [&](std::string_view name, const std::string& value) {
+    text += first ? "\n   \"" : ",\n   \"";
+    first = false;
+    text += name;
+    text += "\": ";
+    text += value;
+  };
+  const auto quoted = [](const std::string& value) { return Json(value).dump(); };
+  text += '{';
+  member("attributes", std::to_string(copy.attributes));
+  member("created", std::to_string(copy.created));
+  member("exposed_name", quoted(copy.exposed_name));
+  member("exposed_path", quoted(copy.exposed_path));
+  member("id", quoted(GuidToText(copy.id)));
+  member("original", quoted(copy.original));
+  member("original_volume", quoted(copy.original_volume));
   if (copy.owner) {
-    entry["owner_pid"] = copy.owner->pid;
-    entry["owner_start_ticks"] = copy.owner->start_ticks;
+    member("owner_pid", std::to_string(copy.owner->pid));
+    member("owner_start_ticks", std::to_string(copy.owner->start_ticks));
   }
-  return entry;
+  member("provider_id", quoted(GuidToText(copy.provider_id)));
+  member("set_id", quoted(GuidToText(copy.set_id)));
+  member("snapshot_disk", quoted(copy.snapshot_disk));
+  text += "\n  }";
 }
 
 // A field's value as the file gives it: a text, a whole number, or any
@@ -256,10 +269,7 @@ std::string CatalogueText(const std::vector<ShadowCopy>& copies) {
   std::string text = "{\n \"shadow_copies\": [";
   for (std::size_t i = 0; i < copies.size(); ++i) {
     text += i == 0 ? "\n  " : ",\n  ";
-    for (const char c : EntryOf(copies[i]).dump(1)) {
-      text += c;
-      if (c == '\n') text += "  ";
-    }
+    AppendEntry(copies[i], text);
   }
   text += copies.empty() ? "]\n}\n" : "\n ]\n}\n";
   return text;

@@ -20,7 +20,8 @@ namespace vosk::vss {
 std::vector<ShadowCopy> ParseCatalogue(std::span<const std::uint8_t> bytes,
                                        const std::filesystem::path& file);
 
-// The file's text for `copies`: the document printed with an indent of one.
+// The file's text for `copies`: the document printed with an indent of one,
+// its members in the order of their names.
 std::string CatalogueText(const std::vector<ShadowCopy>& copies);
 
 }  // namespace vosk::vss
