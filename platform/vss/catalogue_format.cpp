@@ -1,5 +1,6 @@
 #include "vss/catalogue_format.h"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,7 +24,19 @@ void AppendEntry(const ShadowCopy& copy, std::string& text) {
     text += "\": ";
     text += value;
   };
-  const auto quoted = [](const std::string& value) { return Json(value).dump(); };
+  // Printable ASCII, as the catalogue's texts are, is quoted here; the
+  // JSON library escapes anything else.
+  const auto quoted = [](const std::string& value) {
+    if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c <= 0x7E; })) {
+      return Json(value).dump();
+    }
+    std::string quoted_value = "\"";
+    for (const char c : value) {
+      if (c == '"' || c == '\\') quoted_value += '\\';
+      quoted_value += c;
+    }
+    return quoted_value + '"';
+  };
   text += '{';
   member("attributes", std::to_string(copy.attributes));
   member("created", std::to_string(copy.created));
@@ -70,23 +83,24 @@ constexpr std::array<const char*, kFieldCount> kFieldNames = {
     "original_volume",         "owner_pid",       "owner_start_ticks"};
 
 // One entry's fields as they were read; the last of a field named twice
-// counts, as with any JSON object.
+// counts, as with any JSON object. Its texts are moved into the shadow copy
+// it makes.
 class Entry {
  public:
   void Set(Field field, FieldValue value) { fields_[field] = std::move(value); }
 
-  ShadowCopy ToShadowCopy() const {
+  ShadowCopy TakeShadowCopy() {
     ShadowCopy copy;
     copy.id = Guid(kId);
     copy.set_id = Guid(kSetId);
     copy.provider_id = Guid(kProviderId);
-    copy.original = Text(kOriginal);
-    copy.snapshot_disk = Text(kSnapshotDisk);
+    copy.original = TakeText(kOriginal);
+    copy.snapshot_disk = TakeText(kSnapshotDisk);
     copy.created = Whole<std::int64_t>(kCreated);
     copy.attributes = Whole<std::uint32_t>(kAttributes);
-    copy.exposed_name = OptionalText(kExposedName);
-    copy.exposed_path = OptionalText(kExposedPath);
-    copy.original_volume = OptionalText(kOriginalVolume);
+    copy.exposed_name = TakeOptionalText(kExposedName);
+    copy.exposed_path = TakeOptionalText(kExposedPath);
+    copy.original_volume = TakeOptionalText(kOriginalVolume);
     if (fields_[kOwnerPid]) {
       copy.owner = ProcessIdentity{Whole<std::int64_t>(kOwnerPid),
                                    Whole<std::uint64_t>(kOwnerStartTicks)};
@@ -104,13 +118,18 @@ class Entry {
     return *fields_[field];
   }
 
-  std::string Text(Field field) const {
+  const std::string& Text(Field field) const {
     const auto* text = std::get_if<std::string>(&Present(field));
     if (text == nullptr) throw Refused(field, "is not a text");
     return *text;
   }
 
-  std::string OptionalText(Field field) const { return fields_[field] ? Text(field) : ""; }
+  std::string TakeText(Field field) {
+    Text(field);
+    return std::move(std::get<std::string>(*fields_[field]));
+  }
+
+  std::string TakeOptionalText(Field field) { return fields_[field] ? TakeText(field) : ""; }
 
   GUID Guid(Field field) const {
     GUID guid{};
@@ -231,7 +250,7 @@ class CatalogueReader final : public nlohmann::json_sax<Json> {
   bool Close() {
     const Place closed = places_.back();
     places_.pop_back();
-    if (closed == Place::kEntry) copies_.push_back(entry_.ToShadowCopy());
+    if (closed == Place::kEntry) copies_.push_back(entry_.TakeShadowCopy());
     return true;
   }
 
@@ -253,7 +272,12 @@ class CatalogueReader final : public nlohmann::json_sax<Json> {
 
 std::vector<ShadowCopy> ParseCatalogue(std::span<const std::uint8_t> bytes,
                                        const std::filesystem::path& file) {
+  // Room for as many entries as the smallest the writer makes could fill
+  // the file with, so the shadow copies are not moved as the list grows;
+  // room never filled is never touched.
+  constexpr std::size_t kSmallestEntrySize = 256;
   std::vector<ShadowCopy> copies;
+  copies.reserve(bytes.size() / kSmallestEntrySize);
   try {
     CatalogueReader reader(copies);
     Json::sax_parse(bytes.begin(), bytes.end(), &reader);
@@ -266,7 +290,10 @@ std::vector<ShadowCopy> ParseCatalogue(std::span<const std::uint8_t> bytes,
 }
 
 std::string CatalogueText(const std::vector<ShadowCopy>& copies) {
-  std::string text = "{\n \"shadow_copies\": [";
+  constexpr std::size_t kEntrySize = 512;  // more than an entry takes, owner and all
+  std::string text;
+  text.reserve(copies.size() * kEntrySize);
+  text = "{\n \"shadow_copies\": [";
   for (std::size_t i = 0; i < copies.size(); ++i) {
     text += i == 0 ? "\n  " : ",\n  ";
     AppendEntry(copies[i], text);
