@@ -3,7 +3,8 @@
 // state file: sets of 1, 8 and 64 LUNs on an instant array (every task done
 // at its first poll), with a latency L of 0 and 1 ms on every command.
 // Prints, per set and phase, the commands the array received and the wall
-// time, then the hold-writes window and the overhead ratio
+// time, then discovery's share of the set's commands and time, the
+// hold-writes window and the overhead ratio
 // (wall time - sleeps) / (commands x L). The provider sleeps only between
 // polls of a running task; on an instant array every task is polled once,
 // which the "extra polls" column checks. --quick leaves out L = 1 ms; set
@@ -59,6 +60,22 @@ std::uint64_t ExtraPolls(const std::vector<emulator::LoggedCommand>& log) {
   return polls > started ? polls - started : 0;
 }
 
+// Discovery is the AreLunsSupported phase: the provider discovers the
+// arrays again for each LUN it is asked about, as it must, before writes
+// are held. Its share shows where an operator's time goes.
+void PrintDiscoveryShare(const std::vector<PhaseFigures>& phases, std::uint64_t commands,
+                         double wall) {
+  for (const PhaseFigures& phase : phases) {
+    if (phase.name != "AreLunsSupported") continue;
+    std::printf("  discovery %llu of %llu commands (%.0f %%), %.1f of %.1f ms (%.0f %%)\n",
+                static_cast<unsigned long long>(phase.commands),
+                static_cast<unsigned long long>(commands),
+                commands ? 100.0 * static_cast<double>(phase.commands) / static_cast<double>(commands)
+                         : 0.0,
+                phase.milliseconds, wall, wall > 0 ? 100.0 * phase.milliseconds / wall : 0.0);
+  }
+}
+
 bool RunSet(std::uint32_t luns, std::uint32_t latency_ms) {
   ScopedStateRoot root;
   const std::string drive = (root.path() / "C").string();
@@ -110,6 +127,7 @@ bool RunSet(std::uint32_t luns, std::uint32_t latency_ms) {
       const std::uint64_t extra_polls = ExtraPolls(array.CommandLog());
       std::printf("  %-26s %9llu %10.1f\n", "whole set", static_cast<unsigned long long>(commands),
                   wall);
+      PrintDiscoveryShare(phases, commands, wall);
       std::printf("  hold-writes window %.1f ms; extra polls (provider sleeps) %llu\n",
                   result.hold_writes_milliseconds, static_cast<unsigned long long>(extra_polls));
       std::printf("  per command %.1f us", commands ? wall * 1000 / commands : 0.0);
