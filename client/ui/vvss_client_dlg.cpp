@@ -1,5 +1,6 @@
 #include "client/ui/vvss_client_dlg.h"
 
+#include <algorithm>
 #include <array>
 
 #include "client/engine/check.h"
@@ -223,13 +224,17 @@ LRESULT CVVSSClientDlg::OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) {
   if (selected != -1 && VolumeAt(selected)->volumeName != TextOrEmpty(prop.m_pwszOriginalVolumeName)) {
     return -1;
   }
-  for (int row = 0; row < Snapshots().ItemCount(); ++row) {
-    SnapshotRow& record = *SnapshotAt(row);
-    if (record.m_prop.m_SnapshotId == prop.m_SnapshotId) {
-      record = SnapshotRow(prop);
-      Snapshots().SetItemText(row, 1, ExposedNameText(prop));
-      return 0;
-    }
+  // Looked up among the rows' own records, not through the list view: a
+  // rebuild of many rows would otherwise ask the list for every row it
+  // already holds, once for each row it adds.
+  const auto shown = std::find_if(m_snapshotRows.begin(), m_snapshotRows.end(), [&](const auto& row) {
+    return row->m_prop.m_SnapshotId == prop.m_SnapshotId;
+  });
+  if (shown != m_snapshotRows.end()) {
+    **shown = SnapshotRow(prop);
+    Snapshots().SetItemText(static_cast<int>(shown - m_snapshotRows.begin()), 1,
+                            ExposedNameText(prop));
+    return 0;
   }
   AppendSnapshotRow(prop);
   return 0;

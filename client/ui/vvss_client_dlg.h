@@ -84,7 +84,8 @@ class CVVSSClientDlg final : public ui::DialogHandler {
 
   ui::Application& m_application;
   const ScheduleClock& m_clock;
-  // The rows' item data, owned here.
+  // The rows' item data, owned here; the snapshot rows' in the rows' order,
+  // as rows are only added at the end.
   std::vector<std::unique_ptr<VolumeItem>> m_volumes;
   std::vector<std::unique_ptr<SnapshotRow>> m_snapshotRows;
 };
