@@ -165,8 +165,8 @@ int ProvidersCommand(const Words& words, TerminalFront& /*front*/) {
   std::vector<client::ProviderSummary> providers;
   if (!engine.Initialize(kContextAll) || !engine.QueryProviders(providers)) return 1;
   for (const client::ProviderSummary& provider : providers) {
-    PrintLine(GuidText(provider.id) + L"\t" + provider.name + L"\t" + provider.version +
-              L"\t" + ProviderTypeName(provider.type));
+    PrintLine(GuidText(provider.id) + L"\t" + provider.name + L"\t" + provider.version + L"\t" +
+              ProviderTypeName(provider.type));
   }
   return 0;
 }

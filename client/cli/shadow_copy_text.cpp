@@ -32,8 +32,8 @@ std::wstring GuidText(const GUID& guid) {
 
 std::wstring ShadowCopyLine(const ShadowCopyRecord& copy, const std::wstring& volume,
                             const std::wstring& provider) {
-  return GuidText(copy.id) + L'\t' + GuidText(copy.set_id) + L'\t' +
-         volume + L'\t' + (copy.exposed_name.empty() ? L"-" : copy.exposed_name) + L'\t' +
+  return GuidText(copy.id) + L'\t' + GuidText(copy.set_id) + L'\t' + volume + L'\t' +
+         (copy.exposed_name.empty() ? L"-" : copy.exposed_name) + L'\t' +
          client::FileTimeToLocalString(copy.created) + L'\t' + provider;
 }
 
@@ -45,8 +45,8 @@ std::wstring ShadowCopyJson(const ShadowCopyRecord& copy, const std::wstring& vo
          (copy.exposed_name.empty() ? L"null" : JsonString(copy.exposed_name)) + L",\"created\":" +
          JsonString(UtcText(copy.created)) + L",\"attributes\":" +
          std::to_wstring(static_cast<std::uint32_t>(copy.attributes)) + L",\"provider\":" +
-         JsonString(provider) + L",\"provider_id\":" +
-         JsonString(GuidText(copy.provider_id)) + L"}";
+         JsonString(provider) + L",\"provider_id\":" + JsonString(GuidText(copy.provider_id)) +
+         L"}";
 }
 
 std::wstring JsonString(std::wstring_view text) {

@@ -227,9 +227,9 @@ LRESULT CVVSSClientDlg::OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) {
   // Looked up among the rows' own records, not through the list view: a
   // rebuild of many rows would otherwise ask the list for every row it
   // already holds, once for each row it adds.
-  const auto shown = std::find_if(m_snapshotRows.begin(), m_snapshotRows.end(), [&](const auto& row) {
-    return row->m_prop.m_SnapshotId == prop.m_SnapshotId;
-  });
+  const auto shown =
+      std::find_if(m_snapshotRows.begin(), m_snapshotRows.end(),
+                   [&](const auto& row) { return row->m_prop.m_SnapshotId == prop.m_SnapshotId; });
   if (shown != m_snapshotRows.end()) {
     **shown = SnapshotRow(prop);
     Snapshots().SetItemText(static_cast<int>(shown - m_snapshotRows.begin()), 1,

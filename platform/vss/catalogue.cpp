@@ -150,7 +150,8 @@ std::string GuidToText(const GUID& guid) {
   std::size_t at = 0;
   text[at++] = '{';
   const auto hex = [&](std::uint32_t value, int digits) {
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text[at++] = kHex[(value >> shift) & 0xF];
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+      text[at++] = kHex[(value >> shift) & 0xF];
   };
   hex(guid.Data1, 8);
   text[at++] = '-';

@@ -78,9 +78,9 @@ enum Field : std::size_t {
   kFieldCount
 };
 constexpr std::array<const char*, kFieldCount> kFieldNames = {
-    "id",      "set_id",       "provider_id",     "original",  "snapshot_disk",
-    "created", "attributes",   "exposed_name",    "exposed_path",
-    "original_volume",         "owner_pid",       "owner_start_ticks"};
+    "id",        "set_id",           "provider_id",  "original",     "snapshot_disk",
+    "created",   "attributes",       "exposed_name", "exposed_path", "original_volume",
+    "owner_pid", "owner_start_ticks"};
 
 // One entry's fields as they were read; the last of a field named twice
 // counts, as with any JSON object. Its texts are moved into the shadow copy
@@ -102,8 +102,8 @@ class Entry {
     copy.exposed_path = TakeOptionalText(kExposedPath);
     copy.original_volume = TakeOptionalText(kOriginalVolume);
     if (fields_[kOwnerPid]) {
-      copy.owner = ProcessIdentity{Whole<std::int64_t>(kOwnerPid),
-                                   Whole<std::uint64_t>(kOwnerStartTicks)};
+      copy.owner =
+          ProcessIdentity{Whole<std::int64_t>(kOwnerPid), Whole<std::uint64_t>(kOwnerStartTicks)};
     }
     return copy;
   }

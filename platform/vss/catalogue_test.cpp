@@ -1,8 +1,6 @@
 // The catalogue file's reading: what it holds, numbers it cannot hold
 // refused as a damaged file, and a process that keeps what it parsed still
 // seeing the file as it is now.
-#include "vss/catalogue_format.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +8,7 @@
 
 #include "base/utf16.h"
 #include "testing/scoped_state_root.h"
+#include "vss/catalogue_format.h"
 
 namespace vosk::vss {
 namespace {
@@ -42,7 +41,9 @@ TEST(Catalogue, ReadsWhatItHolds) {
 }
 
 TEST(Catalogue, GuidTextIsStringFromGuid2s) {
-  for (const GUID& guid : {GUID{}, GUID{0x0123ABCD, 0x4EF5, 0x6789, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}}}) {
+  for (const GUID& guid :
+       {GUID{},
+        GUID{0x0123ABCD, 0x4EF5, 0x6789, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}}}) {
     wchar_t text[39];
     ASSERT_EQ(StringFromGUID2(guid, text, 39), 39);
     EXPECT_EQ(FromUtf8(GuidToText(guid)), text);
@@ -117,9 +118,9 @@ TEST(Catalogue, DocumentsOfAnotherShapeAreRefused) {
 // twice the last counts.
 TEST(Catalogue, OtherMembersArePassedOver) {
   const std::string open_entry = OpenEntry();
-  const auto copies = Parse(R"({"note": {"shadow_copies": 1, "list": [[], {}]}, "shadow_copies": [)" +
-                            open_entry +
-                            R"(, "extra": [{"created": 7}], "created": 99}], "more": null})");
+  const auto copies =
+      Parse(R"({"note": {"shadow_copies": 1, "list": [[], {}]}, "shadow_copies": [)" + open_entry +
+            R"(, "extra": [{"created": 7}], "created": 99}], "more": null})");
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(copies[0].created, 99);
   EXPECT_EQ(copies[0].original, "\\\\.\\physicaldrive1");

@@ -13,7 +13,6 @@
 namespace vosk::vss {
 namespace {
 
-
 HRESULT CopyProviderRecord(const ProviderRecord& record, VSS_PROVIDER_PROP& prop) {
   prop = VSS_PROVIDER_PROP{};
   prop.m_ProviderId = record.id;

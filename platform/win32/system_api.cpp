@@ -1,9 +1,8 @@
 // The thread's last error, the reported Windows version and the debugger
 // output.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cwchar>
@@ -97,8 +96,8 @@ class DebugOutputLog {
   }
 
   std::mutex mutex_;
-  std::filesystem::path path_;                 // GUARDED_BY(mutex_)
-  vosk::UniqueFd log_;                         // GUARDED_BY(mutex_)
+  std::filesystem::path path_;                    // GUARDED_BY(mutex_)
+  vosk::UniqueFd log_;                            // GUARDED_BY(mutex_)
   std::chrono::steady_clock::time_point looked_;  // GUARDED_BY(mutex_)
 };
 

@@ -67,12 +67,12 @@ void PrintDiscoveryShare(const std::vector<PhaseFigures>& phases, std::uint64_t 
                          double wall) {
   for (const PhaseFigures& phase : phases) {
     if (phase.name != "AreLunsSupported") continue;
-    std::printf("  discovery %llu of %llu commands (%.0f %%), %.1f of %.1f ms (%.0f %%)\n",
-                static_cast<unsigned long long>(phase.commands),
-                static_cast<unsigned long long>(commands),
-                commands ? 100.0 * static_cast<double>(phase.commands) / static_cast<double>(commands)
-                         : 0.0,
-                phase.milliseconds, wall, wall > 0 ? 100.0 * phase.milliseconds / wall : 0.0);
+    std::printf(
+        "  discovery %llu of %llu commands (%.0f %%), %.1f of %.1f ms (%.0f %%)\n",
+        static_cast<unsigned long long>(phase.commands), static_cast<unsigned long long>(commands),
+        commands ? 100.0 * static_cast<double>(phase.commands) / static_cast<double>(commands)
+                 : 0.0,
+        phase.milliseconds, wall, wall > 0 ? 100.0 * phase.milliseconds / wall : 0.0);
   }
 }
 
