@@ -1,7 +1,10 @@
 // A file read again only when it changed: its identity (device, inode, size,
 // modification time) is compared with the one last seen, so a store that
 // another process replaced by rename is noticed, and an unchanged one costs
-// one stat. Not thread-safe: the owner serialises calls.
+// one stat. The project's writers always replace a file (a new inode); an
+// edit in place by hand is seen by its new modification time, unless it
+// keeps the size and comes within the file system's timestamp tick of the
+// change before it. Not thread-safe: the owner serialises calls.
 #pragma once
 
 #include <sys/types.h>
