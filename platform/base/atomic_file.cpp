@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <system_error>
 
 #include "base/unique_fd.h"
@@ -29,22 +30,32 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem
 
 }  // namespace
 
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                         Durability durability) {
-  const bool flush = durability == Durability::kPowerLoss;
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  {
-    UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!file) ThrowErrno("cannot create", temporary);
-    WriteAll(file.get(), bytes, temporary);
-    if (flush && ::fsync(file.get()) != 0) ThrowErrno("cannot flush", temporary);
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) ThrowErrno("cannot replace", path);
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, Durability durability)
+    : path_(std::move(path)), temporary_(path_.string() + ".tmp"), durability_(durability) {
+  file_.Reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!file_) ThrowErrno("cannot create", temporary_);
+}
+
+void AtomicFileWriter::Append(std::span<const std::uint8_t> bytes) {
+  WriteAll(file_.get(), bytes, temporary_);
+}
+
+void AtomicFileWriter::Commit() {
+  const bool flush = durability_ == Durability::kPowerLoss;
+  if (flush && ::fsync(file_.get()) != 0) ThrowErrno("cannot flush", temporary_);
+  file_.Reset();
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) ThrowErrno("cannot replace", path_);
   if (!flush) return;
-  std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
+  std::filesystem::path directory = path_.parent_path().empty() ? "." : path_.parent_path();
   UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir || ::fsync(dir.get()) != 0) ThrowErrno("cannot flush directory", directory);
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         Durability durability) {
+  AtomicFileWriter file(path, durability);
+  file.Append(bytes);
+  file.Commit();
 }
 
 std::optional<std::vector<std::uint8_t>> TryReadFile(const std::filesystem::path& path) {

@@ -12,11 +12,32 @@
 #include <span>
 #include <vector>
 
+#include "base/unique_fd.h"
+
 namespace vosk {
 
 // Whether a replacement must also survive a power loss (flushed to disk) or
 // only a crash of the writing process (renamed into place unflushed).
 enum class Durability { kPowerLoss, kProcessCrash };
+
+// A replacement written piece by piece, for a file too large to be worth
+// holding whole: the temporary file takes each piece as it comes, and
+// Commit puts it in place. A replacement never committed leaves `path` as
+// it was. Throws std::system_error naming the file. Not thread-safe.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::filesystem::path path,
+                            Durability durability = Durability::kPowerLoss);
+
+  void Append(std::span<const std::uint8_t> bytes);
+  void Commit();
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path temporary_;
+  Durability durability_;
+  UniqueFd file_;
+};
 
 // Replaces `path` with `bytes`. Throws std::system_error naming the file.
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
