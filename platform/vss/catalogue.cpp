@@ -85,19 +85,47 @@ class ParsedCatalogue {
   // REQUIRES: the catalogue's lock held.
   CatalogueCopies Refresh() {
     const std::lock_guard lock(mutex_);
+    return RefreshLocked();
+  }
+
+  // The shadow copies for a writer to change: taken from what is kept
+  // rather than copied when no reader holds them, as a large catalogue
+  // takes long to copy. Until the writer keeps what it wrote, the next
+  // reader parses the file again.
+  // REQUIRES: the catalogue's exclusive lock held.
+  std::vector<ShadowCopy> TakeForChange() {
+    const std::lock_guard lock(mutex_);
+    RefreshLocked();
+    std::vector<ShadowCopy> copies = copies_.use_count() == 1 ? std::move(*copies_) : *copies_;
+    copies_.reset();
+    return copies;
+  }
+
+  // Keeps what this process just wrote, so it is not parsed again.
+  // REQUIRES: the catalogue's exclusive lock held.
+  void KeepWritten(std::vector<ShadowCopy> written) {
+    const std::lock_guard lock(mutex_);
+    FileFor(CatalogueFile()).MarkCurrentAsSeen();
+    copies_ = std::make_shared<std::vector<ShadowCopy>>(std::move(written));
+  }
+
+ private:
+  // REQUIRES: mutex_ held.
+  CatalogueCopies RefreshLocked() {
     TrackedFile& file = FileFor(CatalogueFile());
+    if (!copies_) file.Forget();  // taken by a writer that stored nothing
     std::vector<std::uint8_t> bytes;
     switch (file.ReadIfChanged(bytes)) {
       case TrackedFile::Outcome::kUnchanged:
         return copies_;
       case TrackedFile::Outcome::kMissing:
-        copies_ = std::make_shared<const std::vector<ShadowCopy>>();
+        copies_ = std::make_shared<std::vector<ShadowCopy>>();
         return copies_;
       case TrackedFile::Outcome::kChanged:
         break;
     }
     try {
-      copies_ = std::make_shared<const std::vector<ShadowCopy>>(ParseCatalogue(bytes, file.path()));
+      copies_ = std::make_shared<std::vector<ShadowCopy>>(ParseCatalogue(bytes, file.path()));
     } catch (const CatalogueError&) {
       file.Forget();
       throw;
@@ -105,15 +133,6 @@ class ParsedCatalogue {
     return copies_;
   }
 
-  // Keeps what this process just wrote, so it is not parsed again.
-  // REQUIRES: the catalogue's exclusive lock held.
-  void KeepWritten(CatalogueCopies written) {
-    const std::lock_guard lock(mutex_);
-    FileFor(CatalogueFile()).MarkCurrentAsSeen();
-    copies_ = std::move(written);
-  }
-
- private:
   TrackedFile& FileFor(const std::filesystem::path& path) {
     if (!file_ || file_->path() != path) {
       file_.emplace(path);
@@ -124,7 +143,8 @@ class ParsedCatalogue {
 
   std::mutex mutex_;
   std::optional<TrackedFile> file_;  // GUARDED_BY(mutex_)
-  CatalogueCopies copies_;           // GUARDED_BY(mutex_)
+  // Shared with readers as CatalogueCopies, never changed while shared.
+  std::shared_ptr<std::vector<ShadowCopy>> copies_;  // GUARDED_BY(mutex_)
 };
 
 ParsedCatalogue parsed;
@@ -178,11 +198,13 @@ CatalogueCopies ReadCatalogue() {
 
 void ChangeCatalogue(const std::function<bool(std::vector<ShadowCopy>&)>& change) {
   FileLock lock(LockFile(), FileLock::Mode::kExclusive);
-  auto copies = std::make_shared<std::vector<ShadowCopy>>(*parsed.Refresh());
-  if (!change(*copies)) return;
-  const std::string text = CatalogueText(*copies);
-  WriteFileAtomically(CatalogueFile(),
-                      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  std::vector<ShadowCopy> copies = parsed.TakeForChange();
+  if (!change(copies)) return;
+  AtomicFileWriter file(CatalogueFile());
+  WriteCatalogueText(copies, [&](std::string_view piece) {
+    file.Append(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+  });
+  file.Commit();
   parsed.KeepWritten(std::move(copies));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -289,17 +290,20 @@ std::vector<ShadowCopy> ParseCatalogue(std::span<const std::uint8_t> bytes,
   return copies;
 }
 
-std::string CatalogueText(const std::vector<ShadowCopy>& copies) {
-  constexpr std::size_t kEntrySize = 512;  // more than an entry takes, owner and all
-  std::string text;
-  text.reserve(copies.size() * kEntrySize);
-  text = "{\n \"shadow_copies\": [";
+void WriteCatalogueText(const std::vector<ShadowCopy>& copies,
+                        const std::function<void(std::string_view)>& sink) {
+  constexpr std::size_t kPieceSize = 64 * 1024;
+  std::string piece = "{\n \"shadow_copies\": [";
   for (std::size_t i = 0; i < copies.size(); ++i) {
-    text += i == 0 ? "\n  " : ",\n  ";
-    AppendEntry(copies[i], text);
+    piece += i == 0 ? "\n  " : ",\n  ";
+    AppendEntry(copies[i], piece);
+    if (piece.size() >= kPieceSize) {
+      sink(piece);
+      piece.clear();
+    }
   }
-  text += copies.empty() ? "]\n}\n" : "\n ]\n}\n";
-  return text;
+  piece += copies.empty() ? "]\n}\n" : "\n ]\n}\n";
+  sink(piece);
 }
 
 }  // namespace vosk::vss

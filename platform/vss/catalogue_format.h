@@ -7,8 +7,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "vss/catalogue.h"
@@ -20,8 +21,10 @@ namespace vosk::vss {
 std::vector<ShadowCopy> ParseCatalogue(std::span<const std::uint8_t> bytes,
                                        const std::filesystem::path& file);
 
-// The file's text for `copies`: the document printed with an indent of one,
-// its members in the order of their names.
-std::string CatalogueText(const std::vector<ShadowCopy>& copies);
+// The file's text for `copies`, the document printed with an indent of
+// one and its members in the order of their names, handed to `sink` in
+// pieces of some 64 KiB, in order.
+void WriteCatalogueText(const std::vector<ShadowCopy>& copies,
+                        const std::function<void(std::string_view)>& sink);
 
 }  // namespace vosk::vss

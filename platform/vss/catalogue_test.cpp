@@ -57,6 +57,12 @@ std::string OpenEntry() {
   return entry.substr(0, entry.size() - std::string("}]}").size());
 }
 
+std::string TextOf(const std::vector<ShadowCopy>& copies) {
+  std::string text;
+  WriteCatalogueText(copies, [&](std::string_view piece) { text += piece; });
+  return text;
+}
+
 void ExpectRefused(const std::string& text, const std::string& message) {
   SCOPED_TRACE(text);
   try {
@@ -135,15 +141,16 @@ TEST(Catalogue, TextIsTheWholeDocumentsLayoutAndReadsBack) {
   copies.push_back(copies.front());
   copies.back().owner.reset();
   copies.back().exposed_name = "E:\\ \"quoted\" \x01";
-  for (const auto& written : {std::vector<ShadowCopy>{}, copies}) {
-    const std::string text = CatalogueText(written);
+  const std::vector<ShadowCopy> many(400, copies.back());  // written in several pieces
+  for (const auto& written : {std::vector<ShadowCopy>{}, copies, many}) {
+    const std::string text = TextOf(written);
     EXPECT_EQ(text, nlohmann::json::parse(text).dump(1) + "\n");
     const auto read = Parse(text);
     ASSERT_EQ(read.size(), written.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
       EXPECT_EQ(read[i].exposed_name, written[i].exposed_name);
       EXPECT_EQ(read[i].owner, written[i].owner);
-      EXPECT_EQ(CatalogueText({read[i]}), CatalogueText({written[i]}));
+      EXPECT_EQ(TextOf({read[i]}), TextOf({written[i]}));
     }
   }
 }
