@@ -20,8 +20,8 @@
 #include "emulator/emulated_host.h"
 #include "emulator/host_disk_source.h"
 #include "tools/bench/bench_world.h"
+#include "tools/bench/catalogue_copies.h"
 #include "ui/scripted_application.h"
-#include "vss/catalogue.h"
 #include "vss/vss_coordinator.h"
 #include "win32/host_admin.h"
 #include "win32/host_view.h"
@@ -67,21 +67,6 @@ bool MakeShadowCopy(std::wstring volume) {
          Finished(backup->DoSnapshotSet(&async), &async);
 }
 
-// Copies of the one shadow copy, each with an id of its own, up to `count`.
-void CopyInCatalogue(int count) {
-  vss::ChangeCatalogue([&](std::vector<vss::ShadowCopy>& copies) {
-    const vss::ShadowCopy model = copies.front();
-    for (int i = 1; i < count; ++i) {
-      vss::ShadowCopy copy = model;
-      copy.id.Data1 = model.id.Data1 ^ static_cast<std::uint32_t>(i);
-      copy.set_id.Data1 = model.set_id.Data1 ^ static_cast<std::uint32_t>(i);
-      copy.created += i;
-      copies.push_back(copy);
-    }
-    return true;
-  });
-}
-
 int Run(int count) {
   ScopedStateRoot root;
   const std::string drive = (root.path() / "C").string();
@@ -103,7 +88,7 @@ int Run(int count) {
     std::fprintf(stderr, "rebuild_bench: the shadow copy was not made\n");
     return 1;
   }
-  CopyInCatalogue(count);
+  bench::CopyInCatalogue(count - 1);
 
   int rows = 0;
   {
