@@ -198,9 +198,20 @@ UINT QtListView::RowState(int row) const {
   return state;
 }
 
+// From the selection and the current row taken once, not asked row by row:
+// a silent batch takes the states after every row inserted, and a list of
+// many rows asked row by row cost the square of their number to fill.
 RowStates QtListView::CurrentStates() const {
-  RowStates states(static_cast<size_t>(rowCount()));
-  for (int row = 0; row < rowCount(); ++row) states[static_cast<size_t>(row)] = RowState(row);
+  RowStates states(static_cast<size_t>(rowCount()), 0);
+  for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+    if (index.column() == 0 && ValidRow(index.row())) {
+      states[static_cast<size_t>(index.row())] |= LVIS_SELECTED;
+    }
+  }
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && ValidRow(current.row())) {
+    states[static_cast<size_t>(current.row())] |= LVIS_FOCUSED;
+  }
   return states;
 }
 
