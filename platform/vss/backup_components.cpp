@@ -659,13 +659,42 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
 
 }  // namespace
 
+namespace {
+
+// The catalogue as last read holding no auto-release shadow copy at all:
+// a dialog makes a requestor object for each row it lists, and each would
+// otherwise look through every record again although the catalogue has not
+// changed. A change makes a new list, which is looked through once.
+class CatalogueWithoutOwners {
+ public:
+  bool Is(const CatalogueCopies& copies) {
+    const std::lock_guard lock(mutex_);
+    return seen_.lock() == copies;
+  }
+  void Remember(const CatalogueCopies& copies) {
+    const std::lock_guard lock(mutex_);
+    seen_ = copies;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::weak_ptr<const std::vector<ShadowCopy>> seen_;  // GUARDED_BY(mutex_)
+};
+
+CatalogueWithoutOwners catalogue_without_owners;
+
+}  // namespace
+
 int ReleaseOrphanedShadowCopies() {
   CatalogueCopies copies;
-  if (FAILED(ReadShadowCopies(copies))) return 0;
+  if (FAILED(ReadShadowCopies(copies)) || catalogue_without_owners.Is(copies)) return 0;
   std::vector<VSS_ID> orphans;
+  bool owned = false;
   for (const ShadowCopy& copy : *copies) {
+    owned = owned || copy.owner.has_value();
     if (copy.owner && !IsRunning(*copy.owner)) orphans.push_back(copy.id);
   }
+  if (!owned) catalogue_without_owners.Remember(copies);
   if (orphans.empty()) return 0;
   int released = 0;
   // A provider side that cannot be had leaves them to the next object made.
