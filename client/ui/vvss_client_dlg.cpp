@@ -224,12 +224,14 @@ LRESULT CVVSSClientDlg::OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) {
   if (selected != -1 && VolumeAt(selected)->volumeName != TextOrEmpty(prop.m_pwszOriginalVolumeName)) {
     return -1;
   }
-  // Looked up among the rows' own records, not through the list view: a
-  // rebuild of many rows would otherwise ask the list for every row it
-  // already holds, once for each row it adds.
+  // A shadow copy not shown yet, the rebuild's every row, is known at once:
+  // looking through the rows shown, let alone asking the list view for
+  // each, made a rebuild of many rows cost the square of their number.
   const auto shown =
-      std::find_if(m_snapshotRows.begin(), m_snapshotRows.end(),
-                   [&](const auto& row) { return row->m_prop.m_SnapshotId == prop.m_SnapshotId; });
+      m_shownSnapshots.contains(prop.m_SnapshotId)
+          ? std::find_if(m_snapshotRows.begin(), m_snapshotRows.end(),
+                         [&](const auto& row) { return row->m_prop.m_SnapshotId == prop.m_SnapshotId; })
+          : m_snapshotRows.end();
   if (shown != m_snapshotRows.end()) {
     **shown = SnapshotRow(prop);
     Snapshots().SetItemText(static_cast<int>(shown - m_snapshotRows.begin()), 1,
@@ -243,6 +245,7 @@ LRESULT CVVSSClientDlg::OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) {
 void CVVSSClientDlg::AppendSnapshotRow(const VSS_SNAPSHOT_PROP& prop) {
   const int count = Snapshots().ItemCount();
   const SnapshotRow& record = *m_snapshotRows.emplace_back(std::make_unique<SnapshotRow>(prop));
+  m_shownSnapshots.insert(prop.m_SnapshotId);
   const int row = Snapshots().InsertItem(count, std::to_wstring(count + 1), 0,
                                          reinterpret_cast<LPARAM>(&record));
   Snapshots().SetItemText(row, 1, ExposedNameText(prop));
@@ -253,6 +256,7 @@ void CVVSSClientDlg::AppendSnapshotRow(const VSS_SNAPSHOT_PROP& prop) {
 void CVVSSClientDlg::ClearSnapshotRows() {
   Snapshots().DeleteAllItems();
   m_snapshotRows.clear();
+  m_shownSnapshots.clear();
 }
 
 void CVVSSClientDlg::OnSysCommand(UINT commandId) {

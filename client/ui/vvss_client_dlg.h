@@ -11,8 +11,10 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <vector>
 
+#include "base/guid_less.h"
 #include "client/engine/fixed_volumes.h"
 #include "client/ui/creation_worker.h"
 #include "client/ui/schedule_clock.h"
@@ -85,9 +87,10 @@ class CVVSSClientDlg final : public ui::DialogHandler {
   ui::Application& m_application;
   const ScheduleClock& m_clock;
   // The rows' item data, owned here; the snapshot rows' in the rows' order,
-  // as rows are only added at the end.
+  // as rows are only added at the end, and the shadow copies they show.
   std::vector<std::unique_ptr<VolumeItem>> m_volumes;
   std::vector<std::unique_ptr<SnapshotRow>> m_snapshotRows;
+  std::set<VSS_ID, GuidLess> m_shownSnapshots;
 };
 
 }  // namespace vosk::client

@@ -42,6 +42,7 @@ void CVVSSClientDlg::OnDelete() {
 void CVVSSClientDlg::DeleteSnapshotRow(int row) {
   const SnapshotRow* record = SnapshotAt(row);
   Snapshots().DeleteItem(row);
+  m_shownSnapshots.erase(record->m_prop.m_SnapshotId);
   std::erase_if(m_snapshotRows, [&](const auto& owned) { return owned.get() == record; });
 }
 
