@@ -10,8 +10,6 @@
 // just before it is spawned, so that loading and Qt's start-up count; RUNS
 // starts a world (default 3).
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,11 +24,9 @@
 #include "base/utf16.h"
 #include "emulator/host_disk_source.h"
 #include "testing/scoped_environment_variable.h"
-#include "testing/scoped_state_root.h"
 #include "tools/bench/catalogue_copies.h"
+#include "tools/bench/demo_world.h"
 #include "win32/host_view.h"
-
-extern char** environ;
 
 namespace vosk {
 namespace {
@@ -60,51 +56,8 @@ struct Memory {
   double heapKb = 0;
 };
 
-// What a child's descriptors become before it runs its program.
-class SpawnActions {
- public:
-  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
-  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-
-  posix_spawn_file_actions_t* get() { return &actions_; }
-  const posix_spawn_file_actions_t* get() const { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
-
-// Starts `argv` in a new process (the C library's fork and exec); the
-// child's id, or nothing.
-std::optional<pid_t> Spawn(const std::vector<std::string>& argv, const SpawnActions& actions) {
-  std::vector<char*> pointers;
-  for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
-  pointers.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, pointers[0], actions.get(), nullptr, pointers.data(), environ) != 0) {
-    return std::nullopt;
-  }
-  return pid;
-}
-
-bool ExitedWithZero(pid_t pid) {
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Runs `argv` to its end, its output thrown away; true when it exits 0.
-bool RunQuietly(const std::vector<std::string>& argv) {
-  SpawnActions actions;
-  ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const auto pid = Spawn(argv, actions);
-  return pid && ExitedWithZero(*pid);
-}
-
-// The demo world in the current state root with its one real shadow copy,
-// and the world's copies of that record.
-bool MakeWorld(const World& world) {
-  if (!RunQuietly({CLIENT_WORLD_MAKE}) || !RunQuietly({VVSS_PATH, "create", "D:"})) return false;
+// The world's copies of the demo world's one real shadow copy.
+bool CopyShadowCopies(const World& world) {
   if (world.copiesOfD > 0) bench::CopyInCatalogue(world.copiesOfD);
   if (world.copiesOfC > 0) {
     const win32::HostView host = win32::HostView::Now();
@@ -125,10 +78,10 @@ std::optional<Start> MeasureStart() {
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
   const UniqueFd reading(ends[0]);
   UniqueFd writing(ends[1]);
-  SpawnActions actions;
+  bench::SpawnActions actions;
   ::posix_spawn_file_actions_adddup2(actions.get(), writing.get(), kReportFd);
   const auto started = std::chrono::steady_clock::now();
-  const auto pid = Spawn({STARTUP_PROBE_PATH, std::to_string(kReportFd)}, actions);
+  const auto pid = bench::Spawn({STARTUP_PROBE_PATH, std::to_string(kReportFd)}, actions);
   // The probe's end of the pipe is the probe's alone: a probe that ends
   // without a report ends the reading.
   writing.Reset();
@@ -140,7 +93,7 @@ std::optional<Start> MeasureStart() {
   }
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
   Start start{took.count()};
-  if (!pid || !ExitedWithZero(*pid) ||
+  if (!pid || !bench::ExitedWithZero(*pid) ||
       std::sscanf(line.c_str(), "%ld %ld %d %d", &start.rssKb, &start.heapKb, &start.volumes,
                   &start.rows) != 4) {
     return std::nullopt;
@@ -156,15 +109,8 @@ double Median(std::vector<double> values) {
 // Each start of the world and the range of their times and memory; nothing
 // when a start failed or did not show the world's volumes and rows.
 std::optional<Memory> MeasureWorld(const World& world, int runs) {
-  ScopedStateRoot root;
-  const ScopedEnvironmentVariable systemDrive("SystemDrive", (root.path() / "system-drive").string());
-  std::filesystem::create_directories(root.path() / "system-drive");
-  // Qt wants a runtime directory of the user's own, as a session gives.
-  const std::filesystem::path runtime = root.path() / "runtime";
-  std::filesystem::create_directories(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  const ScopedEnvironmentVariable runtimeDirectory("XDG_RUNTIME_DIR", runtime.string());
-  if (!MakeWorld(world)) {
+  const bench::DemoWorld demo;
+  if (!demo.made() || !CopyShadowCopies(world)) {
     std::fprintf(stderr, "startup_bench: the world was not made\n");
     return std::nullopt;
   }
@@ -207,7 +153,6 @@ int Run(int runs) {
       {"with 10,000 shadow copies of D: (read, not shown)", 0, 10000},
   };
   const ScopedEnvironmentVariable offscreen("QT_QPA_PLATFORM", "offscreen");
-  const ScopedEnvironmentVariable programs("VOSK_BIN", VOSK_BIN);
   emulator::UseConfiguredHostDisks();
   std::printf("VVSSClient's start-up, from a new process to the main dialog filled, %d %s a world\n",
               runs, runs == 1 ? "start" : "starts");
