@@ -1,18 +1,25 @@
-// The main dialog's rebuild of its snapshot list with many shadow copies of
-// the selected volume in the catalogue: one real set made through the
-// stand-in service and the VoskVss provider, copied in the catalogue to
-// `count` shadow copies (default 1,000), then the dialog over the scripted
-// backend lists them, each new row looking up its provider on a fresh
-// engine. Prints the time of each of a few rebuilds; tracing is on, as the
-// dialog always has it.
+// rebuild_bench [COUNT...]: the main dialog's rebuild of its snapshot list
+// with many shadow copies of the selected volume in the catalogue: one real
+// set made through the stand-in service and the VoskVss provider, copied in
+// the catalogue to COUNT shadow copies (default 100, 1,000 and 10,000),
+// then the dialog over the scripted backend lists them, each new row
+// looking up its provider on a fresh engine. Prints the time of each of
+// three rebuilds, then how the cost of a row changes with the count;
+// tracing is on, as the dialog always has it.
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/com_ptr.h"
+#include "base/unique_fd.h"
 #include "client/ui/dialog_engine_front.h"
 #include "client/ui/dialog_messages.h"
 #include "client/ui/dialog_templates.h"
@@ -67,17 +74,18 @@ bool MakeShadowCopy(std::wstring volume) {
          Finished(backup->DoSnapshotSet(&async), &async);
 }
 
-int Run(int count) {
+// The median cost of a row over three rebuilds of `count` rows, in ms.
+std::optional<double> Run(int count) {
   ScopedStateRoot root;
   const std::string drive = (root.path() / "C").string();
   std::filesystem::create_directories(drive);
   ::setenv("SystemDrive", drive.c_str(), 1);
-  if (CoInitializeEx(nullptr, COINIT_MULTITHREADED) != S_OK) return 1;
+  if (CoInitializeEx(nullptr, COINIT_MULTITHREADED) != S_OK) return std::nullopt;
   bench::BuildWorld(emulator::CurrentArrayEmulator(), 1, 1);
   const auto coordinator = std::make_unique<vss::CoordinatorRegistration>();
   if (!RegisterProvider()) {
     std::fprintf(stderr, "rebuild_bench: the provider did not register\n");
-    return 1;
+    return std::nullopt;
   }
   emulator::EmulatedScsiHost host;
   scsi::ScopedScsiHostOverride host_override(host);
@@ -86,11 +94,12 @@ int Run(int count) {
   win32::MountVolume(volume, L"D:");
   if (!MakeShadowCopy(volume)) {
     std::fprintf(stderr, "rebuild_bench: the shadow copy was not made\n");
-    return 1;
+    return std::nullopt;
   }
   bench::CopyInCatalogue(count - 1);
 
   int rows = 0;
+  std::vector<double> per_row;
   {
     ui::ScriptedApplication ui;
     client::DialogEngineFront front(ui);
@@ -104,23 +113,64 @@ int Run(int count) {
       ui.Pump();
       const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
       rows = dialog->List(IDC_SNAPSHOT_LIST).ItemCount();
-      std::printf("  run %d: %d rows in %.0f ms (%.2f ms a row)\n", run, rows, took.count(),
+      std::printf("  run %d: %d rows in %.0f ms (%.3f ms a row)\n", run, rows, took.count(),
                   took.count() / rows);
+      per_row.push_back(took.count() / rows);
     }
   }
   win32::SetHostDiskSource(nullptr);
   CoUninitialize();
-  return rows == count ? 0 : 1;
+  if (rows != count) return std::nullopt;
+  std::sort(per_row.begin(), per_row.end());
+  return per_row[per_row.size() / 2];
+}
+
+// Run(count) in a process of its own: the dialog sets the process's COM
+// security as it opens, which a process does once.
+std::optional<double> RunAlone(int count) {
+  int ends[2];
+  if (::pipe(ends) != 0) return std::nullopt;
+  const UniqueFd reading(ends[0]);
+  UniqueFd writing(ends[1]);
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    const auto cost = Run(count);
+    std::fflush(stdout);
+    const bool told = cost && ::write(writing.get(), &*cost, sizeof *cost) == sizeof *cost;
+    ::_exit(told ? 0 : 1);
+  }
+  writing.Reset();
+  double cost = 0;
+  const bool read = ::read(reading.get(), &cost, sizeof cost) == sizeof cost;
+  int status = 0;
+  const bool ended = ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                     WEXITSTATUS(status) == 0;
+  if (!read || !ended) return std::nullopt;
+  return cost;
 }
 
 }  // namespace
 }  // namespace vosk
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
-  if (argc > 2 || count < 1) {
-    std::fprintf(stderr, "usage: rebuild_bench [COUNT]\n");
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  if (counts.empty()) counts = {100, 1000, 10000};
+  if (std::any_of(counts.begin(), counts.end(), [](int count) { return count < 1; })) {
+    std::fprintf(stderr, "usage: rebuild_bench [COUNT...]   (default 100 1000 10000)\n");
     return 2;
   }
-  return vosk::Run(count);
+  std::vector<double> per_row;
+  for (const int count : counts) {
+    const auto cost = vosk::RunAlone(count);
+    if (!cost) return 1;
+    per_row.push_back(*cost);
+  }
+  const auto [cheapest, dearest] = std::minmax_element(per_row.begin(), per_row.end());
+  std::printf("a row costs %.3f to %.3f ms (medians) from %d to %d rows: %.2fx\n", *cheapest,
+              *dearest, *std::min_element(counts.begin(), counts.end()),
+              *std::max_element(counts.begin(), counts.end()), *dearest / *cheapest);
+  return 0;
 }
