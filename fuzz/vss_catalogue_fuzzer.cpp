@@ -2,6 +2,9 @@
 // over the fuzzer's bytes, and when they parse, the catalogue read from its
 // file, rewritten by a change and read again: what the service reads it
 // must be able to write back unchanged.
+#include <sstream>
+#include <string>
+
 #include "fuzz/scratch_root.h"
 #include "vss/catalogue_format.h"
 
@@ -23,7 +26,8 @@ bool Same(const ShadowCopy& a, const ShadowCopy& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<ShadowCopy> copies;
   try {
-    copies = vosk::vss::ParseCatalogue({data, size}, "vss-catalogue.json");
+    std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
+    copies = vosk::vss::ParseCatalogue(text, "vss-catalogue.json");
   } catch (const vosk::vss::CatalogueError&) {
     return 0;
   }

@@ -24,7 +24,7 @@ bool TrackedFile::Identity::operator==(const Identity& other) const {
          modified.tv_nsec == other.modified.tv_nsec;
 }
 
-TrackedFile::Outcome TrackedFile::ReadIfChanged(std::vector<std::uint8_t>& bytes) {
+TrackedFile::Outcome TrackedFile::OpenIfChanged(UniqueFd& file) {
   // An unchanged file, the common case, costs one stat. A file replaced
   // between the stat and the open is read as the newer one; its identity
   // then differs from the one kept and it is read once more next time.
@@ -45,19 +45,31 @@ TrackedFile::Outcome TrackedFile::ReadIfChanged(std::vector<std::uint8_t>& bytes
   if (::fstat(fd.get(), &status) != 0) ThrowErrno("cannot stat", path_);
   const Identity identity{true, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
   if (read_once_ && identity == seen_) return Outcome::kUnchanged;
+  seen_ = identity;
+  read_once_ = true;
+  file = std::move(fd);
+  return Outcome::kChanged;
+}
 
+TrackedFile::Outcome TrackedFile::ReadIfChanged(std::vector<std::uint8_t>& bytes) {
+  UniqueFd fd;
+  const Outcome outcome = OpenIfChanged(fd);
+  if (outcome != Outcome::kChanged) return outcome;
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) ThrowErrno("cannot stat", path_);
   bytes.assign(static_cast<std::size_t>(status.st_size), 0);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ThrowErrno("cannot read", path_);
+    if (got < 0) {
+      Forget();  // what was opened was never read
+      ThrowErrno("cannot read", path_);
+    }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
   bytes.resize(done);
-  seen_ = identity;
-  read_once_ = true;
   return Outcome::kChanged;
 }
 

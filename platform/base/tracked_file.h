@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/unique_fd.h"
+
 namespace vosk {
 
 class TrackedFile {
@@ -28,6 +30,11 @@ class TrackedFile {
   // file (any more), kUnchanged when it is the file last seen. Throws
   // std::system_error naming the file.
   Outcome ReadIfChanged(std::vector<std::uint8_t>& bytes);
+
+  // As ReadIfChanged, but kChanged gives the file open for reading at its
+  // start in `file`, for an owner that reads a large file as it parses;
+  // the file counts as seen, so an owner that cannot read it must Forget.
+  Outcome OpenIfChanged(UniqueFd& file);
 
   // Takes the file as it is now as seen: the owner wrote it itself.
   void MarkCurrentAsSeen();

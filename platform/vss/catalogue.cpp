@@ -1,16 +1,20 @@
 #include "vss/catalogue.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <istream>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "base/fd_read_buffer.h"
 #include "base/file_lock.h"
 #include "base/state_root.h"
 #include "base/tracked_file.h"
@@ -22,6 +26,10 @@ namespace {
 
 std::filesystem::path CatalogueFile() { return StateRoot() / "vss-catalogue.json"; }
 std::filesystem::path LockFile() { return StateRoot() / "vss-catalogue.json.lock"; }
+
+[[noreturn]] void ThrowUnreadable(int error, const std::filesystem::path& file) {
+  throw std::system_error(error, std::generic_category(), "cannot read " + file.string());
+}
 
 constexpr std::size_t kGuidTextSize = 38;  // "{01234567-89AB-CDEF-0123-456789ABCDEF}"
 
@@ -114,8 +122,8 @@ class ParsedCatalogue {
   CatalogueCopies RefreshLocked() {
     TrackedFile& file = FileFor(CatalogueFile());
     if (!copies_) file.Forget();  // taken by a writer that stored nothing
-    std::vector<std::uint8_t> bytes;
-    switch (file.ReadIfChanged(bytes)) {
+    UniqueFd opened;
+    switch (file.OpenIfChanged(opened)) {
       case TrackedFile::Outcome::kUnchanged:
         return copies_;
       case TrackedFile::Outcome::kMissing:
@@ -124,11 +132,22 @@ class ParsedCatalogue {
       case TrackedFile::Outcome::kChanged:
         break;
     }
+    // Read as it is parsed: a catalogue of thousands of shadow copies is
+    // megabytes of text, not worth holding whole.
+    FdReadBuffer buffer(opened.get());
+    std::istream text(&buffer);
+    struct stat status {};
+    const std::size_t size = ::fstat(opened.get(), &status) == 0 ? status.st_size : 0;
     try {
-      copies_ = std::make_shared<std::vector<ShadowCopy>>(ParseCatalogue(bytes, file.path()));
+      copies_ = std::make_shared<std::vector<ShadowCopy>>(ParseCatalogue(text, file.path(), size));
     } catch (const CatalogueError&) {
       file.Forget();
+      if (buffer.failed()) ThrowUnreadable(buffer.error(), file.path());
       throw;
+    }
+    if (buffer.failed()) {
+      file.Forget();
+      ThrowUnreadable(buffer.error(), file.path());
     }
     return copies_;
   }

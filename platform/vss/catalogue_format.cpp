@@ -271,17 +271,17 @@ class CatalogueReader final : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-std::vector<ShadowCopy> ParseCatalogue(std::span<const std::uint8_t> bytes,
-                                       const std::filesystem::path& file) {
+std::vector<ShadowCopy> ParseCatalogue(std::istream& text, const std::filesystem::path& file,
+                                       std::size_t text_size) {
   // Room for as many entries as the smallest the writer makes could fill
-  // the file with, so the shadow copies are not moved as the list grows;
+  // the text with, so the shadow copies are not moved as the list grows;
   // room never filled is never touched.
   constexpr std::size_t kSmallestEntrySize = 256;
   std::vector<ShadowCopy> copies;
-  copies.reserve(bytes.size() / kSmallestEntrySize);
+  copies.reserve(text_size / kSmallestEntrySize);
   try {
     CatalogueReader reader(copies);
-    Json::sax_parse(bytes.begin(), bytes.end(), &reader);
+    Json::sax_parse(text, &reader);
     reader.Finish();
   } catch (const std::exception& error) {
     throw CatalogueError("the shadow copy catalogue " + file.string() + " does not parse (" +

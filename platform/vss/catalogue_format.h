@@ -5,10 +5,10 @@
 // operator's machine keeps thousands of shadow copies. Pure functions.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
+#include <istream>
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,10 +16,11 @@
 
 namespace vosk::vss {
 
-// The shadow copies the bytes of a catalogue file hold. Throws
-// CatalogueError, naming `file`, for bytes that do not parse.
-std::vector<ShadowCopy> ParseCatalogue(std::span<const std::uint8_t> bytes,
-                                       const std::filesystem::path& file);
+// The shadow copies the text of a catalogue file holds, read from `text`
+// as it is parsed; `text_size`, when known, makes room for them at once.
+// Throws CatalogueError, naming `file`, for a text that does not parse.
+std::vector<ShadowCopy> ParseCatalogue(std::istream& text, const std::filesystem::path& file,
+                                       std::size_t text_size = 0);
 
 // The file's text for `copies`, the document printed with an indent of
 // one and its members in the order of their names, handed to `sink` in

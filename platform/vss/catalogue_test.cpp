@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "base/utf16.h"
@@ -14,7 +15,8 @@ namespace vosk::vss {
 namespace {
 
 std::vector<ShadowCopy> Parse(const std::string& text) {
-  return ParseCatalogue({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+  std::istringstream stream(text);
+  return ParseCatalogue(stream,
                         "/root/vss-catalogue.json");
 }
 
