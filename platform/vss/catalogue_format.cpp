@@ -227,6 +227,7 @@ class CatalogueReader final : public nlohmann::json_sax<Json> {
         if (key_ == "shadow_copies") {
           if (object) throw CatalogueError("shadow_copies is not an array");
           found_copies_ = true;
+          copies_.clear();  // of a member named twice the last counts
           places_.push_back(Place::kCopies);
           return true;
         }

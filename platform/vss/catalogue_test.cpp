@@ -133,6 +133,7 @@ TEST(Catalogue, OtherMembersArePassedOver) {
   EXPECT_EQ(copies[0].created, 99);
   EXPECT_EQ(copies[0].original, "\\\\.\\physicaldrive1");
   EXPECT_TRUE(Parse(R"({"shadow_copies": []})").empty());
+  EXPECT_TRUE(Parse(R"({"shadow_copies": [)" + open_entry + R"(}], "shadow_copies": []})").empty());
 }
 
 // The file is written an entry at a time in the layout of the whole
