@@ -1,4 +1,4 @@
-#include "client/ui/schedule_clock.h"
+#include "client/schedule/schedule_clock.h"
 
 #include <cstdint>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "client/ui/schedule_store.h"
+#include "client/schedule/schedule_store.h"
 
 #include <cstdint>
 #include <vector>

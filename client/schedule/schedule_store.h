@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "client/ui/schedule_settings.h"
+#include "client/schedule/schedule_settings.h"
 
 namespace vosk::client {
 
