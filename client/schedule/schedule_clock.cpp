@@ -69,4 +69,8 @@ const ScheduleClock& SystemScheduleClock() {
   return clock;
 }
 
+std::int64_t AsFileTimeTicks(std::int64_t time) {
+  return time * kFileTimeTicksPerSecond + kUnixEpochAsFileTime;
+}
+
 }  // namespace vosk::client
