@@ -14,6 +14,7 @@
 #include "client/engine/check.h"
 #include "client/engine/fixed_volumes.h"
 #include "client/engine/vssclient.h"
+#include "client/schedule/schedule_choice.h"
 #include "client/schedule/schedule_delay.h"
 #include "client/schedule/schedule_store.h"
 #include "commandline/arguments.h"
@@ -29,10 +30,7 @@ constexpr const char* kDayNames[] = {"sun", "mon", "tue", "wed", "thu", "fri", "
 constexpr int kSecondsPerMinute = 60;
 constexpr int kSecondsPerHour = 3600;
 
-struct TimeOfDay {
-  WORD hour;
-  WORD minute;
-};
+using TimeOfDay = client::ScheduleChoice::TimeOfDay;
 
 // "HH:MM", from 00:00 to 23:59.
 TimeOfDay ParseTimeOfDay(const std::string& text) {
@@ -82,25 +80,6 @@ std::string TimeOfDayText(std::int64_t start, const client::ScheduleClock& clock
   std::snprintf(text, sizeof text, "%02d:%02d", seconds / kSecondsPerHour % 24,
                 seconds % kSecondsPerHour / kSecondsPerMinute);
   return text;
-}
-
-// The start the dialog's time picker gives for `time`: the picker shows the
-// stored start (today at midnight when there is none) and the operator
-// sets its hour and minute.
-std::int64_t StartAt(const client::ScheduleSettings& stored, std::optional<TimeOfDay> time,
-                     const client::ScheduleClock& clock) {
-  SYSTEMTIME picked;
-  if (stored.start != 0) {
-    picked = clock.ToLocalDateTime(stored.start);
-  } else {
-    picked = clock.ToLocalDateTime(clock.Now());
-    picked.wHour = picked.wMinute = picked.wSecond = picked.wMilliseconds = 0;
-  }
-  if (time) {
-    picked.wHour = time->hour;
-    picked.wMinute = time->minute;
-  }
-  return clock.FromLocalDateTime(picked);
 }
 
 struct VolumeSchedule {
@@ -196,8 +175,7 @@ int WriteSchedule(const std::wstring& volume, const client::ScheduleSettings& se
 }
 
 // As the schedule dialog stores it when the operator checks "Enable",
-// chooses the kind (and, weekly, the days) and the time, and presses OK;
-// a daily schedule keeps the stored days for a later weekly one.
+// chooses the kind (and, weekly, the days) and the time, and presses OK.
 int SetSchedule(const Arguments& arguments) {
   const auto& operands = arguments.operands();
   const bool daily = arguments.Has("--daily");
@@ -208,15 +186,14 @@ int SetSchedule(const Arguments& arguments) {
     throw UsageError(daily ? "usage: vvss schedule set VOLUME --daily HH:MM"
                            : "usage: vvss schedule set VOLUME --weekly DAYS HH:MM");
   }
-  const TimeOfDay time = ParseTimeOfDay(operands.back());
-  const std::uint32_t days = daily ? 0 : ParseDays(operands[1]);
+  client::ScheduleChoice choice;
+  choice.enabled = true;
+  choice.kind = daily ? client::kScheduleDaily : client::kScheduleWeekly;
+  choice.time = ParseTimeOfDay(operands.back());
+  if (!daily) choice.days = ParseDays(operands[1]);
   const std::wstring volume = ResolveVolume(FromUtf8(operands[0]));
-  client::ScheduleSettings settings = client::ReadScheduleSettings(volume);
-  settings.enabled = 1;
-  settings.kind = daily ? client::kScheduleDaily : client::kScheduleWeekly;
-  if (!daily) settings.days = days;
-  settings.start = StartAt(settings, time, client::SystemScheduleClock());
-  return WriteSchedule(volume, settings);
+  return WriteSchedule(volume, client::ChosenSchedule(client::ReadScheduleSettings(volume), choice,
+                                                      client::SystemScheduleClock()));
 }
 
 // As the schedule dialog stores it when the operator clears "Enable" and
@@ -224,10 +201,11 @@ int SetSchedule(const Arguments& arguments) {
 int TurnScheduleOff(const Arguments& arguments) {
   if (arguments.operands().size() != 1) throw UsageError("usage: vvss schedule off VOLUME");
   const std::wstring volume = ResolveVolume(FromUtf8(arguments.operands()[0]));
-  client::ScheduleSettings settings = client::ReadScheduleSettings(volume);
-  settings.enabled = 0;
-  settings.start = StartAt(settings, std::nullopt, client::SystemScheduleClock());
-  return WriteSchedule(volume, settings);
+  const client::ScheduleSettings stored = client::ReadScheduleSettings(volume);
+  client::ScheduleChoice choice;
+  choice.kind = stored.kind;
+  return WriteSchedule(volume,
+                       client::ChosenSchedule(stored, choice, client::SystemScheduleClock()));
 }
 
 }  // namespace
