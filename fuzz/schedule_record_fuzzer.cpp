@@ -5,8 +5,8 @@
 //
 // Input: u32 value type, i64 the clock's now (seconds since 1970), then
 // the value's bytes.
-#include "client/ui/schedule_delay.h"
-#include "client/ui/schedule_store.h"
+#include "client/schedule/schedule_delay.h"
+#include "client/schedule/schedule_store.h"
 #include "fuzz/byte_script.h"
 #include "fuzz/scratch_root.h"
 #include "unique_hkey.h"

@@ -8,7 +8,7 @@
 #include "client/ui/dialog_engine_front.h"
 #include "client/ui/dialog_messages.h"
 #include "client/ui/dialog_templates.h"
-#include "client/ui/schedule_store.h"
+#include "client/schedule/schedule_store.h"
 #include "client/ui/vvss_client_app.h"
 #include "client/ui/vvss_client_dlg.h"
 #include "com/apartment.h"

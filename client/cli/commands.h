@@ -20,6 +20,7 @@ int DeleteCommand(const Words& words, TerminalFront& front);
 int ExposeCommand(const Words& words, TerminalFront& front);
 int ProvidersCommand(const Words& words, TerminalFront& front);
 int WritersCommand(const Words& words, TerminalFront& front);
+int ScheduleCommand(const Words& words, TerminalFront& front);
 
 // The shadow copies' lines (or JSON objects) on standard output.
 void PrintShadowCopies(const std::vector<ShadowCopyRecord>& copies, bool json);

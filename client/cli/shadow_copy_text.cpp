@@ -7,10 +7,8 @@
 #include "client/engine/vssclient.h"
 
 namespace vosk::cli {
-namespace {
 
-// The creation time in UTC, as ISO 8601, for scripts.
-std::wstring UtcText(VSS_TIMESTAMP timestamp) {
+std::wstring UtcTimeText(VSS_TIMESTAMP timestamp) {
   const auto ticks = static_cast<std::uint64_t>(timestamp);
   const FILETIME utc{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
   SYSTEMTIME fields{};
@@ -21,8 +19,6 @@ std::wstring UtcText(VSS_TIMESTAMP timestamp) {
                 unsigned{fields.wMinute}, unsigned{fields.wSecond});
   return text;
 }
-
-}  // namespace
 
 std::wstring GuidText(const GUID& guid) {
   wchar_t text[39];
@@ -43,7 +39,7 @@ std::wstring ShadowCopyJson(const ShadowCopyRecord& copy, const std::wstring& vo
          JsonString(GuidText(copy.set_id)) + L",\"volume\":" + JsonString(volume) +
          L",\"volume_name\":" + JsonString(copy.volume) + L",\"exposed_name\":" +
          (copy.exposed_name.empty() ? L"null" : JsonString(copy.exposed_name)) + L",\"created\":" +
-         JsonString(UtcText(copy.created)) + L",\"attributes\":" +
+         JsonString(UtcTimeText(copy.created)) + L",\"attributes\":" +
          std::to_wstring(static_cast<std::uint32_t>(copy.attributes)) + L",\"provider\":" +
          JsonString(provider) + L",\"provider_id\":" + JsonString(GuidText(copy.provider_id)) +
          L"}";

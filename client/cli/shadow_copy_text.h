@@ -20,6 +20,9 @@ std::wstring ShadowCopyJson(const ShadowCopyRecord& copy, const std::wstring& vo
 // engine's trace of every conversion: a listing prints thousands.
 std::wstring GuidText(const GUID& guid);
 
+// A time in UTC as ISO 8601 ("2026-12-17T17:03:43Z"), for scripts.
+std::wstring UtcTimeText(VSS_TIMESTAMP timestamp);
+
 // `text` as a JSON string, quotation marks included.
 std::wstring JsonString(std::wstring_view text);
 

@@ -34,6 +34,7 @@ constexpr const char* kUsage =
     "  expose      a shadow copy at a free drive letter or under an empty folder\n"
     "  providers   the registered providers\n"
     "  writers     the writers and their components\n"
+    "  schedule    the client's schedules: list, set, off\n"
     "\n"
     "A volume is a drive letter (D: or D:\\), a mount folder or a unique volume\n"
     "name. Shadow copies print as tab-separated fields: id, set, volume, exposed\n"
@@ -76,6 +77,17 @@ constexpr Command kCommands[] = {
     {"providers", ProvidersCommand,
      "usage: vvss providers\n"
      "The registered providers, one a line: id, name, version, type.\n"},
+    {"schedule", ScheduleCommand,
+     "usage: vvss schedule list [--json]\n"
+     "       vvss schedule set VOLUME --daily HH:MM\n"
+     "       vvss schedule set VOLUME --weekly DAYS HH:MM\n"
+     "       vvss schedule off VOLUME\n"
+     "The schedules VVSSClient keeps for the current user, read and written as its\n"
+     "schedule dialog does; the client arms them when it next starts. list prints\n"
+     "each fixed volume's: drive root, on, off or none, daily or weekly, the days, the\n"
+     "time of day and when it is next due (--json: one JSON object a line). DAYS is\n"
+     "a comma-separated list of sun, mon, tue, wed, thu, fri, sat; HH:MM is 00:00 to\n"
+     "23:59, local time.\n"},
     {"writers", WritersCommand,
      "usage: vvss writers\n"
      "The writers, one a line (writer, name, class id, instance id), each followed\n"

@@ -34,11 +34,16 @@ for words in "" "bogus" "create" "create Q:" "create C:\\Windows" "create C: C:"
              "create C: --context 5" "create C: --context" "create C: --keep 0" \
              "create C: --keep x" "delete" "delete not-a-guid" "expose" \
              "expose not-a-guid X:" "list a b" "list not-a-guid" "list --bogus" \
-             "volumes extra" "providers extra" "writers extra"; do
+             "volumes extra" "providers extra" "writers extra" "schedule" "schedule bogus" \
+             "schedule list extra" "schedule set D:" "schedule set D: --daily" \
+             "schedule set D: --daily 24:00" "schedule set D: --daily 2:30" \
+             "schedule set D: --weekly 02:30" "schedule set D: --weekly monday 02:30" \
+             "schedule set D: --daily --weekly mon 02:30" "schedule set Q: --daily 02:30" \
+             "schedule off" "schedule off Q:"; do
   # shellcheck disable=SC2086
   expect 2 $words
 done
-for command in "" volumes list create delete expose providers writers; do
+for command in "" volumes list create delete expose providers writers schedule; do
   # shellcheck disable=SC2086
   expect 0 $command --help
   [ -n "$out" ] || fail "vvss $command --help printed nothing"
@@ -205,6 +210,22 @@ grep -qix "VSS: shadow copy $gone deleted; its snapshot was already gone (the ho
   fail "deleting $gone does not say that its snapshot was already gone: $err"
 expect 0 list
 [ -z "$out" ] || fail "the record of $gone is left: $out"
+
+# Schedules: what set and off store, list shows, as the dialog would.
+expect 0 schedule list
+[ "$out" = "$(printf 'C:\\\tnone\t-\t-\t-\t-\nD:\\\tnone\t-\t-\t-\t-')" ] ||
+  fail "no schedules list as: $out"
+expect 0 schedule set D: --weekly mon,fri 23:05
+expect 0 schedule set C: --daily 02:30
+expect 0 schedule off C:
+expect 0 schedule list
+echo "$out" | grep -q '^C:\\	off	daily	-	02:30	-$' || fail "C: turned off lists as: $out"
+echo "$out" | grep -q '^D:\\	on	weekly	mon,fri	23:05	[0-9/]* [0-9:]* [AP]M$' ||
+  fail "D: weekly lists as: $out"
+expect 0 schedule list --json
+grep -F '{"volume":"D:\\",' <<<"$out" |
+  grep -qF '"stored":true,"enabled":true,"kind":"weekly","days":"mon,fri","time":"23:05","next_due":"' ||
+  fail "D: weekly lists in JSON as: $out"
 
 [ "$failures" -eq 0 ] && echo "vvss CLI: all cases passed"
 exit "$failures"

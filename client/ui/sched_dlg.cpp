@@ -1,7 +1,7 @@
 #include "client/ui/sched_dlg.h"
 
 #include "client/ui/dialog_templates.h"
-#include "client/ui/schedule_settings.h"
+#include "client/schedule/schedule_settings.h"
 
 namespace vosk::client {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "client/ui/schedule_clock.h"
+#include "client/schedule/schedule_clock.h"
 #include "ui/application.h"
 
 namespace vosk::client {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "client/ui/dialog_templates.h"
-#include "client/ui/schedule_settings.h"
-#include "client/ui/testing/test_clock.h"
+#include "client/schedule/schedule_settings.h"
+#include "client/schedule/testing/test_clock.h"
 #include "ui/scripted_application.h"
 
 namespace vosk::client {

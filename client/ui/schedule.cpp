@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "client/engine/trace.h"
-#include "client/ui/schedule_delay.h"
+#include "client/schedule/schedule_delay.h"
 
 namespace vosk::client {
 namespace {

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "client/ui/schedule_clock.h"
-#include "client/ui/schedule_settings.h"
+#include "client/schedule/schedule_clock.h"
+#include "client/schedule/schedule_settings.h"
 #include "ui/dialog_thread.h"
 
 namespace vosk::client {

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "client/engine/testing/recording_front.h"
-#include "client/ui/schedule_clock.h"
-#include "client/ui/schedule_delay.h"
-#include "client/ui/schedule_settings.h"
-#include "client/ui/schedule_store.h"
-#include "client/ui/testing/test_clock.h"
+#include "client/schedule/schedule_clock.h"
+#include "client/schedule/schedule_delay.h"
+#include "client/schedule/schedule_settings.h"
+#include "client/schedule/schedule_store.h"
+#include "client/schedule/testing/test_clock.h"
 #include "testing/scoped_state_root.h"
 #include "ui/scripted_application.h"
 #include "unique_hkey.h"

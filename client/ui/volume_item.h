@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client/ui/schedule.h"
-#include "client/ui/schedule_settings.h"
+#include "client/schedule/schedule_settings.h"
 #include "vosk_platform.h"
 
 namespace vosk::client {

@@ -5,7 +5,7 @@
 // Threading: the dialog thread.
 #pragma once
 
-#include "client/ui/schedule_clock.h"
+#include "client/schedule/schedule_clock.h"
 #include "ui/application.h"
 
 namespace vosk::client {

@@ -13,7 +13,7 @@
 #include "client/ui/dialog_messages.h"
 #include "client/ui/dialog_templates.h"
 #include "client/ui/raised_error.h"
-#include "client/ui/schedule_store.h"
+#include "client/schedule/schedule_store.h"
 #include "unique_hkey.h"
 
 namespace vosk::client {

@@ -2,7 +2,7 @@
 // volume, then the schedule armed or disarmed and stored.
 #include "client/ui/dialog_templates.h"
 #include "client/ui/sched_dlg.h"
-#include "client/ui/schedule_store.h"
+#include "client/schedule/schedule_store.h"
 #include "client/ui/vvss_client_dlg.h"
 
 namespace vosk::client {

@@ -1,4 +1,4 @@
-#include "client/ui/schedule_delay.h"
+#include "client/schedule/schedule_delay.h"
 
 namespace vosk::client {
 namespace {

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "client/ui/schedule_clock.h"
+#include "client/schedule/schedule_clock.h"
 
 namespace vosk::client {
 

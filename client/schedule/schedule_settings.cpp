@@ -1,4 +1,4 @@
-#include "client/ui/schedule_settings.h"
+#include "client/schedule/schedule_settings.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 // The system's schedule clock: local time under the zone in force at each
 // time, which the test sets the way the host's C library reads it (TZ), so
 // this test runs on Linux only. Single-threaded.
-#include "client/ui/schedule_clock.h"
+#include "client/schedule/schedule_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "client/ui/testing/test_clock.h"
+#include "client/schedule/testing/test_clock.h"
 #include "testing/scoped_time_zone.h"
 
 namespace vosk::client {

@@ -1,4 +1,4 @@
-#include "client/ui/schedule_clock.h"
+#include "client/schedule/schedule_clock.h"
 
 #include <cstdint>
 #include <ctime>
@@ -67,6 +67,10 @@ class SystemClock final : public ScheduleClock {
 const ScheduleClock& SystemScheduleClock() {
   static const SystemClock clock;
   return clock;
+}
+
+std::int64_t AsFileTimeTicks(std::int64_t time) {
+  return time * kFileTimeTicksPerSecond + kUnixEpochAsFileTime;
 }
 
 }  // namespace vosk::client

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "client/ui/schedule_clock.h"
-#include "client/ui/schedule_settings.h"
+#include "client/schedule/schedule_clock.h"
+#include "client/schedule/schedule_settings.h"
 
 namespace vosk::client {
 

@@ -32,4 +32,8 @@ class ScheduleClock {
 
 const ScheduleClock& SystemScheduleClock();
 
+// `time`, seconds since 1970-01-01 00:00 UTC, as a file time (100-ns ticks
+// since 1601), for the texts that show times.
+std::int64_t AsFileTimeTicks(std::int64_t time);
+
 }  // namespace vosk::client

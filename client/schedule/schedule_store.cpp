@@ -1,6 +1,8 @@
-#include "client/ui/schedule_store.h"
+#include "client/schedule/schedule_store.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "unique_hkey.h"
@@ -8,26 +10,46 @@
 
 namespace vosk::client {
 
-ScheduleSettings ReadScheduleSettings(const std::wstring& volumeName) {
+namespace {
+
+// The whole stored value, whatever its type; nothing when the key or the
+// value is missing or cannot be read.
+std::optional<std::vector<std::uint8_t>> ReadValue(const std::wstring& volumeName) {
   UniqueHkey key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kClientRegistryKey, 0, KEY_READ, key.out()) !=
       ERROR_SUCCESS) {
-    return {};
+    return std::nullopt;
   }
   // A value longer than the record would leave a record-sized buffer
-  // undefined, so the whole value is read and its start kept.
+  // undefined, so the whole value is read.
   DWORD size = 0;
   if (RegQueryValueExW(key.get(), volumeName.c_str(), nullptr, nullptr, nullptr, &size) !=
       ERROR_SUCCESS) {
-    return {};
+    return std::nullopt;
   }
   std::vector<std::uint8_t> value(size);
   if (RegQueryValueExW(key.get(), volumeName.c_str(), nullptr, nullptr, value.data(), &size) !=
       ERROR_SUCCESS) {
-    return {};
+    return std::nullopt;
   }
   value.resize(std::min<std::size_t>(size, value.size()));
-  return ScheduleSettingsFromBytes(value);
+  return value;
+}
+
+}  // namespace
+
+ScheduleSettings ReadScheduleSettings(const std::wstring& volumeName) {
+  const auto value = ReadValue(volumeName);
+  return value ? ScheduleSettingsFromBytes(*value) : ScheduleSettings{};
+}
+
+StoredSchedule ReadStoredSchedule(const std::wstring& volumeName) {
+  const auto value = ReadValue(volumeName);
+  if (!value) return {};
+  if (value->size() != kScheduleSettingsSize) {
+    return {StoredSchedule::State::kWrongSize, value->size(), {}};
+  }
+  return {StoredSchedule::State::kStored, value->size(), ScheduleSettingsFromBytes(*value)};
 }
 
 bool WriteScheduleSettings(const std::wstring& volumeName, const ScheduleSettings& settings) {
