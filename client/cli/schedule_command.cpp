@@ -2,7 +2,6 @@
 // dialog reads and writes them, so that a script can deploy schedules and
 // the dialog shows them at its next start.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -34,8 +33,9 @@ using TimeOfDay = client::ScheduleChoice::TimeOfDay;
 
 // "HH:MM", from 00:00 to 23:59.
 TimeOfDay ParseTimeOfDay(const std::string& text) {
-  const bool shaped = text.size() == 5 && text[2] == ':' && std::isdigit(text[0]) &&
-                      std::isdigit(text[1]) && std::isdigit(text[3]) && std::isdigit(text[4]);
+  const auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+  const bool shaped = text.size() == 5 && text[2] == ':' && digit(0) && digit(1) && digit(3) &&
+                      digit(4);
   const int hour = shaped ? (text[0] - '0') * 10 + (text[1] - '0') : -1;
   const int minute = shaped ? (text[3] - '0') * 10 + (text[4] - '0') : -1;
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
