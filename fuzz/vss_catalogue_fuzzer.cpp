@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/guid_text.h"
 #include "fuzz/scratch_root.h"
 #include "vss/catalogue_format.h"
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   for (const ShadowCopy& copy : copies) {
-    (void)vosk::vss::GuidToText(copy.id);
+    (void)vosk::FormatGuid(copy.id);
     if (copy.owner) (void)vosk::vss::IsRunning(*copy.owner);
   }
   vosk::fuzz::PutFile("vss-catalogue.json", {data, size});

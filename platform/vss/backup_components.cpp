@@ -1,3 +1,4 @@
+#include "base/guid_text.h"
 #include "vss/backup_components.h"
 
 #include <algorithm>
@@ -408,7 +409,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
         // Windows writes this to its event log; the requestor's user is told
         // here that only a record was left to delete.
         if (hr == S_FALSE) {
-          std::fprintf(stderr, "VSS: shadow copy %s %s\n", GuidToText(id).c_str(), message.c_str());
+          std::fprintf(stderr, "VSS: shadow copy %s %s\n", FormatGuid(id).c_str(), message.c_str());
         }
         ++*deleted;
       }

@@ -3,13 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <istream>
 #include <sstream>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -18,7 +16,6 @@
 #include "base/file_lock.h"
 #include "base/state_root.h"
 #include "base/tracked_file.h"
-#include "base/utf16.h"
 #include "vss/catalogue_format.h"
 
 namespace vosk::vss {
@@ -29,44 +26,6 @@ std::filesystem::path LockFile() { return StateRoot() / "vss-catalogue.json.lock
 
 [[noreturn]] void ThrowUnreadable(int error, const std::filesystem::path& file) {
   throw std::system_error(error, std::generic_category(), "cannot read " + file.string());
-}
-
-constexpr std::size_t kGuidTextSize = 38;  // "{01234567-89AB-CDEF-0123-456789ABCDEF}"
-
-// The braced form StringFromGUID2 writes, read without a wide text in
-// between, as the catalogue holds three for each shadow copy; false for any
-// other text.
-bool ReadBracedGuid(std::string_view text, GUID& guid) {
-  if (text.size() != kGuidTextSize || text.front() != '{' || text.back() != '}') return false;
-  std::size_t at = 1;
-  bool well_formed = true;
-  const auto hex = [&](int digits) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < digits; ++i) {
-      const char c = text[at++];
-      const int digit = c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                               : -1;
-      well_formed = well_formed && digit >= 0;
-      value = value << 4 | static_cast<std::uint32_t>(digit & 0xF);
-    }
-    return value;
-  };
-  const auto dash = [&] { well_formed = well_formed && text[at++] == '-'; };
-  GUID read{};
-  read.Data1 = hex(8);
-  dash();
-  read.Data2 = static_cast<std::uint16_t>(hex(4));
-  dash();
-  read.Data3 = static_cast<std::uint16_t>(hex(4));
-  dash();
-  for (std::size_t i = 0; i < 8; ++i) {
-    if (i == 2) dash();
-    read.Data4[i] = static_cast<std::uint8_t>(hex(2));
-  }
-  if (well_formed) guid = read;
-  return well_formed;
 }
 
 // Field 22 of /proc/PID/stat: when the process started. The name field
@@ -179,35 +138,6 @@ ProcessIdentity CurrentProcess() {
 bool IsRunning(const ProcessIdentity& process) {
   const auto ticks = StartTicks(process.pid);
   return ticks && *ticks == process.start_ticks;
-}
-
-// StringFromGUID2's form, made without a wide text in between: the
-// catalogue writes three for each shadow copy.
-std::string GuidToText(const GUID& guid) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  std::array<char, kGuidTextSize> text{};
-  std::size_t at = 0;
-  text[at++] = '{';
-  const auto hex = [&](std::uint32_t value, int digits) {
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-      text[at++] = kHex[(value >> shift) & 0xF];
-  };
-  hex(guid.Data1, 8);
-  text[at++] = '-';
-  hex(guid.Data2, 4);
-  text[at++] = '-';
-  hex(guid.Data3, 4);
-  text[at++] = '-';
-  for (std::size_t i = 0; i < 8; ++i) {
-    if (i == 2) text[at++] = '-';
-    hex(guid.Data4[i], 2);
-  }
-  text[at++] = '}';
-  return std::string(text.data(), at);
-}
-
-bool GuidFromText(const std::string& text, GUID& guid) {
-  return ReadBracedGuid(text, guid) || SUCCEEDED(CLSIDFromString(FromUtf8(text).c_str(), &guid));
 }
 
 CatalogueCopies ReadCatalogue() {

@@ -64,7 +64,4 @@ CatalogueCopies ReadCatalogue();
 // Changes the catalogue under its lock; `change` answers whether to store.
 void ChangeCatalogue(const std::function<bool(std::vector<ShadowCopy>&)>& change);
 
-std::string GuidToText(const GUID& guid);
-bool GuidFromText(const std::string& text, GUID& guid);
-
 }  // namespace vosk::vss

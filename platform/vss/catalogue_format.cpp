@@ -1,3 +1,4 @@
+#include "base/guid_text.h"
 #include "vss/catalogue_format.h"
 
 #include <algorithm>
@@ -43,15 +44,15 @@ void AppendEntry(const ShadowCopy& copy, std::string& text) {
   member("created", std::to_string(copy.created));
   member("exposed_name", quoted(copy.exposed_name));
   member("exposed_path", quoted(copy.exposed_path));
-  member("id", quoted(GuidToText(copy.id)));
+  member("id", quoted(FormatGuid(copy.id)));
   member("original", quoted(copy.original));
   member("original_volume", quoted(copy.original_volume));
   if (copy.owner) {
     member("owner_pid", std::to_string(copy.owner->pid));
     member("owner_start_ticks", std::to_string(copy.owner->start_ticks));
   }
-  member("provider_id", quoted(GuidToText(copy.provider_id)));
-  member("set_id", quoted(GuidToText(copy.set_id)));
+  member("provider_id", quoted(FormatGuid(copy.provider_id)));
+  member("set_id", quoted(FormatGuid(copy.set_id)));
   member("snapshot_disk", quoted(copy.snapshot_disk));
   text += "\n  }";
 }
@@ -133,9 +134,9 @@ class Entry {
   std::string TakeOptionalText(Field field) { return fields_[field] ? TakeText(field) : ""; }
 
   GUID Guid(Field field) const {
-    GUID guid{};
-    if (!GuidFromText(Text(field), guid)) throw Refused(field, "is not a GUID");
-    return guid;
+    const std::optional<GUID> guid = ParseGuid(Text(field));
+    if (!guid) throw Refused(field, "is not a GUID");
+    return *guid;
   }
 
   // A number its field cannot hold is refused, not cut to fit.

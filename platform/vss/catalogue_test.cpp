@@ -7,7 +7,6 @@
 #include <sstream>
 #include <nlohmann/json.hpp>
 
-#include "base/utf16.h"
 #include "testing/scoped_state_root.h"
 #include "vss/catalogue_format.h"
 
@@ -40,16 +39,6 @@ TEST(Catalogue, ReadsWhatItHolds) {
   EXPECT_EQ(copies[0].owner->pid, 42);
   EXPECT_EQ(copies[0].owner->start_ticks, UINT64_MAX);
   EXPECT_EQ(copies[0].snapshot_disk, "\\\\.\\physicaldrive4");
-}
-
-TEST(Catalogue, GuidTextIsStringFromGuid2s) {
-  for (const GUID& guid :
-       {GUID{},
-        GUID{0x0123ABCD, 0x4EF5, 0x6789, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}}}) {
-    wchar_t text[39];
-    ASSERT_EQ(StringFromGUID2(guid, text, 39), 39);
-    EXPECT_EQ(FromUtf8(GuidToText(guid)), text);
-  }
 }
 
 // One entry of Catalogue("1") without its closing brace, for members to

@@ -1,3 +1,4 @@
+#include "base/guid_text.h"
 #include "vss/vss_service.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {
   auto copy = std::find_if(copies.begin(), copies.end(),
                            [&](const ShadowCopy& c) { return IsEqualGUID(c.id, id); });
   if (copy == copies.end()) {
-    message = "no shadow copy has the id " + GuidToText(id);
+    message = "no shadow copy has the id " + FormatGuid(id);
     return VSS_E_OBJECT_NOT_FOUND;
   }
   const bool last_of_its_disk =

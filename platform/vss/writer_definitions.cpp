@@ -1,3 +1,4 @@
+#include "base/guid_text.h"
 #include "vss/writer_definitions.h"
 
 #include <charconv>
@@ -107,11 +108,11 @@ bool Flag(const json& object, const char* key, const std::string& where) {
 GUID Guid(const json& object, const char* key, const std::string& where) {
   const std::string text =
       Member(object, key, where, true, &json::is_string, "a text")->get<std::string>();
-  GUID guid{};
-  if (!GuidFromText(text, guid)) {
+  const std::optional<GUID> guid = ParseGuid(text);
+  if (!guid) {
     throw LayoutError(where, std::string("\"") + key + "\" is not a GUID: \"" + text + "\"");
   }
-  return guid;
+  return *guid;
 }
 
 template <typename Value, std::size_t N>
@@ -215,7 +216,7 @@ WriterDefinition ReadWriter(const json& value, const std::string& where) {
 void CheckUnique(const std::vector<WriterDefinition>& writers) {
   std::set<std::string> instances;
   for (const WriterDefinition& writer : writers) {
-    const std::string instance = GuidToText(writer.instance_id);
+    const std::string instance = FormatGuid(writer.instance_id);
     if (!instances.insert(instance).second) {
       throw WriterDefinitionError("two writers have the instance id " + instance +
                                   " (the second is \"" + ToUtf8(writer.name) + "\")");
@@ -250,7 +251,7 @@ json FilesJson(const std::vector<WriterFile>& files) {
 json ComponentJson(const WriterComponent& component) {
   json dependencies = json::array();
   for (const WriterDependency& dependency : component.dependencies) {
-    dependencies.push_back({{"writer_id", GuidToText(dependency.writer_id)},
+    dependencies.push_back({{"writer_id", FormatGuid(dependency.writer_id)},
                             {"logical_path", ToUtf8(dependency.logical_path)},
                             {"component_name", ToUtf8(dependency.component_name)}});
   }
@@ -272,8 +273,8 @@ json WriterJson(const WriterDefinition& writer) {
     components.push_back(ComponentJson(component));
   }
   json object = {{"name", ToUtf8(writer.name)},
-                 {"class_id", GuidToText(writer.class_id)},
-                 {"instance_id", GuidToText(writer.instance_id)},
+                 {"class_id", FormatGuid(writer.class_id)},
+                 {"instance_id", FormatGuid(writer.instance_id)},
                  {"usage", NameOf(kUsageNames, writer.usage)},
                  {"source", NameOf(kSourceNames, writer.source)},
                  {"components", components},
@@ -300,9 +301,8 @@ std::vector<WriterDefinition> Load() {
 }
 
 bool NamesWriter(const WriterDefinition& writer, const std::wstring& name) {
-  GUID instance{};
-  return writer.name == name ||
-         (GuidFromText(ToUtf8(name), instance) && writer.instance_id == instance);
+  const std::optional<GUID> instance = ParseGuid(ToUtf8(name));
+  return writer.name == name || (instance && writer.instance_id == *instance);
 }
 
 void RequireNamed(const std::vector<WriterDefinition>& writers, const std::wstring& name) {

@@ -2,6 +2,7 @@
 // field for field, the documented layout reads as documented, a document
 // that breaks it is refused saying where, and a damaged file is reported
 // and kept.
+#include "base/guid_text.h"
 #include "vss/writer_definitions.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_F(WriterDefinitionsTest, TheDocumentedLayoutReadsWithItsDefaults) {
   ASSERT_EQ(writers.size(), 2u);
   const WriterDefinition& sales = writers[0];
   EXPECT_EQ(sales.name, L"Sales Writer");
-  EXPECT_EQ(GuidToText(sales.class_id), "{A65FAA63-5EA8-4EBC-9DBD-A0C4DB26912A}");
+  EXPECT_EQ(FormatGuid(sales.class_id), "{A65FAA63-5EA8-4EBC-9DBD-A0C4DB26912A}");
   EXPECT_EQ(sales.usage, VSS_UT_USERDATA);
   EXPECT_EQ(sales.source, VSS_ST_OTHER);
   EXPECT_TRUE(sales.excluded_files.empty());
@@ -231,7 +232,7 @@ TEST_F(WriterDefinitionsTest, ChangesNameWritersByNameOrByInstanceId) {
   EXPECT_EQ(writers[2].failure, std::nullopt);
 
   // Instance ids are read in either case.
-  std::string instance = GuidToText(PlainWriter(2).instance_id);
+  std::string instance = FormatGuid(PlainWriter(2).instance_id);
   for (char& c : instance) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   SetWriterFailure(FromUtf8(instance), std::nullopt);
   writers = ReadWriterDefinitions();

@@ -1,3 +1,4 @@
+#include "base/guid_text.h"
 #include "writers_command.h"
 
 #include <cstdio>
@@ -44,8 +45,8 @@ void ListWriters() {
                 vss::WriterFailureText(writer.failure->result);
     }
     std::printf("%s  instance %s  class %s  components %zu%s\n", ToUtf8(writer.name).c_str(),
-                vss::GuidToText(writer.instance_id).c_str(),
-                vss::GuidToText(writer.class_id).c_str(), writer.components.size(),
+                FormatGuid(writer.instance_id).c_str(),
+                FormatGuid(writer.class_id).c_str(), writer.components.size(),
                 failure.c_str());
     for (const WriterComponent& component : writer.components) {
       std::printf("    %s  %s%s%s  files %zu\n", FullPath(component).c_str(),

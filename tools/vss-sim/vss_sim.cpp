@@ -17,7 +17,7 @@
 #include "base/hresult_names.h"
 #include "base/owned_bstr.h"
 #include "base/utf16.h"
-#include "commandline/guid.h"
+#include "base/guid_text.h"
 #include "commandline/numbers.h"
 #include "commandline/subcommands.h"
 #include "emulator/array_emulator.h"
@@ -102,9 +102,9 @@ int Providers() {
   }
   if (providers.empty()) std::printf("no providers are registered (register one with regsvr)\n");
   for (const auto& provider : providers) {
-    std::printf("%s  %s  version %s  class %s  %s\n", vosk::vss::GuidToText(provider.id).c_str(),
+    std::printf("%s  %s  version %s  class %s  %s\n", vosk::FormatGuid(provider.id).c_str(),
                 vosk::ToUtf8(provider.name).c_str(), vosk::ToUtf8(provider.version).c_str(),
-                vosk::vss::GuidToText(provider.class_id).c_str(),
+                vosk::FormatGuid(provider.class_id).c_str(),
                 provider.type == VSS_PROV_HARDWARE ? "hardware" : "not hardware");
   }
   return 0;
@@ -166,10 +166,10 @@ int Create(VssService& service, const std::vector<std::string>& args) {
                  result.message.c_str());
     return 1;
   }
-  std::printf("shadow copy set %s: 0x%08X %s\n", vosk::vss::GuidToText(result.set_id).c_str(),
+  std::printf("shadow copy set %s: 0x%08X %s\n", vosk::FormatGuid(result.set_id).c_str(),
               static_cast<unsigned>(result.result), ResultName(result.result));
   for (const auto& copy : result.shadow_copies) {
-    std::printf("  shadow copy %s of %s on %s\n", vosk::vss::GuidToText(copy.id).c_str(),
+    std::printf("  shadow copy %s of %s on %s\n", vosk::FormatGuid(copy.id).c_str(),
                 copy.original.c_str(), copy.snapshot_disk.c_str());
   }
   if (!result.complete()) {
@@ -185,8 +185,8 @@ int List() {
   if (copies->empty()) std::printf("no shadow copies\n");
   for (const auto& copy : *copies) {
     std::printf("%s  set %s  provider %s\n    of %s on %s, made %s, attributes 0x%08X\n",
-                vosk::vss::GuidToText(copy.id).c_str(), vosk::vss::GuidToText(copy.set_id).c_str(),
-                vosk::vss::GuidToText(copy.provider_id).c_str(), copy.original.c_str(),
+                vosk::FormatGuid(copy.id).c_str(), vosk::FormatGuid(copy.set_id).c_str(),
+                vosk::FormatGuid(copy.provider_id).c_str(), copy.original.c_str(),
                 copy.snapshot_disk.c_str(), Time(copy.created).c_str(), copy.attributes);
     if (!copy.original_volume.empty()) std::printf("    volume %s\n", copy.original_volume.c_str());
     if (!copy.exposed_name.empty()) std::printf("    exposed as %s\n", copy.exposed_name.c_str());
@@ -203,7 +203,7 @@ int Delete(VssService& service, const std::vector<std::string>& args) {
   if (args[0] == "all") {
     for (const auto& copy : *vosk::vss::ReadCatalogue()) ids.push_back(copy.id);
   } else {
-    const auto id = vosk::commandline::ParseGuid(args[0]);
+    const auto id = vosk::ParseGuid(args[0]);
     if (!id) {
       std::fprintf(stderr, "vss-sim delete: '%s' is not a shadow copy id\n", args[0].c_str());
       return 2;
@@ -214,7 +214,7 @@ int Delete(VssService& service, const std::vector<std::string>& args) {
   for (const VSS_ID& id : ids) {
     std::string message;
     const HRESULT hr = service.DeleteShadowCopy(id, message);
-    std::printf("%s: %s\n", vosk::vss::GuidToText(id).c_str(), message.c_str());
+    std::printf("%s: %s\n", vosk::FormatGuid(id).c_str(), message.c_str());
     if (FAILED(hr)) status = 1;
   }
   return status;
@@ -242,7 +242,7 @@ int Orphans(const std::vector<std::string>& args) {
   for (const auto& record : stale) {
     if (remove) vosk::vss_sim::RemoveStaleRecord(record);
     std::printf("shadow copy %s of %s on %s, whose snapshot is gone (%s)%s\n",
-                vosk::vss::GuidToText(record.copy.id).c_str(), record.copy.original.c_str(),
+                vosk::FormatGuid(record.copy.id).c_str(), record.copy.original.c_str(),
                 record.copy.snapshot_disk.c_str(), record.why.c_str(),
                 remove ? ": record removed" : "");
   }
@@ -277,7 +277,7 @@ bool NoArguments(const std::string& command, const std::vector<std::string>& arg
 
 // Through the requestor interfaces, as a requestor exposes one.
 int Expose(const std::vector<std::string>& args) {
-  const auto id = args.size() == 2 ? vosk::commandline::ParseGuid(args[0]) : std::nullopt;
+  const auto id = args.size() == 2 ? vosk::ParseGuid(args[0]) : std::nullopt;
   if (!id) {
     std::fprintf(stderr, "vss-sim expose: name a shadow copy id and a drive letter or folder\n");
     return 2;
@@ -340,7 +340,7 @@ int Writers() {
       continue;
     }
     std::printf("%s  class %s  instance %s\n", vosk::ToUtf8(name.str()).c_str(),
-                vosk::vss::GuidToText(writer).c_str(), vosk::vss::GuidToText(instance).c_str());
+                vosk::FormatGuid(writer).c_str(), vosk::FormatGuid(instance).c_str());
     for (UINT c = 0; c < components; ++c) {
       vosk::ComPtr<IVssWMComponent> component;
       PVSSCOMPONENTINFO info = nullptr;

@@ -1,10 +1,10 @@
-#include "commandline/guid.h"
+#include "base/guid_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-namespace vosk::commandline {
+namespace vosk {
 namespace {
 
 TEST(ParseGuid, ReadsEveryFieldInEitherCase) {
@@ -41,5 +41,13 @@ TEST(ParseGuid, RefusesAnythingElse) {
   }
 }
 
+// The form StringFromGUID2 writes, and read back.
+TEST(FormatGuid, WritesStringFromGuid2sFormInCapitals) {
+  const GUID guid{0x0123ABCD, 0x4EF5, 0x6789, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}};
+  EXPECT_EQ(FormatGuid(guid), "{0123ABCD-4EF5-6789-FEDC-BA9876543210}");
+  EXPECT_EQ(FormatGuid(GUID{}), "{00000000-0000-0000-0000-000000000000}");
+  EXPECT_EQ(ParseGuid(FormatGuid(guid)), guid);
+}
+
 }  // namespace
-}  // namespace vosk::commandline
+}  // namespace vosk

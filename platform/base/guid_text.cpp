@@ -1,9 +1,9 @@
-#include "commandline/guid.h"
+#include "base/guid_text.h"
 
 #include <charconv>
 #include <cstdint>
 
-namespace vosk::commandline {
+namespace vosk {
 namespace {
 
 constexpr std::size_t kGuidChars = 38;
@@ -43,4 +43,28 @@ std::optional<GUID> ParseGuid(std::string_view text) {
   return guid;
 }
 
-}  // namespace vosk::commandline
+std::string FormatGuid(const GUID& guid) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text(kGuidChars, '-');
+  std::size_t at = 0;
+  text[at++] = '{';
+  const auto hex = [&](std::uint32_t value, int digits) {
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+      text[at++] = kHex[(value >> shift) & 0xF];
+    }
+  };
+  hex(guid.Data1, 8);
+  ++at;
+  hex(guid.Data2, 4);
+  ++at;
+  hex(guid.Data3, 4);
+  ++at;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (i == 2) ++at;
+    hex(guid.Data4[i], 2);
+  }
+  text[at] = '}';
+  return text;
+}
+
+}  // namespace vosk
