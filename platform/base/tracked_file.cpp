@@ -55,9 +55,7 @@ TrackedFile::Outcome TrackedFile::ReadIfChanged(std::vector<std::uint8_t>& bytes
   UniqueFd fd;
   const Outcome outcome = OpenIfChanged(fd);
   if (outcome != Outcome::kChanged) return outcome;
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) ThrowErrno("cannot stat", path_);
-  bytes.assign(static_cast<std::size_t>(status.st_size), 0);
+  bytes.assign(seen_size(), 0);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -35,6 +36,9 @@ class TrackedFile {
   // start in `file`, for an owner that reads a large file as it parses;
   // the file counts as seen, so an owner that cannot read it must Forget.
   Outcome OpenIfChanged(UniqueFd& file);
+
+  // The size of the file last seen, in bytes.
+  std::size_t seen_size() const { return static_cast<std::size_t>(seen_.size); }
 
   // Takes the file as it is now as seen: the owner wrote it itself.
   void MarkCurrentAsSeen();

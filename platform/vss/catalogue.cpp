@@ -1,6 +1,5 @@
 #include "vss/catalogue.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -95,10 +94,9 @@ class ParsedCatalogue {
     // megabytes of text, not worth holding whole.
     FdReadBuffer buffer(opened.get());
     std::istream text(&buffer);
-    struct stat status {};
-    const std::size_t size = ::fstat(opened.get(), &status) == 0 ? status.st_size : 0;
     try {
-      copies_ = std::make_shared<std::vector<ShadowCopy>>(ParseCatalogue(text, file.path(), size));
+      copies_ = std::make_shared<std::vector<ShadowCopy>>(
+          ParseCatalogue(text, file.path(), file.seen_size()));
     } catch (const CatalogueError&) {
       file.Forget();
       if (buffer.failed()) ThrowUnreadable(buffer.error(), file.path());
