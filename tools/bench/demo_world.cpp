@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 
 extern char** environ;
@@ -64,6 +66,20 @@ std::optional<Run> MeasureRun(const std::vector<std::string>& argv) {
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return Run{took.count(), usage.ru_maxrss};
+}
+
+std::optional<int> RunsArgument(int argc, char** argv, const char* usage) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+  if (argc > 2 || runs < 1) {
+    std::fprintf(stderr, "%s\n", usage);
+    return std::nullopt;
+  }
+  return runs;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 DemoWorld::DemoWorld()

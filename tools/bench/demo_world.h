@@ -52,6 +52,12 @@ struct Run {
 };
 std::optional<Run> MeasureRun(const std::vector<std::string>& argv);
 
+// RUNS, a benchmark's one optional argument (default 3); nothing, once
+// `usage` is printed, for bad use.
+std::optional<int> RunsArgument(int argc, char** argv, const char* usage);
+
+double Median(std::vector<double> values);
+
 class DemoWorld {
  public:
   DemoWorld();

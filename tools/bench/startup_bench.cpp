@@ -10,12 +10,13 @@
 // just before it is spawned, so that loading and Qt's start-up count; RUNS
 // starts a world (default 3).
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,10 +86,20 @@ std::optional<Start> MeasureStart() {
   // The probe's end of the pipe is the probe's alone: a probe that ends
   // without a report ends the reading.
   writing.Reset();
+  // A client that never fills its dialog (a message box waiting at start,
+  // say) is ended rather than waited on for ever.
+  constexpr int kReportTimeoutMs = 120'000;
   std::string line;
   char buffer[64];
-  for (ssize_t got = 0; pid && line.find('\n') == std::string::npos &&
-                        (got = ::read(reading.get(), buffer, sizeof(buffer))) > 0;) {
+  pollfd report{reading.get(), POLLIN, 0};
+  for (ssize_t got = 0; pid && line.find('\n') == std::string::npos;) {
+    if (::poll(&report, 1, kReportTimeoutMs) != 1) {
+      std::fprintf(stderr, "startup_bench: no report within %d s; the probe is ended\n",
+                   kReportTimeoutMs / 1000);
+      ::kill(*pid, SIGKILL);
+      break;
+    }
+    if ((got = ::read(reading.get(), buffer, sizeof(buffer))) <= 0) break;
     line.append(buffer, static_cast<std::size_t>(got));
   }
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
@@ -99,11 +110,6 @@ std::optional<Start> MeasureStart() {
     return std::nullopt;
   }
   return start;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 // Each start of the world and the range of their times and memory; nothing
@@ -135,7 +141,7 @@ std::optional<Memory> MeasureWorld(const World& world, int runs) {
   const auto [least, most] = std::minmax_element(rss.begin(), rss.end());
   std::printf("  range: %.0f to %.0f ms, VmRSS %.0f to %.0f kB\n", *fastest, *slowest, *least,
               *most);
-  return Memory{Median(rss), Median(heap)};
+  return Memory{bench::Median(rss), bench::Median(heap)};
 }
 
 // Bytes a shadow copy costs between two worlds that differ by 10,000.
@@ -173,10 +179,6 @@ int Run(int runs) {
 }  // namespace vosk
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
-  if (argc > 2 || runs < 1) {
-    std::fprintf(stderr, "usage: startup_bench [RUNS]\n");
-    return 2;
-  }
-  return vosk::Run(runs);
+  const auto runs = vosk::bench::RunsArgument(argc, argv, "usage: startup_bench [RUNS]");
+  return runs ? vosk::Run(*runs) : 2;
 }

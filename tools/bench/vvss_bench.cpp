@@ -9,7 +9,6 @@
 // Each creation adds a shadow copy to the catalogue.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,11 +25,7 @@ struct Figures {
   std::vector<double> milliseconds;
   std::vector<long> peak_resident_kb;
 
-  double Median() const {
-    std::vector<double> sorted = milliseconds;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
-  }
+  double Median() const { return bench::Median(milliseconds); }
 };
 
 // RUNS runs of `argv`, printed on a line; nothing when one failed.
@@ -99,10 +94,6 @@ int Run(int runs) {
 }  // namespace vosk
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
-  if (argc > 2 || runs < 1) {
-    std::fprintf(stderr, "usage: vvss_bench [RUNS]\n");
-    return 2;
-  }
-  return vosk::Run(runs);
+  const auto runs = vosk::bench::RunsArgument(argc, argv, "usage: vvss_bench [RUNS]");
+  return runs ? vosk::Run(*runs) : 2;
 }
