@@ -3,12 +3,14 @@
 // (and on the rollback of an install), as regsvr32 would, with the reason
 // of a failure in the install log. They run deferred, as the local system,
 // in the installer's own process for custom actions, one at a time.
+#include "vosk_platform.h"
+// The installer's header builds on the Windows names, with the project's
+// settings.
 #include <msiquery.h>
 
 #include <string>
 
 #include "package/registration_outcome.h"
-#include "vosk_platform.h"
 
 namespace {
 
