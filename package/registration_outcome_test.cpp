@@ -11,7 +11,8 @@ TEST(ParseActionData, ReadsThePathAndTheOptionalFlag) {
     std::optional<ActionData> expected;
   };
   const Row rows[] = {
-      {L"C:\\Program Files\\Vosk VSS\\VoskVss.dll|", ActionData{L"C:\\Program Files\\Vosk VSS\\VoskVss.dll", false}},
+      {L"C:\\Program Files\\Vosk VSS\\VoskVss.dll|",
+       ActionData{L"C:\\Program Files\\Vosk VSS\\VoskVss.dll", false}},
       {L"C:\\P\\VoskVss.dll|0", ActionData{L"C:\\P\\VoskVss.dll", false}},
       {L"C:\\P\\VoskVss.dll|1", ActionData{L"C:\\P\\VoskVss.dll", true}},
       {L"C:\\P\\VoskVss.dll|yes", std::nullopt},
@@ -83,8 +84,9 @@ TEST(RegistrationOutcome, GoesOnOnlyWhenTheProviderIsRegisteredOrVssIsOptionally
 
 TEST(UndoneRegistrationText, SaysWhetherTheComEntriesAreGone) {
   EXPECT_EQ(UndoneRegistrationText(S_OK, L""), L" Its COM entries are removed again.");
-  EXPECT_EQ(UndoneRegistrationText(E_OUTOFMEMORY, L"Not enough memory resources are available "
-                                                  L"to complete this operation.\r\n"),
+  EXPECT_EQ(UndoneRegistrationText(E_OUTOFMEMORY,
+                                   L"Not enough memory resources are available "
+                                   L"to complete this operation.\r\n"),
             L" Removing its COM entries again failed with 0x8007000E E_OUTOFMEMORY: Not enough "
             L"memory resources are available to complete this operation.");
 }

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "client/engine/testing/recording_front.h"
+#include "client/schedule/schedule_store.h"
 #include "client/ui/dialog_engine_front.h"
 #include "client/ui/dialog_messages.h"
 #include "client/ui/dialog_templates.h"
-#include "client/schedule/schedule_store.h"
 #include "client/ui/select_folder_dialog.h"
 #include "client/ui/vvss_client_dlg.h"
 #include "com/apartment.h"

@@ -8,10 +8,10 @@
 #include <QCoreApplication>
 #include <chrono>
 
+#include "client/schedule/schedule_store.h"
 #include "client/ui/about_dlg.h"
 #include "client/ui/dialog_engine_front.h"
 #include "client/ui/dialog_templates.h"
-#include "client/schedule/schedule_store.h"
 #include "client/ui/vvss_client_dlg.h"
 #include "com/apartment.h"
 #include "requestor_world.h"

@@ -4,11 +4,11 @@
 // update, the About box, minimised painting and dragging, and the end.
 #include <gtest/gtest.h>
 
+#include "client/schedule/schedule_store.h"
 #include "client/ui/about_dlg.h"
 #include "client/ui/dialog_engine_front.h"
 #include "client/ui/dialog_messages.h"
 #include "client/ui/dialog_templates.h"
-#include "client/schedule/schedule_store.h"
 #include "client/ui/vvss_client_app.h"
 #include "client/ui/vvss_client_dlg.h"
 #include "com/apartment.h"

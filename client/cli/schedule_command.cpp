@@ -34,8 +34,8 @@ using TimeOfDay = client::ScheduleChoice::TimeOfDay;
 // "HH:MM", from 00:00 to 23:59.
 TimeOfDay ParseTimeOfDay(const std::string& text) {
   const auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
-  const bool shaped = text.size() == 5 && text[2] == ':' && digit(0) && digit(1) && digit(3) &&
-                      digit(4);
+  const bool shaped =
+      text.size() == 5 && text[2] == ':' && digit(0) && digit(1) && digit(3) && digit(4);
   const int hour = shaped ? (text[0] - '0') * 10 + (text[1] - '0') : -1;
   const int minute = shaped ? (text[3] - '0') * 10 + (text[4] - '0') : -1;
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
@@ -110,9 +110,9 @@ ScheduleText Describe(const client::StoredSchedule& stored, const client::Schedu
   text.kind = settings.kind == client::kScheduleDaily ? "daily" : "weekly";
   text.days = DaysText(settings.days);
   text.time = settings.start != 0 ? TimeOfDayText(settings.start, clock) : "";
-  if (const auto delay = text.enabled ? client::NextDueDelay(settings.kind, settings.days,
-                                                             settings.start, clock)
-                                      : std::nullopt) {
+  if (const auto delay =
+          text.enabled ? client::NextDueDelay(settings.kind, settings.days, settings.start, clock)
+                       : std::nullopt) {
     const VSS_TIMESTAMP due = client::AsFileTimeTicks(clock.Now() + *delay);
     text.next_local = ToUtf8(client::FileTimeToLocalString(due));
     text.next_utc = ToUtf8(UtcTimeText(due));
@@ -140,14 +140,17 @@ void PrintSchedule(const VolumeSchedule& entry, bool json, const client::Schedul
     } else {
       line += ",\"enabled\":" + std::string(text.enabled ? "true" : "false") +
               ",\"kind\":" + JsonText(text.kind) + ",\"days\":" + JsonText(text.days) +
-              ",\"time\":" + JsonText(text.time) + ",\"next_due\":" + JsonText(text.next_utc) +
-              "}";
+              ",\"time\":" + JsonText(text.time) + ",\"next_due\":" + JsonText(text.next_utc) + "}";
     }
   } else if (!text.problem.empty()) {
     line = root + "\tinvalid\t" + text.problem;
   } else {
-    line = root + "\t" + (none ? "none" : text.enabled ? "on" : "off") + "\t" + OrDash(text.kind) + "\t" +
-           OrDash(text.days) + "\t" + OrDash(text.time) + "\t" + OrDash(text.next_local);
+    line = root + "\t" +
+           (none           ? "none"
+            : text.enabled ? "on"
+                           : "off") +
+           "\t" + OrDash(text.kind) + "\t" + OrDash(text.days) + "\t" + OrDash(text.time) + "\t" +
+           OrDash(text.next_local);
   }
   std::printf("%s\n", line.c_str());
 }
@@ -159,8 +162,8 @@ int ListSchedules(const Arguments& arguments) {
   const client::ScheduleClock& clock = client::SystemScheduleClock();
   client::ForEachFixedVolume(drives, [&](const client::FixedVolume& volume) {
     if (volume.volumeName.empty()) return;
-    PrintSchedule({volume, client::ReadStoredSchedule(volume.volumeName)},
-                  arguments.Has("--json"), clock);
+    PrintSchedule({volume, client::ReadStoredSchedule(volume.volumeName)}, arguments.Has("--json"),
+                  clock);
   });
   return 0;
 }

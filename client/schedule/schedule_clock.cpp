@@ -32,8 +32,7 @@ class SystemClock final : public ScheduleClock {
   SYSTEMTIME ToLocalDateTime(std::int64_t time) const override {
     constexpr SYSTEMTIME kUnknown{1970, 1, 4, 1, 0, 0, 0, 0};
     constexpr std::int64_t kEarliest = -kUnixEpochAsFileTime / kFileTimeTicksPerSecond;
-    constexpr std::int64_t kLatest =
-        (INT64_MAX - kUnixEpochAsFileTime) / kFileTimeTicksPerSecond;
+    constexpr std::int64_t kLatest = (INT64_MAX - kUnixEpochAsFileTime) / kFileTimeTicksPerSecond;
     if (time < kEarliest || time > kLatest) return kUnknown;
     const auto ticks =
         static_cast<std::uint64_t>(time * kFileTimeTicksPerSecond + kUnixEpochAsFileTime);

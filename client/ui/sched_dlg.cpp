@@ -1,7 +1,7 @@
 #include "client/ui/sched_dlg.h"
 
-#include "client/ui/dialog_templates.h"
 #include "client/schedule/schedule_settings.h"
+#include "client/ui/dialog_templates.h"
 
 namespace vosk::client {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/ui/dialog_templates.h"
 #include "client/schedule/schedule_settings.h"
 #include "client/schedule/testing/test_clock.h"
+#include "client/ui/dialog_templates.h"
 #include "ui/scripted_application.h"
 
 namespace vosk::client {

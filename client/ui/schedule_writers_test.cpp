@@ -59,7 +59,8 @@ TEST(ScheduleWriters, TheDialogAndVvssStoreTheSameRecord) {
   TestClock clock(3600);
   clock.SetNow(clock.Local(2027, 3, 10, 15, 42, 7));
   const ScheduleSettings none{};
-  const ScheduleSettings weekly{1, kScheduleWeekly, 0b0100010, 0, clock.Local(2026, 12, 1, 8, 30, 15)};
+  const ScheduleSettings weekly{1, kScheduleWeekly, 0b0100010, 0,
+                                clock.Local(2026, 12, 1, 8, 30, 15)};
   const ScheduleSettings off{0, kScheduleDaily, 0b1000001, 0, clock.Local(2026, 11, 2, 23, 5)};
   const struct {
     const char* what;
@@ -68,7 +69,8 @@ TEST(ScheduleWriters, TheDialogAndVvssStoreTheSameRecord) {
   } cases[] = {
       {"a first daily schedule", none, {true, kScheduleDaily, std::nullopt, {{2, 30}}}},
       {"a first weekly schedule", none, {true, kScheduleWeekly, 0b0101010u, {{23, 59}}}},
-      {"a weekly schedule made daily keeps its days", weekly,
+      {"a weekly schedule made daily keeps its days",
+       weekly,
        {true, kScheduleDaily, std::nullopt, {{6, 0}}}},
       {"new days and time for a weekly one", weekly, {true, kScheduleWeekly, 0b1u, {{0, 0}}}},
       {"turned off", weekly, {false, kScheduleWeekly, std::nullopt, std::nullopt}},

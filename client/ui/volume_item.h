@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "client/ui/schedule.h"
 #include "client/schedule/schedule_settings.h"
+#include "client/ui/schedule.h"
 #include "vosk_platform.h"
 
 namespace vosk::client {

@@ -9,11 +9,11 @@
 #include "client/engine/provider_text.h"
 #include "client/engine/trace.h"
 #include "client/engine/vssclient.h"
+#include "client/schedule/schedule_store.h"
 #include "client/ui/about_dlg.h"
 #include "client/ui/dialog_messages.h"
 #include "client/ui/dialog_templates.h"
 #include "client/ui/raised_error.h"
-#include "client/schedule/schedule_store.h"
 #include "unique_hkey.h"
 
 namespace vosk::client {
@@ -227,11 +227,12 @@ LRESULT CVVSSClientDlg::OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) {
   // A shadow copy not shown yet, the rebuild's every row, is known at once:
   // looking through the rows shown, let alone asking the list view for
   // each, made a rebuild of many rows cost the square of their number.
-  const auto shown =
-      m_shownSnapshots.contains(prop.m_SnapshotId)
-          ? std::find_if(m_snapshotRows.begin(), m_snapshotRows.end(),
-                         [&](const auto& row) { return row->m_prop.m_SnapshotId == prop.m_SnapshotId; })
-          : m_snapshotRows.end();
+  const auto shown = m_shownSnapshots.contains(prop.m_SnapshotId)
+                         ? std::find_if(m_snapshotRows.begin(), m_snapshotRows.end(),
+                                        [&](const auto& row) {
+                                          return row->m_prop.m_SnapshotId == prop.m_SnapshotId;
+                                        })
+                         : m_snapshotRows.end();
   if (shown != m_snapshotRows.end()) {
     **shown = SnapshotRow(prop);
     Snapshots().SetItemText(static_cast<int>(shown - m_snapshotRows.begin()), 1,

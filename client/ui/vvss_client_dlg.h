@@ -16,8 +16,8 @@
 
 #include "base/guid_less.h"
 #include "client/engine/fixed_volumes.h"
-#include "client/ui/creation_worker.h"
 #include "client/schedule/schedule_clock.h"
+#include "client/ui/creation_worker.h"
 #include "client/ui/volume_item.h"
 #include "ui/application.h"
 

@@ -1,8 +1,8 @@
 // The main dialog's Schedule command: the schedule dialog for the selected
 // volume, then the schedule armed or disarmed and stored.
+#include "client/schedule/schedule_store.h"
 #include "client/ui/dialog_templates.h"
 #include "client/ui/sched_dlg.h"
-#include "client/schedule/schedule_store.h"
 #include "client/ui/vvss_client_dlg.h"
 
 namespace vosk::client {

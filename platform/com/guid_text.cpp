@@ -1,8 +1,9 @@
 // GUID text in the registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+#include "base/guid_text.h"
+
 #include <optional>
 #include <string>
 
-#include "base/guid_text.h"
 #include "vosk_platform.h"
 
 namespace {

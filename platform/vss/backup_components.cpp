@@ -1,4 +1,3 @@
-#include "base/guid_text.h"
 #include "vss/backup_components.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "base/com_object.h"
 #include "base/file_lock.h"
+#include "base/guid_text.h"
 #include "base/unusable_state.h"
 #include "base/utf16.h"
 #include "com/com_boundary.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <istream>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 #include <utility>

@@ -1,4 +1,3 @@
-#include "base/guid_text.h"
 #include "vss/catalogue_format.h"
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+
+#include "base/guid_text.h"
 
 namespace vosk::vss {
 namespace {

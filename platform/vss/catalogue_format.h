@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstddef>
-#include <istream>
 #include <filesystem>
 #include <functional>
+#include <istream>
 #include <string_view>
 #include <vector>
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "testing/scoped_state_root.h"
 #include "vss/catalogue_format.h"
@@ -15,8 +15,7 @@ namespace {
 
 std::vector<ShadowCopy> Parse(const std::string& text) {
   std::istringstream stream(text);
-  return ParseCatalogue(stream,
-                        "/root/vss-catalogue.json");
+  return ParseCatalogue(stream, "/root/vss-catalogue.json");
 }
 
 std::string Catalogue(const std::string& created, const std::string& attributes = "25",

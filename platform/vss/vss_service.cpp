@@ -1,10 +1,10 @@
-#include "base/guid_text.h"
 #include "vss/vss_service.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "base/file_lock.h"
+#include "base/guid_text.h"
 #include "base/state_root.h"
 #include "base/utf16.h"
 #include "unique_hkey.h"

@@ -1,4 +1,3 @@
-#include "base/guid_text.h"
 #include "vss/writer_definitions.h"
 
 #include <charconv>
@@ -10,6 +9,7 @@
 
 #include "base/atomic_file.h"
 #include "base/file_lock.h"
+#include "base/guid_text.h"
 #include "base/hresult_names.h"
 #include "base/state_root.h"
 #include "base/utf16.h"

@@ -2,7 +2,6 @@
 // field for field, the documented layout reads as documented, a document
 // that breaks it is refused saying where, and a damaged file is reported
 // and kept.
-#include "base/guid_text.h"
 #include "vss/writer_definitions.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/guid_text.h"
 #include "base/utf16.h"
 #include "testing/scoped_state_root.h"
 #include "vss/catalogue.h"

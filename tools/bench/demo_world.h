@@ -7,11 +7,11 @@
 // make it on the main thread.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <vector>
 

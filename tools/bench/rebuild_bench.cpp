@@ -145,8 +145,8 @@ std::optional<double> RunAlone(int count) {
   double cost = 0;
   const bool read = ::read(reading.get(), &cost, sizeof cost) == sizeof cost;
   int status = 0;
-  const bool ended = ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-                     WEXITSTATUS(status) == 0;
+  const bool ended =
+      ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!read || !ended) return std::nullopt;
   return cost;
 }

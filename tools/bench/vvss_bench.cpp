@@ -64,7 +64,8 @@ std::optional<WorldFigures> MeasureWorld(int catalogued, int runs) {
   const auto list = Measure("list --json", {VVSS_PATH, "list", "--json"}, runs);
   const auto create = Measure("create E:", {VVSS_PATH, "create", "E:"}, runs);
   if (!list || !create ||
-      !bench::RunQuietly({VOSK_ARRAY_PATH, "set-timing", "--array", kDemoArray, "--task-polls", "0"})) {
+      !bench::RunQuietly(
+          {VOSK_ARRAY_PATH, "set-timing", "--array", kDemoArray, "--task-polls", "0"})) {
     return std::nullopt;
   }
   const auto instant = Measure("create E: (instant array)", {VVSS_PATH, "create", "E:"}, runs);
@@ -73,7 +74,8 @@ std::optional<WorldFigures> MeasureWorld(int catalogued, int runs) {
 }
 
 int Run(int runs) {
-  std::printf("vvss with many shadow copies catalogued: each run's time and peak resident memory\n");
+  std::printf(
+      "vvss with many shadow copies catalogued: each run's time and peak resident memory\n");
   std::vector<WorldFigures> worlds;
   for (const int catalogued : {1, 100, 1000, 10000}) {
     auto world = MeasureWorld(catalogued, runs);
@@ -82,11 +84,12 @@ int Run(int runs) {
   }
   const WorldFigures& one = worlds.front();
   const WorldFigures& most = worlds.back();
-  std::printf("create with %d catalogued over with 1 (medians): %.2fx on the demo's array "
-              "(%.0f / %.0f ms), %.2fx with its tasks instant (%.0f / %.0f ms)\n",
-              most.catalogued, most.create.Median() / one.create.Median(), most.create.Median(),
-              one.create.Median(), most.create_instant.Median() / one.create_instant.Median(),
-              most.create_instant.Median(), one.create_instant.Median());
+  std::printf(
+      "create with %d catalogued over with 1 (medians): %.2fx on the demo's array "
+      "(%.0f / %.0f ms), %.2fx with its tasks instant (%.0f / %.0f ms)\n",
+      most.catalogued, most.create.Median() / one.create.Median(), most.create.Median(),
+      one.create.Median(), most.create_instant.Median() / one.create_instant.Median(),
+      most.create_instant.Median(), one.create_instant.Median());
   return 0;
 }
 

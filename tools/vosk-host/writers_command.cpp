@@ -1,9 +1,9 @@
-#include "base/guid_text.h"
 #include "writers_command.h"
 
 #include <cstdio>
 
 #include "base/atomic_file.h"
+#include "base/guid_text.h"
 #include "base/utf16.h"
 #include "commandline/usage_error.h"
 #include "vss/catalogue.h"
@@ -45,9 +45,8 @@ void ListWriters() {
                 vss::WriterFailureText(writer.failure->result);
     }
     std::printf("%s  instance %s  class %s  components %zu%s\n", ToUtf8(writer.name).c_str(),
-                FormatGuid(writer.instance_id).c_str(),
-                FormatGuid(writer.class_id).c_str(), writer.components.size(),
-                failure.c_str());
+                FormatGuid(writer.instance_id).c_str(), FormatGuid(writer.class_id).c_str(),
+                writer.components.size(), failure.c_str());
     for (const WriterComponent& component : writer.components) {
       std::printf("    %s  %s%s%s  files %zu\n", FullPath(component).c_str(),
                   vss::ComponentTypeName(component.type).c_str(),

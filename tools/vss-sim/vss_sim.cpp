@@ -14,10 +14,10 @@
 
 #include "base/com_ptr.h"
 #include "base/file_lock.h"
+#include "base/guid_text.h"
 #include "base/hresult_names.h"
 #include "base/owned_bstr.h"
 #include "base/utf16.h"
-#include "base/guid_text.h"
 #include "commandline/numbers.h"
 #include "commandline/subcommands.h"
 #include "emulator/array_emulator.h"

@@ -66,8 +66,7 @@ class TestClock final : public ScheduleClock {
     return local;
   }
   std::int64_t FromLocalDateTime(const SYSTEMTIME& local) const override {
-    return Local(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                 local.wSecond);
+    return Local(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
   }
 
   // The UTC time of a local date and time in this zone.
