@@ -7,7 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
-version=$(sed -n 's/^ *VALUE "ProductVersion", "\([0-9.]*\)".*/\1/p' "$root/client/version_info.rc")
+. "$root/scripts/package-settings"
+version=$(product_version "$root")
 
 # The cross builds' files, as stand-ins: the check reads tables only.
 for width in win64 win32; do
