@@ -172,7 +172,8 @@ TEST_F(CreateTest, AFailedStepEndsTheCreationWithItsBoxOrNone) {
   const struct {
     const char* call;  // nullptr: the commit's asynchronous status
     std::uint32_t hr;
-    const wchar_t* box;  // nullptr: none
+    const wchar_t* box;          // nullptr: none
+    bool wait_succeeds = false;  // the commit's status comes only from QueryStatus
   } cases[] = {
       {"IVssBackupComponents::StartSnapshotSet", 0x80042316,
        L"Only one shadow copy creation operation can be in progress at one time. Wait to try "
@@ -182,8 +183,12 @@ TEST_F(CreateTest, AFailedStepEndsTheCreationWithItsBoxOrNone) {
       {"IVssBackupComponents::DoSnapshotSet", 0x8007000E, kReplicationBox},
       {"IVssBackupComponents::GetSnapshotProperties", 0x80042308,
        L"The specified shadow copy does not exist or is not exposed.\n"},
-      {nullptr, 0x8004230F, nullptr},
+      // A failed operation fails its wait, a guarded call with its box...
+      {nullptr, 0x8004230F, L"VSS_E_UNEXPECTED_PROVIDER_ERROR"},
       {nullptr, 0x8007000E, kReplicationBox},
+      // ...or, where the wait succeeds, only its status tells.
+      {nullptr, 0x8004230F, nullptr, true},
+      {nullptr, 0x8007000E, kReplicationBox, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call ? c.call : "the commit's status");
@@ -191,6 +196,8 @@ TEST_F(CreateTest, AFailedStepEndsTheCreationWithItsBoxOrNone) {
     front_.notices.clear();
     std::optional<vss::ScopedCallFault> fault;
     std::optional<vss::ScopedAsyncStatus> status;
+    std::optional<vss::ScopedCallFault> wait;
+    if (c.wait_succeeds) wait.emplace("IVssAsync::Wait", S_OK);
     if (c.call) {
       fault.emplace(c.call, static_cast<HRESULT>(c.hr));
     } else {
@@ -208,14 +215,16 @@ TEST_F(CreateTest, AFailedStepEndsTheCreationWithItsBoxOrNone) {
   }
 }
 
-TEST_F(CreateTest, AWriterFailingAtFreezeFailsTheCommitWithoutABox) {
+TEST_F(CreateTest, AWriterFailingAtFreezeFailsTheCommit) {
   vss::AddWriters({LedgerWriter()});
   vss::SetWriterFailure(L"Ledger Writer", vss::WriterFailure{vss::WriterPhase::kFreeze});
   VssClient client;
   ASSERT_TRUE(client.Initialize(0x9));
   EXPECT_FALSE(client.CreateSnapshotSet({d_}, L"", {}, {}));
-  EXPECT_TRUE(Contains(TakeDebugOutput(), L"Error during the last asynchronous operation."));
-  EXPECT_TRUE(front_.boxes.empty());
+  EXPECT_TRUE(Contains(TakeDebugOutput(), L"ERROR: COM call \"pAsync->Wait()\" failed."));
+  EXPECT_EQ(front_.boxes.size(), 1u);
+  ASSERT_FALSE(front_.failures.empty());
+  EXPECT_EQ(front_.failures.back().step, L"DoSnapshotSet");
   EXPECT_TRUE(front_.notices.empty());
 }
 

@@ -90,9 +90,11 @@ class RequestorWorldTest : public ::testing::Test {
     IVssAsync* async = *started_async;
     ComPtr<IVssAsync> owned;
     *reinterpret_cast<IVssAsync**>(owned.put_void()) = async;
-    EXPECT_EQ(async->Wait(INFINITE), S_OK);
+    // A wait on an operation that failed answers its failure.
+    const HRESULT waited = async->Wait(INFINITE);
     HRESULT status = E_FAIL;
     EXPECT_EQ(async->QueryStatus(&status, nullptr), S_OK);
+    EXPECT_EQ(waited, FAILED(status) ? status : S_OK);
     return status;
   }
 

@@ -17,7 +17,7 @@
 #include "protocol/rscc_wire.h"
 #include "testing/lock_held_elsewhere.h"
 #include "testing/scoped_state_root.h"
-#include "unique_hkey.h"
+#include "vss/vss_clock.h"
 #include "vss/vss_coordinator.h"
 #include "vss/vss_service.h"
 #include "win32/host_admin.h"
@@ -50,7 +50,7 @@ class SnapshotSetTest : public ::testing::Test {
     auto registration = reinterpret_cast<HRESULT (*)()>(::dlsym(library, "DllRegisterServer"));
     ASSERT_EQ(registration(), S_OK);
     ::dlclose(library);
-    service_ = std::make_unique<VssService>(host_, ReadServiceSettings());
+    service_ = std::make_unique<VssService>(host_);
   }
 
   void TearDown() override {
@@ -231,9 +231,10 @@ TEST_F(SnapshotSetTest, AVetoAtEachStepAbortsTheSet) {
        VSS_E_PROVIDER_VETO, "CommitSnapshots", 0},
       {"an export refused", [&] { AddFault(RSCC_OPCODE_IN, RSCC_SUB_EXPORT); }, VSS_E_PROVIDER_VETO,
        "GetTargetLuns", 2},
-      // Exported snapshots go back to the provider, which deletes them.
+      // A failed import hands nothing back: the LUNs are not known to be
+      // empty, and the abort covers only what was not committed.
       {"an attachment refused", [&] { AddFault(RSCC_OPCODE_ACT, RSCC_SUB_ATTACH_ADDRESS); },
-       VSS_E_PROVIDER_VETO, "LocateLuns", 0},
+       VSS_E_PROVIDER_VETO, "LocateLuns", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,7 +281,7 @@ TEST_F(SnapshotSetTest, ForeignAndUnreadableDisksAreNotSupported) {
   EXPECT_EQ(result.result, S_OK) << result.message;
 }
 
-TEST_F(SnapshotSetTest, ASnapshotThatNeverArrivesIsReportedAndDeleted) {
+TEST_F(SnapshotSetTest, ASnapshotThatNeverArrivesIsReportedAndLeftToItsProvider) {
   AddFault(RSCC_OPCODE_ACT, RSCC_SUB_ATTACH_ADDRESS,
            0x00);  // the array says GOOD but attaches nothing
   const SetResult result = service_->CreateSnapshotSet({kDisk0, kDisk1}, VSS_CTX_APP_ROLLBACK);
@@ -288,9 +289,13 @@ TEST_F(SnapshotSetTest, ASnapshotThatNeverArrivesIsReportedAndDeleted) {
   EXPECT_FALSE(result.complete());
   ASSERT_EQ(result.shadow_copies.size(), 1u);
   EXPECT_EQ(ReadCatalogue()->size(), 1u);
+  // Nothing guarantees the one that did not arrive is empty, so it is not
+  // handed back: it stays, attached to no host.
   const auto array = ArrayState();
-  ASSERT_EQ(array.snapshots.size(), 1u);  // the one that arrived
-  EXPECT_TRUE(array.snapshots[0].attached);
+  ASSERT_EQ(array.snapshots.size(), 2u);
+  EXPECT_EQ(std::count_if(array.snapshots.begin(), array.snapshots.end(),
+                          [](const auto& snapshot) { return snapshot.attached; }),
+            1);
 }
 
 TEST_F(SnapshotSetTest, RequestsThatCannotWorkAreRefusedBeforeAnyCommand) {
@@ -415,26 +420,28 @@ TEST_F(SnapshotSetTest, ADeletionKilledMidwayKeepsItsRecord) {
   EXPECT_TRUE(ReadCatalogue()->empty());
 }
 
+// Runs the service's clock twenty times faster than the real one.
+class HurriedClock final : public VssClock {
+ public:
+  TimePoint Now() override { return start_ + 20 * (std::chrono::steady_clock::now() - start_); }
+
+ private:
+  const TimePoint start_ = std::chrono::steady_clock::now();
+};
+
 TEST_F(SnapshotSetTest, WritesHeldTooLongFailTheSet) {
-  UniqueHkey settings;
-  ASSERT_EQ(
-      RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\VSS\\Settings", 0,
-                      nullptr, 0, KEY_ALL_ACCESS, nullptr, settings.out(), nullptr),
-      ERROR_SUCCESS);
-  const DWORD one_second = 1;
-  ASSERT_EQ(RegSetValueExW(settings.get(), L"HoldWritesTimeout", 0, REG_DWORD,
-                           reinterpret_cast<const BYTE*>(&one_second), sizeof one_second),
-            ERROR_SUCCESS);
-  service_ = std::make_unique<VssService>(host_, ReadServiceSettings());
+  HurriedClock hurried;
+  ScopedVssClock clock(hurried);
   // The array is slow to become ready for replication: the hand-over waits
-  // one second per check, with the writes held.
+  // one second per check, with the writes held; twenty of the service's.
   World([](emulator::EmulatorState& state) {
     state.FindArray(kArray)->timing.replication_checks = 1;
   });
   const SetResult result =
       service_->CreateSnapshotSet({kDisk0}, LONG{VSS_CTX_APP_ROLLBACK} | VSS_VOLSNAP_ATTR_PLEX);
   EXPECT_EQ(result.result, VSS_E_HOLD_WRITES_TIMEOUT) << result.message;
-  EXPECT_GT(result.hold_writes_milliseconds, 1000.0);
+  EXPECT_EQ(result.failed_call, "CommitSnapshots");
+  EXPECT_GT(result.hold_writes_milliseconds, 10000.0);
   EXPECT_TRUE(ReadCatalogue()->empty());
 }
 
@@ -450,7 +457,7 @@ TEST_F(SnapshotSetTest, OneSetAtATimeAcrossProcesses) {
 
 TEST_F(SnapshotSetTest, CatalogueSurvivesARestartAndAKilledWriter) {
   ASSERT_EQ(service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK).result, S_OK);
-  service_ = std::make_unique<VssService>(host_, ReadServiceSettings());
+  service_ = std::make_unique<VssService>(host_);
   ASSERT_EQ(ReadCatalogue()->size(), 1u);
 
   const pid_t writer = ::fork();

@@ -113,6 +113,8 @@ TEST_F(VssClientTest, AsyncOperationsSucceedUnlessTheirStatusIsAFailure) {
     SCOPED_TRACE(c.status);
     front_.boxes.clear();
     TakeDebugOutput();
+    // The wait succeeds and the status tells the failure.
+    const vss::ScopedCallFault wait_succeeds("IVssAsync::Wait", S_OK);
     const vss::ScopedAsyncStatus status(static_cast<HRESULT>(c.status));
     ComPtr<IVssAsync> async;
     ASSERT_EQ(backup->GatherWriterStatus(async.put()), S_OK);
@@ -135,6 +137,40 @@ TEST_F(VssClientTest, AsyncOperationsSucceedUnlessTheirStatusIsAFailure) {
     } else {
       EXPECT_FALSE(Contains(output, L"Error during"));
     }
+  }
+}
+
+// A wait on an operation that failed answers its failure, as Windows' does:
+// a guarded call that fails, with its box, reported as the failure of the
+// step that started the operation.
+TEST_F(VssClientTest, AWaitThatAnswersTheOperationsFailureIsAFailedGuardedCall) {
+  const struct {
+    std::uint32_t status;
+    const wchar_t* box;
+  } cases[] = {
+      {0x8007000E, L"VReplica task can not be performed due to internal errors.\n"},
+      {0x8004230F, L"VSS_E_UNEXPECTED_PROVIDER_ERROR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    front_.boxes.clear();
+    front_.failures.clear();
+    TakeDebugOutput();
+    const vss::ScopedAsyncStatus status(static_cast<HRESULT>(c.status));
+    VssClient client;
+    ASSERT_TRUE(client.Initialize(kAll));
+    EXPECT_FALSE(client.GatherWriterStatus());
+    const std::wstring output = TakeDebugOutput();
+    wchar_t returned[64];
+    std::swprintf(returned, 64, L"- Returned HRESULT = 0x%08x\n", c.status);
+    EXPECT_TRUE(
+        Contains(output, std::wstring(L"ERROR: COM call \"pAsync->Wait()\" failed.\n") + returned))
+        << output;
+    EXPECT_FALSE(Contains(output, L"Error during the last asynchronous operation."));
+    EXPECT_EQ(front_.BoxTexts(), std::vector<std::wstring>{c.box});
+    ASSERT_EQ(front_.failures.size(), 1u);
+    EXPECT_EQ(front_.failures[0].step, L"GatherWriterStatus");
+    EXPECT_EQ(front_.failures[0].code, static_cast<HRESULT>(c.status));
   }
 }
 

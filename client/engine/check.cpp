@@ -39,6 +39,14 @@ std::wstring CalledName(std::wstring_view call_text) {
   return std::wstring(text);
 }
 
+// The step a failed call stops: the called function, except for a wait on
+// (or a query of) an asynchronous operation, whose failure is the failure
+// of the operation waited on, named by the step that started it.
+std::wstring FailedStep(std::wstring_view call_text) {
+  constexpr std::wstring_view kAsyncCall = L"\"pAsync->";
+  return call_text.starts_with(kAsyncCall) ? CallingStep() : CalledName(call_text);
+}
+
 }  // namespace
 
 void ReportFailure(const std::wstring& step, HRESULT code, const std::wstring& detail) {
@@ -76,7 +84,7 @@ bool CheckComResult(const wchar_t* call_text, HRESULT hr, std::source_location w
 void ReportComFailure(const wchar_t* call_text, HRESULT hr) {
   ScopeTrace::Print(L"\nERROR: COM call %ls failed.", call_text);
   ScopeTrace::Print(L"- Returned HRESULT = 0x%08lx", AsUnsigned(hr));
-  ReportFailure(CalledName(call_text), hr);
+  ReportFailure(FailedStep(call_text), hr);
   if (const wchar_t* special = FindCodeText(kSpecialMessages, hr)) {
     CurrentEngineFront().ShowMessageBox(special, MB_OK);
     return;

@@ -30,7 +30,9 @@ class AsyncOperation final : public ComObject<IVssAsync> {
       work_ = nullptr;  // what the work holds goes on its own thread
       if (initialised) CoUninitialize();
       std::lock_guard guard(mutex_);
-      status_ = SUCCEEDED(result) ? VSS_S_ASYNC_FINISHED : result;
+      // A success with something to say (VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED)
+      // is reported as it is; a plain one as the end of the operation.
+      status_ = result == S_OK ? VSS_S_ASYNC_FINISHED : result;
       done_ = true;
       finished_.notify_all();
     });
@@ -58,7 +60,8 @@ class AsyncOperation final : public ComObject<IVssAsync> {
                                      [this] { return done_; })) {
         return E_ACCESSDENIED;  // what Windows answers when the time runs out
       }
-      return S_OK;
+      // An operation that failed while waited on is the wait's failure too.
+      return FAILED(status_) ? status_ : S_OK;
     });
   }
 

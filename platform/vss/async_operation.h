@@ -1,8 +1,10 @@
 // An asynchronous VSS operation: the work runs on a thread of its own from
 // the moment the operation is made, so that Wait and QueryStatus mean what
 // they do on Windows. QueryStatus answers VSS_S_ASYNC_PENDING while the
-// work runs, then VSS_S_ASYNC_FINISHED for work that succeeded, or its
-// failure. Cancel cannot stop work that has begun: it answers
+// work runs, then VSS_S_ASYNC_FINISHED for work that answered S_OK, or the
+// work's own code for any other answer, a failure or a success that says
+// more (VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED). Wait answers the work's failure
+// once it ended in one, else S_OK. Cancel cannot stop work that has begun: it answers
 // VSS_S_ASYNC_FINISHED once the work is done, else S_OK and the work's
 // result stands. Releasing the last reference waits for the work.
 // Cancel, Wait and QueryStatus answer a fault a test armed on them

@@ -27,9 +27,9 @@ TEST(AsyncOperation, PendingWhileTheWorkRunsThenItsResult) {
               S_OK);
     EXPECT_EQ(Status(async), VSS_S_ASYNC_PENDING);
     EXPECT_EQ(async->Wait(1), E_ACCESSDENIED);  // the work cannot end before it is let go
-    EXPECT_EQ(async->Cancel(), S_OK);            // too late to stop it: it runs on
+    EXPECT_EQ(async->Cancel(), S_OK);           // too late to stop it: it runs on
     go.set_value();
-    EXPECT_EQ(async->Wait(INFINITE), S_OK);
+    EXPECT_EQ(async->Wait(INFINITE), outcome);
     EXPECT_EQ(Status(async), outcome == S_OK ? VSS_S_ASYNC_FINISHED : outcome);
     EXPECT_EQ(async->Cancel(), VSS_S_ASYNC_FINISHED);
     EXPECT_EQ(async->Release(), 0u);

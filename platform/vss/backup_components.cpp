@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/com_object.h"
-#include "base/file_lock.h"
 #include "base/guid_text.h"
 #include "base/unusable_state.h"
 #include "base/utf16.h"
@@ -21,6 +20,7 @@
 #include "vss/catalogue.h"
 #include "vss/object_enumerator.h"
 #include "vss/requestor_lookup.h"
+#include "vss/vss_clock.h"
 #include "vss/vss_id.h"
 #include "vss/vss_service.h"
 #include "vss/writer_metadata.h"
@@ -323,7 +323,16 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       std::lock_guard guard(mutex_);
       if (!initialized_ || !IsCreationContext(context_)) return VSS_E_BAD_STATE;
       if (set_started_) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;
-      if (!FileLock::TryExclusive(SnapshotSetLockFile())) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;
+      // Held until the set's DoSnapshotSet ends, or this object goes.
+      if (const HRESULT hr = UnexpectedOnFailure([&] {
+            auto lock = SnapshotSetLock::TryTake();
+            if (!lock) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;
+            set_lock_.emplace(std::move(*lock));
+            return S_OK;
+          });
+          FAILED(hr)) {
+        return hr;
+      }
       set_id_ = NewVssId();
       set_started_ = true;
       *set_id = set_id_;
@@ -347,15 +356,13 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       if (disk_paths_.size() >= kMaxVolumesInSet) return VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED;
       VSS_ID supporting{};
       if (const HRESULT hr = WithService([&](VssService& service) {
-            return service.FindProvider(volume.disk_path, context_, supporting);
+            return service.FindProvider(volume.disk_path, context_, provider_id, supporting);
           });
           FAILED(hr)) {
         return hr;
       }
-      if (!IsEqualGUID(provider_id, GUID_NULL) && !IsEqualGUID(provider_id, supporting)) {
-        return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
-      }
       disk_paths_.push_back(volume.disk_path);
+      providers_.push_back(supporting);
       snapshot_ids_.push_back(NewVssId());
       *snapshot_id = snapshot_ids_.back();
       return S_OK;
@@ -368,9 +375,15 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
         return *fault;
       }
       std::lock_guard guard(mutex_);
-      if (!set_started_ || set_done_ || busy_ || disk_paths_.empty()) return VSS_E_BAD_STATE;
+      if (!set_started_ || set_done_ || busy_ || disk_paths_.empty() || !set_lock_) {
+        return VSS_E_BAD_STATE;
+      }
       if (writers_ && WithWriters(context_) && !prepared_) return VSS_E_BAD_STATE;
-      return Start(async, [this] { return MakeSet(); });
+      return Start(async, [this] {
+        const HRESULT made = MakeSet();
+        set_lock_.reset();  // the next creation may begin, here or elsewhere
+        return made;
+      });
     });
   }
 
@@ -547,7 +560,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   HRESULT WithService(const std::function<HRESULT(VssService&)>& use) {
     return UnexpectedOnFailure([&] {
       if (!service_) {
-        service_ = std::make_unique<VssService>(scsi::CurrentScsiHost(), ReadServiceSettings());
+        service_ = std::make_unique<VssService>(scsi::CurrentScsiHost());
       }
       return use(*service_);
     });
@@ -556,18 +569,22 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   // On the operation's thread. REQUIRES: mutex_ held.
   HRESULT MakeSet() {
     const bool with_writers = writers_ && WithWriters(context_);
+    SetRequest request;
+    request.disk_paths = disk_paths_;
+    request.ids = {set_id_, snapshot_ids_};
+    request.providers = providers_;
     if (with_writers) {
-      for (const WriterPhase phase : {WriterPhase::kPrepareSnapshot, WriterPhase::kFreeze}) {
-        if (const HRESULT hr = RunWriters(phase); FAILED(hr)) return hr;
-      }
+      if (const HRESULT hr = RunWriters(WriterPhase::kPrepareSnapshot); FAILED(hr)) return hr;
       if (const auto veto = writers_->SnapshotSetVeto()) {
         writers_->Abandon();
         return veto->failure;
       }
+      request.freeze = [this] { return FreezeWriters(); };
+      request.thaw = [this] { return ThawWriters(); };
     }
     SetResult result;
     const HRESULT started = WithService([&](VssService& service) {
-      result = service.CreateSnapshotSet(disk_paths_, context_, {set_id_, snapshot_ids_});
+      result = service.CreateSnapshotSet(*set_lock_, request, context_);
       return S_OK;
     });
     if (FAILED(started)) return started;
@@ -576,14 +593,6 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       return result.result;
     }
     if (with_writers) {
-      // Writes were held between freeze and thaw; a writer that could not
-      // thaw leaves shadow copies it cannot vouch for, so they go.
-      if (const HRESULT hr = RunWriters(WriterPhase::kThaw); FAILED(hr)) return hr;
-      if (const auto veto = writers_->SnapshotSetVeto()) {
-        writers_->Abandon();
-        for (const ShadowCopy& copy : result.shadow_copies) (void)DeleteOne(copy.id);
-        return veto->failure;
-      }
       if (const HRESULT hr = RunWriters(WriterPhase::kPostSnapshot); FAILED(hr)) return hr;
     }
     const bool auto_release = IsAutoRelease(context_);
@@ -603,9 +612,27 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       for (const ShadowCopy& copy : result.shadow_copies) auto_release_.push_back(copy.id);
     }
     set_done_ = true;
-    // A set that kept only some of its shadow copies is not the set asked
-    // for: those that arrived stay listed.
-    return result.complete() ? S_OK : VSS_E_UNEXPECTED_PROVIDER_ERROR;
+    // VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED: those that arrived stay listed.
+    return result.result;
+  }
+
+  // Just before the providers' PreCommitSnapshots, on the operation's
+  // thread. REQUIRES: mutex_ held.
+  HRESULT FreezeWriters() {
+    if (const HRESULT hr = RunWriters(WriterPhase::kFreeze); FAILED(hr)) return hr;
+    frozen_at_ = CurrentVssClock().Now();
+    const auto veto = writers_->SnapshotSetVeto();
+    return veto ? veto->failure : S_OK;
+  }
+
+  // Right after the providers' PostCommitSnapshots. A writer kept frozen
+  // past its limit has given up the freeze by now: the shadow copies would
+  // not hold its data as it was at one moment. REQUIRES: mutex_ held.
+  HRESULT ThawWriters() {
+    if (CurrentVssClock().Now() - frozen_at_ > kWriterFreezeLimit) writers_->TimeOutFreeze();
+    if (const HRESULT hr = RunWriters(WriterPhase::kThaw); FAILED(hr)) return hr;
+    const auto veto = writers_->SnapshotSetVeto();
+    return veto ? veto->failure : S_OK;
   }
 
   // The writers' part of a phase, when writers take part. REQUIRES: mutex_
@@ -639,20 +666,23 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   }
 
   std::mutex mutex_;
-  bool initialized_ = false;         // GUARDED_BY(mutex_)
-  bool busy_ = false;                // an operation runs; GUARDED_BY(mutex_)
-  bool metadata_gathered_ = false;   // GUARDED_BY(mutex_)
-  bool status_gathered_ = false;     // GUARDED_BY(mutex_)
-  bool set_started_ = false;         // GUARDED_BY(mutex_)
-  bool set_done_ = false;            // GUARDED_BY(mutex_)
-  bool prepared_ = false;            // GUARDED_BY(mutex_)
-  LONG context_ = VSS_CTX_BACKUP;    // GUARDED_BY(mutex_)
-  VSS_ID set_id_{};                  // GUARDED_BY(mutex_)
-  std::vector<std::string> disk_paths_;    // GUARDED_BY(mutex_)
-  std::vector<VSS_ID> snapshot_ids_;        // GUARDED_BY(mutex_)
-  std::vector<VSS_ID> auto_release_;        // GUARDED_BY(mutex_)
-  std::unique_ptr<VssService> service_;     // GUARDED_BY(mutex_)
-  std::optional<WriterSession> writers_;    // GUARDED_BY(mutex_)
+  bool initialized_ = false;             // GUARDED_BY(mutex_)
+  bool busy_ = false;                    // an operation runs; GUARDED_BY(mutex_)
+  bool metadata_gathered_ = false;       // GUARDED_BY(mutex_)
+  bool status_gathered_ = false;         // GUARDED_BY(mutex_)
+  bool set_started_ = false;             // GUARDED_BY(mutex_)
+  bool set_done_ = false;                // GUARDED_BY(mutex_)
+  bool prepared_ = false;                // GUARDED_BY(mutex_)
+  LONG context_ = VSS_CTX_BACKUP;        // GUARDED_BY(mutex_)
+  VSS_ID set_id_{};                      // GUARDED_BY(mutex_)
+  std::vector<std::string> disk_paths_;  // GUARDED_BY(mutex_)
+  std::vector<VSS_ID> snapshot_ids_;     // GUARDED_BY(mutex_)
+  std::vector<VSS_ID> providers_;  // chosen for each disk at AddToSnapshotSet; GUARDED_BY(mutex_)
+  std::optional<SnapshotSetLock> set_lock_;   // GUARDED_BY(mutex_)
+  VssClock::TimePoint frozen_at_;             // GUARDED_BY(mutex_)
+  std::vector<VSS_ID> auto_release_;          // GUARDED_BY(mutex_)
+  std::unique_ptr<VssService> service_;       // GUARDED_BY(mutex_)
+  std::optional<WriterSession> writers_;      // GUARDED_BY(mutex_)
   std::vector<WriterDefinition> identified_;  // GUARDED_BY(mutex_)
   std::vector<SelectedComponent> selected_;   // GUARDED_BY(mutex_)
   std::vector<WriterStatus> statuses_;        // GUARDED_BY(mutex_)
@@ -700,7 +730,7 @@ int ReleaseOrphanedShadowCopies() {
   int released = 0;
   // A provider side that cannot be had leaves them to the next object made.
   (void)UnexpectedOnFailure([&] {
-    VssService service(scsi::CurrentScsiHost(), ReadServiceSettings());
+    VssService service(scsi::CurrentScsiHost());
     for (const VSS_ID& id : orphans) {
       std::string message;
       if (SUCCEEDED(service.DeleteShadowCopy(id, message))) ++released;
@@ -726,10 +756,9 @@ HRESULT CreateVssBackupComponents(IVssBackupComponents** backup) {
 
 void VssFreeSnapshotProperties(VSS_SNAPSHOT_PROP* prop) {
   if (prop == nullptr) return;
-  for (VSS_PWSZ* text :
-       {&prop->m_pwszSnapshotDeviceObject, &prop->m_pwszOriginalVolumeName,
-        &prop->m_pwszOriginatingMachine, &prop->m_pwszServiceMachine, &prop->m_pwszExposedName,
-        &prop->m_pwszExposedPath}) {
+  for (VSS_PWSZ* text : {&prop->m_pwszSnapshotDeviceObject, &prop->m_pwszOriginalVolumeName,
+                         &prop->m_pwszOriginatingMachine, &prop->m_pwszServiceMachine,
+                         &prop->m_pwszExposedName, &prop->m_pwszExposedPath}) {
     CoTaskMemFree(*text);
     *text = nullptr;
   }

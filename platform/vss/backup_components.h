@@ -12,10 +12,17 @@
 //
 // The writers are the host's (writers.json, see writer_definitions.h): they
 // identify at GatherWriterMetadata and, in a context with writers, go
-// through the states of the backup (writer_session.h). A writer failing at
-// prepare-snapshot or freeze fails DoSnapshotSet with its failure code
-// before any snapshot is taken; one failing at thaw fails it too, and the
-// shadow copies just made are deleted.
+// through the states of the backup (writer_session.h). They freeze just
+// before the providers' PreCommitSnapshots and thaw right after their
+// PostCommitSnapshots. A writer failing at prepare-snapshot or freeze fails
+// DoSnapshotSet with its failure code before any snapshot is taken; one
+// failing at thaw, or kept frozen longer than kWriterFreezeLimit (which
+// fails it at freeze with VSS_E_WRITERERROR_TIMEOUT), fails it too, and the
+// providers abort the set and delete its snapshots.
+//
+// One shadow copy set is made at a time across the system: StartSnapshotSet
+// takes the set lock (VSS_E_SNAPSHOT_SET_IN_PROGRESS while another holds
+// it) and keeps it until DoSnapshotSet's operation ends or the object goes.
 // Listing, properties, deletion and exposure need only the initialisation.
 //
 // Every COM method of the objects the stand-in hands out (this one, its

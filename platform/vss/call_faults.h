@@ -39,11 +39,13 @@ class ScopedCallFault {
 
 // While alive, the `occurrence`-th asynchronous operation started (by any
 // requestor call that returns an IVssAsync) ends with `status`: its work is
-// not run, the operation is over as soon as it is made, Wait returns S_OK,
-// and QueryStatus reports `status` exactly as the operation's status (for
-// example E_OUTOFMEMORY, VSS_E_UNEXPECTED_PROVIDER_ERROR or
-// VSS_S_ASYNC_CANCELLED). A call refused before it starts an operation does
-// not count. Throws std::invalid_argument for an occurrence below 1.
+// not run, the operation is over as soon as it is made, Wait returns
+// `status` when it is a failure and S_OK otherwise, and QueryStatus reports
+// `status` exactly as the operation's status (for example E_OUTOFMEMORY,
+// VSS_E_UNEXPECTED_PROVIDER_ERROR or VSS_S_ASYNC_CANCELLED). A fault armed
+// on IVssAsync::Wait with S_OK gives the other form a failed operation
+// takes: a wait that succeeds and a status that fails. A call refused before it starts an operation
+// does not count. Throws std::invalid_argument for an occurrence below 1.
 class ScopedAsyncStatus {
  public:
   explicit ScopedAsyncStatus(HRESULT status, int occurrence = 1);

@@ -72,12 +72,14 @@ class CallFaultsTest : public ::testing::Test {
     return hr;
   }
 
-  // Waits for an operation as a requestor does and answers its status.
+  // Waits for an operation as a requestor does and answers its status,
+  // which a wait on a failed operation answers too.
   static HRESULT Finish(HRESULT started, ComPtr<IVssAsync>& async) {
     if (FAILED(started)) return started;
-    EXPECT_EQ(async->Wait(INFINITE), S_OK);
+    const HRESULT waited = async->Wait(INFINITE);
     HRESULT status = E_FAIL;
     EXPECT_EQ(async->QueryStatus(&status, nullptr), S_OK);
+    EXPECT_EQ(waited, FAILED(status) ? status : S_OK);
     return status;
   }
 

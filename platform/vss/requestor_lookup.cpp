@@ -139,9 +139,7 @@ HRESULT FindVolume(LPCWSTR text, NamedVolume& volume) {
 HRESULT CheckExposureTarget(const std::wstring& target) {
   const win32::HostView host = win32::HostView::Now();
   if (const auto letter = win32::DriveLetterOf(target)) {
-    return host.state().drive_letters.contains(*letter)
-               ? VSS_E_OBJECT_ALREADY_EXISTS
-               : S_OK;
+    return host.state().drive_letters.contains(*letter) ? VSS_E_OBJECT_ALREADY_EXISTS : S_OK;
   }
   win32::WindowsPath path;
   win32::Location location;

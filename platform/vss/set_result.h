@@ -26,6 +26,20 @@ struct SetIds {
   std::vector<VSS_ID> snapshot_ids;
 };
 
+// What a requestor's set brings besides its disks and context.
+struct SetRequest {
+  std::vector<std::string> disk_paths;
+  SetIds ids;
+  // The provider AddToSnapshotSet chose for each disk, in order, so that
+  // none is asked AreLunsSupported again; empty: the service asks.
+  std::vector<VSS_ID> providers;
+  // The writers' part, where they take part: `freeze` runs just before
+  // PreCommitSnapshots and `thaw` right after PostCommitSnapshots. A failure
+  // of either fails the set with that code.
+  std::function<HRESULT()> freeze;
+  std::function<HRESULT()> thaw;
+};
+
 struct SetResult {
   // S_OK for a whole set; VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED for one that
   // kept only some of its shadow copies (complete() is false); a failure

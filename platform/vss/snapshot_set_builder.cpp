@@ -7,6 +7,7 @@
 
 #include "base/unusable_state.h"
 #include "base/utf16.h"
+#include "vss/provider_results.h"
 #include "vss/vss_id.h"
 #include "win32/host_view.h"
 
@@ -39,20 +40,19 @@ bool HoldsDescription(const VDS_LUN_INFORMATION& info) {
 }  // namespace
 
 SnapshotSetBuilder::SnapshotSetBuilder(scsi::ScsiHost& host, LoadedProviders& providers,
-                                       std::chrono::milliseconds hold_writes_limit, LONG context,
-                                       PhaseObserver observer)
+                                       LONG context, PhaseObserver observer)
     : host_(host),
       loaded_(providers),
-      hold_writes_limit_(hold_writes_limit),
       context_(context),
-      observer_(std::move(observer)) {}
+      observer_(std::move(observer)),
+      clock_(CurrentVssClock()) {}
 
-SetResult SnapshotSetBuilder::Build(const std::vector<std::string>& disk_paths, const SetIds& ids) {
+SetResult SnapshotSetBuilder::Build(const SetRequest& request) {
   phase_start_ = Clock::now();
-  outcome_.set_id = ids.snapshot_ids.empty() ? NewVssId() : ids.set_id;
+  outcome_.set_id = request.ids.snapshot_ids.empty() ? NewVssId() : request.ids.set_id;
   try {
-    if (CheckRequest(disk_paths) && AddVolumes(disk_paths, ids) && PrepareSnapshots() &&
-        CommitSnapshots() && ExportSnapshots() && ImportSnapshots()) {
+    if (CheckRequest(request.disk_paths) && AddVolumes(request) && PrepareSnapshots() &&
+        CommitSnapshots(request) && ExportSnapshots() && ImportSnapshots()) {
       RecordShadowCopies();
     }
   } catch (const HostError& error) {
@@ -88,12 +88,12 @@ bool SnapshotSetBuilder::CheckRequest(const std::vector<std::string>& disk_paths
   return true;
 }
 
-bool SnapshotSetBuilder::AddVolumes(const std::vector<std::string>& disk_paths,
-                                    const SetIds& ids) {
+bool SnapshotSetBuilder::AddVolumes(const SetRequest& request) {
   std::vector<RegisteredProvider> registered;
   if (HRESULT hr = ListProviders(registered); FAILED(hr)) {
     return Fail(hr, "", "the registered providers cannot be read");
   }
+  const std::vector<std::string>& disk_paths = request.disk_paths;
   volumes_.reserve(disk_paths.size());
   for (std::size_t i = 0; i < disk_paths.size(); ++i) {
     const std::string& path = disk_paths[i];
@@ -104,32 +104,64 @@ bool SnapshotSetBuilder::AddVolumes(const std::vector<std::string>& disk_paths,
     if (!disk->described) {
       return Fail(VSS_E_VOLUME_NOT_SUPPORTED, "", path + " cannot be described: " + disk->reason);
     }
-    const VSS_ID snapshot_id = i < ids.snapshot_ids.size() ? ids.snapshot_ids[i] : NewVssId();
+    const std::vector<VSS_ID>& ids = request.ids.snapshot_ids;
+    const VSS_ID snapshot_id = i < ids.size() ? ids[i] : NewVssId();
     Volume volume{&*disk, nullptr, snapshot_id, FromUtf8(path), {}};
-    for (const RegisteredProvider& registration : registered) {
-      if (registration.type != VSS_PROV_HARDWARE) continue;
-      LoadedProvider* provider = nullptr;
-      if (FAILED(loaded_.Load(registration, provider))) continue;
-      BOOL supported = FALSE;
-      VSS_PWSZ name = volume.device_name.data();
-      VDS_LUN_INFORMATION& info = disk->info.get();
-      const HRESULT hr =
-          provider->hardware->AreLunsSupported(1, context_, &name, &info, &supported);
-      if (FAILED(hr)) return Fail(hr, "AreLunsSupported", "the provider refused " + path);
-      if (!supported) continue;
-      volume.provider = provider;
-      if (std::find(providers_.begin(), providers_.end(), provider) == providers_.end()) {
-        providers_.push_back(provider);
-      }
-      break;
-    }
-    if (volume.provider == nullptr) {
-      return Fail(VSS_E_VOLUME_NOT_SUPPORTED, "", "no provider supports " + path);
-    }
+    const bool chosen = i < request.providers.size()
+                            ? TakeChosenProvider(registered, request.providers[i], volume)
+                            : ChooseProvider(registered, volume);
+    if (!chosen) return false;
+    UseProvider(volume.provider);
     volumes_.push_back(std::move(volume));
   }
   Phase("AreLunsSupported");
   return true;
+}
+
+// Asks each registered hardware provider in turn; the first that supports
+// the volume's disk takes it.
+bool SnapshotSetBuilder::ChooseProvider(const std::vector<RegisteredProvider>& registered,
+                                        Volume& volume) {
+  const std::string& path = volume.disk->path;
+  for (const RegisteredProvider& registration : registered) {
+    if (registration.type != VSS_PROV_HARDWARE) continue;
+    LoadedProvider* provider = nullptr;
+    if (FAILED(loaded_.Load(registration, provider))) continue;
+    BOOL supported = FALSE;
+    VSS_PWSZ name = volume.device_name.data();
+    const HRESULT hr = provider->hardware->AreLunsSupported(1, context_, &name,
+                                                            &volume.disk->info.get(), &supported);
+    if (FAILED(hr)) return FailProvider(hr, "AreLunsSupported", "the provider refused " + path);
+    if (supported) {
+      volume.provider = provider;
+      return true;
+    }
+  }
+  return Fail(VSS_E_VOLUME_NOT_SUPPORTED, "", "no provider supports " + path);
+}
+
+// The provider AddToSnapshotSet chose, which already said it supports the
+// disk: it is not asked again.
+bool SnapshotSetBuilder::TakeChosenProvider(const std::vector<RegisteredProvider>& registered,
+                                            const VSS_ID& chosen, Volume& volume) {
+  const auto registration =
+      std::find_if(registered.begin(), registered.end(),
+                   [&](const RegisteredProvider& p) { return IsEqualGUID(p.id, chosen); });
+  if (registration == registered.end()) {
+    return Fail(VSS_E_PROVIDER_NOT_REGISTERED, "",
+                "the provider chosen for " + volume.disk->path + " is no longer registered");
+  }
+  if (HRESULT hr = loaded_.Load(*registration, volume.provider); FAILED(hr)) {
+    return Fail(VSS_E_UNEXPECTED_PROVIDER_ERROR, "",
+                "the provider chosen for " + volume.disk->path + " cannot be loaded");
+  }
+  return true;
+}
+
+void SnapshotSetBuilder::UseProvider(LoadedProvider* provider) {
+  if (std::find(providers_.begin(), providers_.end(), provider) == providers_.end()) {
+    providers_.push_back(provider);
+  }
 }
 
 bool SnapshotSetBuilder::PrepareSnapshots() {
@@ -139,47 +171,62 @@ bool SnapshotSetBuilder::PrepareSnapshots() {
     const HRESULT hr = volume.provider->hardware->BeginPrepareSnapshot(
         outcome_.set_id, volume.snapshot_id, context_, 1, &name, &info);
     if (FAILED(hr)) {
-      return Fail(hr, "BeginPrepareSnapshot", "preparing " + volume.disk->path + " failed");
+      return FailProvider(hr, "BeginPrepareSnapshot", "preparing " + volume.disk->path + " failed");
     }
   }
   Phase("BeginPrepareSnapshot");
   for (LoadedProvider* provider : providers_) {
+    ++end_prepared_;
     if (HRESULT hr = provider->set->EndPrepareSnapshots(outcome_.set_id); FAILED(hr)) {
-      return Fail(hr, "EndPrepareSnapshots", "the provider could not finish preparing");
+      return FailProvider(hr, "EndPrepareSnapshots", "the provider could not finish preparing");
     }
   }
   Phase("EndPrepareSnapshots");
   return true;
 }
 
-bool SnapshotSetBuilder::CommitSnapshots() {
+bool SnapshotSetBuilder::CommitSnapshots(const SetRequest& request) {
+  if (request.freeze) {
+    if (const HRESULT hr = request.freeze(); FAILED(hr)) {
+      return Fail(hr, "", "a writer could not freeze");
+    }
+  }
   for (LoadedProvider* provider : providers_) {
     if (HRESULT hr = provider->set->PreCommitSnapshots(outcome_.set_id); FAILED(hr)) {
-      return Fail(hr, "PreCommitSnapshots", "the provider refused to commit");
+      return FailProvider(hr, "PreCommitSnapshots", "the provider refused to commit");
     }
   }
   Phase("PreCommitSnapshots");
-  const auto hold_start = Clock::now();
+  // The writes are held from here until every commit returned; the kernel
+  // gives up the hold when that takes longer than the limit.
+  const auto hold_start = clock_.Now();
+  const auto held = [&] {
+    outcome_.hold_writes_milliseconds = Milliseconds(clock_.Now() - hold_start);
+    return clock_.Now() - hold_start;
+  };
   for (LoadedProvider* provider : providers_) {
     if (HRESULT hr = provider->set->CommitSnapshots(outcome_.set_id); FAILED(hr)) {
-      outcome_.hold_writes_milliseconds = Milliseconds(Clock::now() - hold_start);
-      return Fail(hr, "CommitSnapshots", "the provider could not take the snapshots");
+      (void)held();
+      return FailProvider(hr, "CommitSnapshots", "the provider could not take the snapshots");
+    }
+    if (held() > kHoldWritesLimit) {
+      return Fail(VSS_E_HOLD_WRITES_TIMEOUT, "CommitSnapshots",
+                  "writes were held for " +
+                      std::to_string(static_cast<long>(outcome_.hold_writes_milliseconds)) +
+                      " ms; the system releases them after " +
+                      std::to_string(std::chrono::milliseconds(kHoldWritesLimit).count()) + " ms");
     }
   }
-  const auto held = Clock::now() - hold_start;
-  outcome_.hold_writes_milliseconds = Milliseconds(held);
   Phase("CommitSnapshots");
-  if (held > hold_writes_limit_) {
-    return Fail(VSS_E_HOLD_WRITES_TIMEOUT, "CommitSnapshots",
-                "writes were held for " +
-                    std::to_string(static_cast<long>(outcome_.hold_writes_milliseconds)) +
-                    " ms, longer than the " + std::to_string(hold_writes_limit_.count()) +
-                    " ms allowed");
-  }
   for (LoadedProvider* provider : providers_) {
     if (HRESULT hr = provider->set->PostCommitSnapshots(outcome_.set_id, VolumesOf(provider));
         FAILED(hr)) {
-      return Fail(hr, "PostCommitSnapshots", "the provider could not complete the set");
+      return FailProvider(hr, "PostCommitSnapshots", "the provider could not complete the set");
+    }
+  }
+  if (request.thaw) {
+    if (const HRESULT hr = request.thaw(); FAILED(hr)) {
+      return Fail(hr, "", "a writer could not thaw");
     }
   }
   for (LoadedProvider* provider : providers_) {
@@ -212,7 +259,8 @@ bool SnapshotSetBuilder::ExportSnapshots() {
       own[i]->exported = HoldsDescription(destinations[i]);
     }
     if (FAILED(exported)) {
-      return Fail(exported, "GetTargetLuns", "the provider could not describe the snapshot LUNs");
+      return FailProvider(exported, "GetTargetLuns",
+                          "the provider could not describe the snapshot LUNs");
     }
     // The targets own the blocks `destinations` points to; LocateLuns may
     // rewrite the records, so they are taken back as it leaves them.
@@ -220,8 +268,8 @@ bool SnapshotSetBuilder::ExportSnapshots() {
         provider->hardware->LocateLuns(static_cast<LONG>(own.size()), destinations.data());
     for (std::size_t i = 0; i < own.size(); ++i) own[i]->target.get() = destinations[i];
     if (FAILED(located)) {
-      return Fail(located, "LocateLuns",
-                  "the provider could not show the snapshot LUNs to the host");
+      return FailProvider(located, "LocateLuns",
+                          "the provider could not show the snapshot LUNs to the host");
     }
   }
   Phase("GetTargetLuns+LocateLuns");
@@ -264,11 +312,11 @@ bool SnapshotSetBuilder::ImportSnapshots() {
   Phase("FillInLunInfo");
   const std::size_t missing = volumes_.size() - outcome_.shadow_copies.size();
   if (missing > 0) {
-    ReturnUnimportedSnapshots();
     outcome_.result = VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED;
-    outcome_.message = std::to_string(missing) +
-                       " snapshot LUN(s) did not arrive on the host; their snapshots were handed "
-                       "back to the provider";
+    outcome_.message = std::to_string(missing) + " snapshot LUN(s) did not arrive on the host:";
+    for (const Volume& volume : volumes_) {
+      if (!volume.imported) outcome_.message += " " + volume.disk->path;
+    }
   }
   return true;
 }
@@ -286,21 +334,17 @@ bool SnapshotSetBuilder::Fail(HRESULT hr, std::string call, std::string message)
   outcome_.failed_call = std::move(call);
   outcome_.message = std::move(message);
   outcome_.shadow_copies.clear();
-  for (Volume& volume : volumes_) volume.imported = false;
-  // Before the abort: the provider finds a snapshot to delete only while
-  // it still holds the set's records.
-  ReturnUnimportedSnapshots();
-  for (LoadedProvider* provider : providers_) (void)provider->set->AbortSnapshots(outcome_.set_id);
+  for (std::size_t i = 0; i < end_prepared_; ++i) {
+    (void)providers_[i]->set->AbortSnapshots(outcome_.set_id);
+  }
   return false;
 }
 
-void SnapshotSetBuilder::ReturnUnimportedSnapshots() {
-  for (Volume& volume : volumes_) {
-    if (!volume.exported || volume.imported) continue;
-    std::wstring no_disk;  // the snapshot LUN never became a disk of the host
-    (void)volume.provider->hardware->OnLunEmpty(no_disk.data(), &volume.target.get());
-    volume.exported = false;
-  }
+bool SnapshotSetBuilder::FailProvider(HRESULT hr, const char* call, std::string message) {
+  const HRESULT reported = AsVssReports(call, hr);
+  if (reported != hr)
+    message += " (it answered " + ResultText(hr) + ", which " + call + " may not answer)";
+  return Fail(reported, call, std::move(message));
 }
 
 void SnapshotSetBuilder::Phase(const char* name) {

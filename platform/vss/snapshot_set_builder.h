@@ -1,15 +1,16 @@
 // One shadow copy set, built step by step in the provider call order (see
-// vss_service.h). Each step either moves the set on or fails it; a failed
-// set is cleaned up as far as the service can: every snapshot the service
-// holds a target description of is handed back to its provider with
-// OnLunEmpty (the provider deletes it), then every provider of the set is
-// told AbortSnapshots. A set whose snapshot LUNs did not all arrive keeps
-// the shadow copies that did, hands the others back the same way, and is
-// reported as incomplete.
+// vss_service.h). Each step either moves the set on or fails it. A failed
+// set is given up as the platform gives one up: every provider that was
+// told EndPrepareSnapshots is told AbortSnapshots, and deletes what it
+// made; a provider that failed earlier in the preparation hears nothing
+// more. A set whose snapshot LUNs did not all arrive keeps the shadow
+// copies that did and says so (VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED); the
+// others are not handed back, since nothing guarantees they are empty.
+// A provider's answer that its method's page does not list reaches the
+// set as VSS_E_UNEXPECTED_PROVIDER_ERROR (provider_results.h).
 // REQUIRES: the system-wide set lock held; COM initialised; one thread.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,17 @@
 #include "vss/disk_description.h"
 #include "vss/loaded_providers.h"
 #include "vss/set_result.h"
+#include "vss/vss_clock.h"
 
 namespace vosk::vss {
 
 class SnapshotSetBuilder {
  public:
-  SnapshotSetBuilder(scsi::ScsiHost& host, LoadedProviders& providers,
-                     std::chrono::milliseconds hold_writes_limit, LONG context,
+  SnapshotSetBuilder(scsi::ScsiHost& host, LoadedProviders& providers, LONG context,
                      PhaseObserver observer);
 
-  // With `ids` empty, the set and its shadow copies get new ids.
-  SetResult Build(const std::vector<std::string>& disk_paths, const SetIds& ids = {});
+  // With no ids in the request, the set and its shadow copies get new ids.
+  SetResult Build(const SetRequest& request);
 
  private:
   // One volume of the set: its disk, the provider that took it, its ids,
@@ -43,28 +44,34 @@ class SnapshotSetBuilder {
   };
 
   [[nodiscard]] bool CheckRequest(const std::vector<std::string>& disk_paths);
-  [[nodiscard]] bool AddVolumes(const std::vector<std::string>& disk_paths, const SetIds& ids);
+  [[nodiscard]] bool AddVolumes(const SetRequest& request);
+  [[nodiscard]] bool ChooseProvider(const std::vector<RegisteredProvider>& registered,
+                                    Volume& volume);
+  [[nodiscard]] bool TakeChosenProvider(const std::vector<RegisteredProvider>& registered,
+                                        const VSS_ID& chosen, Volume& volume);
   [[nodiscard]] bool PrepareSnapshots();
-  [[nodiscard]] bool CommitSnapshots();
+  [[nodiscard]] bool CommitSnapshots(const SetRequest& request);
   [[nodiscard]] bool ExportSnapshots();
   [[nodiscard]] bool ImportSnapshots();
   void RecordShadowCopies();
 
-  // Fails the set with `hr` in `call` and cleans up; always false.
+  // Fails the set with `hr` in `call` and gives it up; always false.
   bool Fail(HRESULT hr, std::string call, std::string message);
-  // OnLunEmpty for every exported volume that did not become a shadow copy.
-  void ReturnUnimportedSnapshots();
+  // Fails the set with a provider's answer to `call`, as VSS reports it.
+  bool FailProvider(HRESULT hr, const char* call, std::string message);
+  void UseProvider(LoadedProvider* provider);
   void Phase(const char* name);
   LONG VolumesOf(const LoadedProvider* provider) const;
 
   scsi::ScsiHost& host_;
   LoadedProviders& loaded_;
-  std::chrono::milliseconds hold_writes_limit_;
   LONG context_;
   PhaseObserver observer_;
+  VssClock& clock_;
   SetResult outcome_;
   std::vector<HostDisk> disks_;             // as the host showed them when the set began
   std::vector<LoadedProvider*> providers_;  // those the set uses, in first-use order
+  std::size_t end_prepared_ = 0;            // the first providers_ told EndPrepareSnapshots
   std::vector<Volume> volumes_;
   std::chrono::steady_clock::time_point phase_start_;
 };

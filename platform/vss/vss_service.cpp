@@ -7,7 +7,7 @@
 #include "base/guid_text.h"
 #include "base/state_root.h"
 #include "base/utf16.h"
-#include "unique_hkey.h"
+#include "vss/provider_results.h"
 #include "vss/requestor_lookup.h"
 #include "vss/snapshot_set_builder.h"
 #include "win32/host_admin.h"
@@ -24,66 +24,73 @@ std::string Hex(HRESULT hr) {
 
 }  // namespace
 
-ServiceSettings ReadServiceSettings() {
-  ServiceSettings settings;
-  UniqueHkey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\VSS\\Settings", 0,
-                    KEY_READ, key.out()) == ERROR_SUCCESS) {
-    DWORD seconds = 0, size = sizeof seconds, type = 0;
-    if (RegQueryValueExW(key.get(), L"HoldWritesTimeout", nullptr, &type,
-                         reinterpret_cast<BYTE*>(&seconds), &size) == ERROR_SUCCESS &&
-        type == REG_DWORD) {
-      settings.hold_writes_limit = std::chrono::seconds(seconds);
-    }
-  }
-  return settings;
-}
-
 std::filesystem::path SnapshotSetLockFile() { return StateRoot() / "vss-snapshot-set.lock"; }
 
 std::filesystem::path DeletionLockFile() { return StateRoot() / "vss-deletion.lock"; }
 
-VssService::VssService(scsi::ScsiHost& host, ServiceSettings settings, PhaseObserver observer)
-    : host_(host), settings_(settings), observer_(std::move(observer)) {}
+std::optional<SnapshotSetLock> SnapshotSetLock::TryTake() {
+  auto lock = FileLock::TryExclusive(SnapshotSetLockFile());
+  if (!lock) return std::nullopt;
+  return SnapshotSetLock(std::move(*lock));
+}
+
+VssService::VssService(scsi::ScsiHost& host, PhaseObserver observer)
+    : host_(host), observer_(std::move(observer)) {}
 
 VssService::~VssService() = default;
 
-SetResult VssService::CreateSnapshotSet(const std::vector<std::string>& disk_paths, LONG context,
-                                        const SetIds& ids) {
-  auto lock = FileLock::TryExclusive(SnapshotSetLockFile());
+SetResult VssService::CreateSnapshotSet(const std::vector<std::string>& disk_paths, LONG context) {
+  const auto lock = SnapshotSetLock::TryTake();
   if (!lock) {
     SetResult busy;
     busy.result = VSS_E_SNAPSHOT_SET_IN_PROGRESS;
     busy.message = "another shadow copy set is being made";
     return busy;
   }
-  return SnapshotSetBuilder(host_, loaded_, settings_.hold_writes_limit, context, observer_)
-      .Build(disk_paths, ids);
+  SetRequest request;
+  request.disk_paths = disk_paths;
+  return CreateSnapshotSet(*lock, request, context);
 }
 
-HRESULT VssService::FindProvider(const std::string& path, LONG context, VSS_ID& provider_id) {
+SetResult VssService::CreateSnapshotSet(const SnapshotSetLock& /*held*/, const SetRequest& request,
+                                        LONG context) {
+  return SnapshotSetBuilder(host_, loaded_, context, observer_).Build(request);
+}
+
+HRESULT VssService::FindProvider(const std::string& path, LONG context, const VSS_ID& wanted,
+                                 VSS_ID& provider_id) {
   std::vector<HostDisk> disks = DescribeHostDisks(host_);
-  auto disk = std::find_if(disks.begin(), disks.end(), [&](const HostDisk& d) { return d.path == path; });
+  auto disk =
+      std::find_if(disks.begin(), disks.end(), [&](const HostDisk& d) { return d.path == path; });
   if (disk == disks.end()) return VSS_E_OBJECT_NOT_FOUND;
-  if (!disk->described) return VSS_E_VOLUME_NOT_SUPPORTED;
   std::vector<RegisteredProvider> registered;
   if (HRESULT hr = ListProviders(registered); FAILED(hr)) return hr;
+  const bool named = !IsEqualGUID(wanted, GUID_NULL);
+  if (named && std::none_of(registered.begin(), registered.end(), [&](const RegisteredProvider& p) {
+        return IsEqualGUID(p.id, wanted);
+      })) {
+    return VSS_E_PROVIDER_NOT_REGISTERED;
+  }
+  const HRESULT unsupported =
+      named ? VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER : VSS_E_VOLUME_NOT_SUPPORTED;
+  if (!disk->described) return unsupported;
   std::wstring name = FromUtf8(path);
   for (const RegisteredProvider& registration : registered) {
     if (registration.type != VSS_PROV_HARDWARE) continue;
+    if (named && !IsEqualGUID(registration.id, wanted)) continue;
     LoadedProvider* provider = nullptr;
     if (FAILED(loaded_.Load(registration, provider))) continue;
     VSS_PWSZ names = name.data();
     BOOL supported = FALSE;
     const HRESULT hr =
         provider->hardware->AreLunsSupported(1, context, &names, &disk->info.get(), &supported);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) return AsVssReports("AreLunsSupported", hr);
     if (supported) {
       provider_id = registration.id;
       return S_OK;
     }
   }
-  return VSS_E_VOLUME_NOT_SUPPORTED;
+  return unsupported;
 }
 
 HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {

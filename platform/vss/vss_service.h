@@ -2,11 +2,12 @@
 // hardware providers through COM (as the platform does, from their class
 // ids) and keeps them loaded while it lives, describes the host's disks,
 // and builds shadow copy sets in the provider call order:
-//   OnLoad; AreLunsSupported per volume across the providers, the first
-//   that supports it wins; BeginPrepareSnapshot per volume;
-//   EndPrepareSnapshots; PreCommitSnapshots; CommitSnapshots (writes are
-//   held from the end of PreCommitSnapshots to the return of
-//   CommitSnapshots); PostCommitSnapshots; PreFinalCommitSnapshots;
+//   OnLoad; AreLunsSupported once per volume across the providers, the
+//   first that supports it wins; BeginPrepareSnapshot per volume;
+//   EndPrepareSnapshots; the writers' freeze; PreCommitSnapshots;
+//   CommitSnapshots (writes are held from the end of PreCommitSnapshots to
+//   the return of CommitSnapshots, at most kHoldWritesLimit);
+//   PostCommitSnapshots; the writers' thaw; PreFinalCommitSnapshots;
 //   PostFinalCommitSnapshots; GetTargetLuns; LocateLuns; a rescan of the
 //   host, and FillInLunInfo for each disk that arrived, paired with a target
 //   record by equal LUN information.
@@ -18,11 +19,12 @@
 // service is used from one thread.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/file_lock.h"
 #include "scsi/scsi_host.h"
 #include "vosk_platform.h"
 #include "vss/catalogue.h"
@@ -33,18 +35,23 @@
 
 namespace vosk::vss {
 
-// The service's settings, from the key Settings beside the providers
-// (HKLM\SYSTEM\CurrentControlSet\Services\VSS): "HoldWritesTimeout"
-// (REG_DWORD, seconds, default 10), the longest time writes may be held
-// before the set fails.
-struct ServiceSettings {
-  std::chrono::milliseconds hold_writes_limit{10000};
+// The system-wide right to make a shadow copy set, across processes: a
+// requestor holds it from StartSnapshotSet until its DoSnapshotSet ends or
+// it lets the set go; the kernel lets it go when its holder dies.
+class SnapshotSetLock {
+ public:
+  // The lock, or nothing while another holds it. Throws std::system_error
+  // when the lock file cannot be opened.
+  static std::optional<SnapshotSetLock> TryTake();
+
+ private:
+  explicit SnapshotSetLock(FileLock lock) : lock_(std::move(lock)) {}
+  FileLock lock_;
 };
-ServiceSettings ReadServiceSettings();
 
 class VssService {
  public:
-  VssService(scsi::ScsiHost& host, ServiceSettings settings, PhaseObserver observer = {});
+  explicit VssService(scsi::ScsiHost& host, PhaseObserver observer = {});
   ~VssService();  // OnUnload and release of every loaded provider
   VssService(const VssService&) = delete;
   VssService& operator=(const VssService&) = delete;
@@ -53,16 +60,24 @@ class VssService {
   std::vector<HostDisk> Disks() { return DescribeHostDisks(host_); }
 
   // Makes one shadow copy set of the disks at `disk_paths` with `context`,
-  // with the ids a requestor chose, if it did.
-  SetResult CreateSnapshotSet(const std::vector<std::string>& disk_paths, LONG context,
-                              const SetIds& ids = {});
+  // taking the set lock for its time (VSS_E_SNAPSHOT_SET_IN_PROGRESS while
+  // another holds it).
+  SetResult CreateSnapshotSet(const std::vector<std::string>& disk_paths, LONG context);
+
+  // Makes the set a requestor asked for, under the lock it holds.
+  SetResult CreateSnapshotSet(const SnapshotSetLock& held, const SetRequest& request, LONG context);
 
   // Whether a registered hardware provider supports the disk at `path` in
-  // `context` (AreLunsSupported, the first that does wins):
-  // S_OK with its id, VSS_E_VOLUME_NOT_SUPPORTED when none does,
-  // VSS_E_OBJECT_NOT_FOUND for a disk the host does not have, or the
-  // failure of a provider that could not answer. Throws HostError.
-  [[nodiscard]] HRESULT FindProvider(const std::string& path, LONG context, VSS_ID& provider_id);
+  // `context`, asking AreLunsSupported: `wanted` alone when it names one,
+  // else each in turn, the first that does winning. S_OK with its id;
+  // VSS_E_VOLUME_NOT_SUPPORTED when none does, or
+  // VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER when the named one does not;
+  // VSS_E_PROVIDER_NOT_REGISTERED for a name no provider has;
+  // VSS_E_OBJECT_NOT_FOUND for a disk the host does not have; or the
+  // failure of a provider that could not answer, as VSS reports it.
+  // Throws HostError.
+  [[nodiscard]] HRESULT FindProvider(const std::string& path, LONG context, const VSS_ID& wanted,
+                                     VSS_ID& provider_id);
 
   // Deletes a shadow copy, taking its exposure away first. When it is the
   // last one of its snapshot disk, the provider is told first with
@@ -82,7 +97,6 @@ class VssService {
   [[nodiscard]] HRESULT ReleaseSnapshotDisk(const ShadowCopy& copy, std::string& message);
 
   scsi::ScsiHost& host_;
-  ServiceSettings settings_;
   PhaseObserver observer_;
   LoadedProviders loaded_;
 };
@@ -90,7 +104,7 @@ class VssService {
 // The lock file that makes one deletion at a time, system-wide.
 std::filesystem::path DeletionLockFile();
 
-// The lock file that makes one set at a time, system-wide.
+// The lock file of SnapshotSetLock.
 std::filesystem::path SnapshotSetLockFile();
 
 }  // namespace vosk::vss

@@ -75,6 +75,15 @@ void WriterSession::Abandon() {
   }
 }
 
+void WriterSession::TimeOutFreeze() {
+  for (Writer& writer : writers_) {
+    if (writer.failed_at || writer.state != VSS_WS_WAITING_FOR_THAW) continue;
+    writer.state = VSS_WS_FAILED_AT_FREEZE;
+    writer.failure = VSS_E_WRITERERROR_TIMEOUT;
+    writer.failed_at = WriterPhase::kFreeze;
+  }
+}
+
 std::vector<WriterDefinition> WriterSession::IdentifiedWriters() const {
   std::vector<WriterDefinition> identified;
   if (!last_run_) return identified;

@@ -51,6 +51,10 @@ class WriterSession {
   // stable again; failed ones keep their failure. No phase runs afterwards.
   void Abandon();
 
+  // The writers still frozen have been so longer than the platform lets
+  // them be: each fails at freeze with VSS_E_WRITERERROR_TIMEOUT.
+  void TimeOutFreeze();
+
   // The writers that answered identify, whose metadata a requestor gets;
   // none before identify has run.
   std::vector<WriterDefinition> IdentifiedWriters() const;

@@ -105,7 +105,7 @@ bool RunSet(std::uint32_t luns, std::uint32_t latency_ms) {
 
   bool ok = false;
   {
-    vss::VssService service(host, vss::ReadServiceSettings(), observe);
+    vss::VssService service(host, observe);
     array.ClearCommandLog();
     const vss::SetResult result = service.CreateSnapshotSet(disks, VSS_CTX_APP_ROLLBACK);
     ok = result.result == S_OK && result.shadow_copies.size() == luns;

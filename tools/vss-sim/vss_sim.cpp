@@ -415,7 +415,7 @@ int main(int argc, char** argv) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   int status;
   {
-    VssService service(vosk::scsi::CurrentScsiHost(), vosk::vss::ReadServiceSettings());
+    VssService service(vosk::scsi::CurrentScsiHost());
     status = Run(service, words);
   }
   CoUninitialize();
