@@ -54,7 +54,9 @@ class MainDialogCommandsTest : public RequestorWorldTest {
     return false;
   }
   // Handles messages, the workers' included, until no volume creates.
-  void FinishCreations() { ASSERT_TRUE(ui_.PumpUntil([&] { return !AnyCreating(); })); }
+  void FinishCreations() {
+    ASSERT_TRUE(ui_.PumpUntil([&] { return !AnyCreating(); }));
+  }
 
   Texts Numbers() {
     Texts numbers;
@@ -96,10 +98,10 @@ TEST_F(MainDialogCommandsTest, CreateAsksMakesTheShadowCopyOnAWorkerAndComesBack
   EXPECT_TRUE(ui_.timers.empty()) << "no schedule to arm again";
   EXPECT_EQ(CatalogueSize(), 1u);
   const std::wstring trace = client::TakeDebugOutput();
-  for (const wchar_t* line :
-       {L"CreateSnapThreadFunc Start...\n", L"  Attempting to create a shadow copy set... (volume D:\\)",
-        L"CreateSnapThreadFunc Stop\n", L"OnCreateSnapThreadFinished... \n",
-        L"Update volume item 1 image\n"}) {
+  for (const wchar_t* line : {L"CreateSnapThreadFunc Start...\n",
+                              L"  Attempting to create a shadow copy set... (volume D:\\)",
+                              L"CreateSnapThreadFunc Stop\n", L"OnCreateSnapThreadFinished... \n",
+                              L"Update volume item 1 image\n"}) {
     EXPECT_NE(trace.find(line), std::wstring::npos) << line;
   }
 }
@@ -153,16 +155,16 @@ TEST_F(MainDialogCommandsTest, ADueScheduleCreatesUnlessItsVolumeIsCreating) {
   EXPECT_EQ(ui_.posted.back().message, client::WM_SCHEDULE_DUE);
   // Deliver only the due message: the creation is still running after it.
   client::TakeDebugOutput();
-  EXPECT_EQ(ui_.SendMessageToDialog(client::WM_SCHEDULE_DUE, 0,
-                                    reinterpret_cast<LPARAM>(&d.volumeName)),
-            0);
+  EXPECT_EQ(
+      ui_.SendMessageToDialog(client::WM_SCHEDULE_DUE, 0, reinterpret_cast<LPARAM>(&d.volumeName)),
+      0);
   EXPECT_TRUE(d.creating);
   EXPECT_EQ(Volumes().rows()[1].image, 3);
   EXPECT_TRUE(dialog_->IsControlEnabled(IDC_CREATE)) << "a scheduled creation";
 
-  EXPECT_EQ(ui_.SendMessageToDialog(client::WM_SCHEDULE_DUE, 0,
-                                    reinterpret_cast<LPARAM>(&d.volumeName)),
-            -1);
+  EXPECT_EQ(
+      ui_.SendMessageToDialog(client::WM_SCHEDULE_DUE, 0, reinterpret_cast<LPARAM>(&d.volumeName)),
+      -1);
   const std::wstring trace = client::TakeDebugOutput();
   EXPECT_NE(trace.find(L"(OnSchedStart..." + d.volumeName + L" [D:\\]) \n"), std::wstring::npos);
   EXPECT_NE(trace.find(L"It's already creating a snapshot now.\n"), std::wstring::npos);
@@ -317,15 +319,13 @@ TEST_F(MainDialogCommandsTest, TheFolderPickersSelectButton) {
   const Case cases[] = {
       {L"", L"C:\\", {}, true, {}, L"C:\\"},
       {L"C:\\Windows", L"D:\\", {IDNO}, false, {L"C:\\Windows" + missing}, nullptr},
-      {L"C:\\a\\b\\c\\", L"C:\\", {IDYES}, true, {L"C:\\a\\b\\c" + missing},
-       L"C:\\a\\b\\c\\"},
+      {L"C:\\a\\b\\c\\", L"C:\\", {IDYES}, true, {L"C:\\a\\b\\c" + missing}, L"C:\\a\\b\\c\\"},
       {L"C:\\a\\b\\c", L"C:\\", {}, true, {}, L"C:\\a\\b\\c\\"},
       {L"\\\\server\\share", L"C:\\", {}, false, {L"Invalid Folder"}, nullptr},
       {L"C:\\a\\\\b", L"C:\\", {}, false, {L"Invalid Folder"}, nullptr},
       {L"C:\\file.txt", L"C:\\", {}, true, {}, L"C:\\file.txt\\"},
       {L"D:", L"C:\\", {}, true, {}, L"D:\\"},
-      {L"Q:", L"C:\\", {IDYES}, false, {L"Q:" + missing, L"Could not create folder:\nQ:"},
-       nullptr},
+      {L"Q:", L"C:\\", {IDYES}, false, {L"Q:" + missing, L"Could not create folder:\nQ:"}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.field);

@@ -63,8 +63,8 @@ TEST_F(MainDialogQtTest, TheMainDialogAndTheAboutBoxOverTheRealStack) {
     HandlePosted();
     ui::ListView& snapshots = dialog.List(IDC_SNAPSHOT_LIST);
     rows.push_back(snapshots.ItemCount());
-    dialog.List(IDC_VOLUME_LIST).SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED,
-                                                     LVIS_SELECTED | LVIS_FOCUSED);
+    dialog.List(IDC_VOLUME_LIST)
+        .SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     HandlePosted();
     rows.push_back(snapshots.ItemCount());
     snapshots.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
@@ -97,8 +97,7 @@ TEST_F(MainDialogQtTest, AScheduleFallsDueAndItsShadowCopyAppears) {
     while (!appeared && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       if (images.back() != volumes.ItemImage(1)) images.push_back(volumes.ItemImage(1));
-      appeared = dialog.List(IDC_SNAPSHOT_LIST).ItemCount() == 1 &&
-                 volumes.ItemImage(1) == 1;
+      appeared = dialog.List(IDC_SNAPSHOT_LIST).ItemCount() == 1 && volumes.ItemImage(1) == 1;
     }
     EXPECT_TRUE(ui::SaveScreenshot(window, Screenshot("client-schedule-due.png")));
     dialog.EndDialog(IDCANCEL);

@@ -295,7 +295,7 @@ TEST_F(MainDialogTest, TheProgramRunsOnServer2003AndEverySix) {
     DWORD minor;
     bool runs;
   };
-  const Case cases[] = {{5, 2, true}, {6, 0, true}, {6, 3, true},
+  const Case cases[] = {{5, 2, true},  {6, 0, true},   {6, 3, true},
                         {5, 1, false}, {10, 0, false}, {4, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.major << "." << c.minor);

@@ -200,8 +200,10 @@ TEST_F(RequestorTest, CallsOutOfOrderAreRefused) {
   EXPECT_EQ(backup->DoSnapshotSet(&async), VSS_E_BAD_STATE);
   EXPECT_EQ(backup->BackupComplete(&async), VSS_E_BAD_STATE);
   ASSERT_EQ(backup->SetContext(VSS_CTX_ALL), S_OK);
-  EXPECT_EQ(backup->StartSnapshotSet(&id), VSS_E_BAD_STATE);  // listing context
-  ASSERT_EQ(backup->SetContext(VSS_CTX_APP_ROLLBACK), S_OK);
+  EXPECT_EQ(backup->StartSnapshotSet(&id), VSS_E_BAD_STATE);             // listing context
+  EXPECT_EQ(backup->SetContext(VSS_CTX_APP_ROLLBACK), VSS_E_BAD_STATE);  // once only
+
+  backup = Initialized(VSS_CTX_APP_ROLLBACK);
   ASSERT_EQ(backup->StartSnapshotSet(&id), S_OK);
   EXPECT_EQ(backup->StartSnapshotSet(&id), VSS_E_SNAPSHOT_SET_IN_PROGRESS);
   EXPECT_EQ(backup->SetContext(VSS_CTX_BACKUP), VSS_E_BAD_STATE);
@@ -276,8 +278,8 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
     HRESULT result;
   } refused[] = {
       {missing, L"C:\\mnt\\copy\\", VSS_E_OBJECT_NOT_FOUND},
-      {ids[0], L"C:", VSS_E_OBJECT_ALREADY_EXISTS},
-      {ids[0], L"C:\\nowhere\\", VSS_E_OBJECT_NOT_FOUND},
+      {ids[0], L"C:", E_INVALIDARG},
+      {ids[0], L"C:\\nowhere\\", E_INVALIDARG},
       {ids[0], L"C:\\full\\", E_INVALIDARG},
   };
   VSS_PWSZ exposed = nullptr;
@@ -302,7 +304,7 @@ TEST_F(RequestorTest, AnExposedShadowCopyShowsTheOldFilesUntilItIsDeleted) {
   EXPECT_EQ(ReadHostFile(L"C:\\report.txt"), "after");
   EXPECT_EQ(admin->ExposeSnapshot(ids[0], nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY, folder.data(),
                                   &exposed),
-            VSS_E_OBJECT_ALREADY_EXISTS);
+            E_INVALIDARG);
 
   VSS_SNAPSHOT_PROP prop{};
   ASSERT_EQ(admin->GetSnapshotProperties(ids[0], &prop), S_OK);

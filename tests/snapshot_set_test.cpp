@@ -415,7 +415,8 @@ TEST_F(SnapshotSetTest, ADeletionKilledMidwayKeepsItsRecord) {
   std::string message;
   EXPECT_EQ(service_->DeleteShadowCopy(catalogue[0].id, message), S_OK);
   EXPECT_EQ(message,
-            "deleted; the provider answered OnLunEmpty with 0x80042306, so the snapshot stays on "
+            "deleted; the provider answered OnLunEmpty with 0x80042306 VSS_E_PROVIDER_VETO, so the "
+            "snapshot stays on "
             "the array (vss-sim orphans finds it)");
   EXPECT_TRUE(ReadCatalogue()->empty());
 }

@@ -46,7 +46,8 @@ class AsyncOperation final : public ComObject<IVssAsync> {
     return ComBoundary([&]() -> HRESULT {
       if (const auto fault = InjectedFault("IVssAsync::Cancel")) return *fault;
       std::lock_guard guard(mutex_);
-      return done_ ? VSS_S_ASYNC_FINISHED : S_OK;
+      if (!done_) return S_OK;
+      return FAILED(status_) ? status_ : VSS_S_ASYNC_FINISHED;
     });
   }
 

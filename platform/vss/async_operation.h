@@ -4,9 +4,10 @@
 // work runs, then VSS_S_ASYNC_FINISHED for work that answered S_OK, or the
 // work's own code for any other answer, a failure or a success that says
 // more (VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED). Wait answers the work's failure
-// once it ended in one, else S_OK. Cancel cannot stop work that has begun: it answers
-// VSS_S_ASYNC_FINISHED once the work is done, else S_OK and the work's
-// result stands. Releasing the last reference waits for the work.
+// once it ended in one, else S_OK. Cancel cannot stop work that has begun:
+// once the work is done it answers the work's failure, or
+// VSS_S_ASYNC_FINISHED; before, S_OK, and the work's result stands.
+// Releasing the last reference waits for the work.
 // Cancel, Wait and QueryStatus answer a fault a test armed on them
 // (call_faults.h). Thread-safe.
 #pragma once

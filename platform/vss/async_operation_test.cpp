@@ -31,7 +31,8 @@ TEST(AsyncOperation, PendingWhileTheWorkRunsThenItsResult) {
     go.set_value();
     EXPECT_EQ(async->Wait(INFINITE), outcome);
     EXPECT_EQ(Status(async), outcome == S_OK ? VSS_S_ASYNC_FINISHED : outcome);
-    EXPECT_EQ(async->Cancel(), VSS_S_ASYNC_FINISHED);
+    // Too late again: a failed operation answers its failure.
+    EXPECT_EQ(async->Cancel(), outcome == S_OK ? VSS_S_ASYNC_FINISHED : outcome);
     EXPECT_EQ(async->Release(), 0u);
   }
 }

@@ -11,6 +11,7 @@
 
 #include "base/com_object.h"
 #include "base/guid_text.h"
+#include "base/state_root.h"
 #include "base/unusable_state.h"
 #include "base/utf16.h"
 #include "com/com_boundary.h"
@@ -33,6 +34,30 @@ namespace {
 
 // The most volumes one set may hold, as on Windows.
 constexpr std::size_t kMaxVolumesInSet = 64;
+
+// The provider side the process's requestor objects share, as the
+// requestors of a host share the one VSS service: its providers stay
+// loaded from first use to the end of the process, so a shadow copy made
+// through one object is deleted through another by the provider that made
+// it. A new host or state root (a test's) makes a new one. It is never
+// destroyed at exit: the provider libraries' own state may be gone before
+// it. One user at a time; a set holds it for its whole run.
+HRESULT UseProcessService(const std::function<HRESULT(VssService&)>& use) {
+  static std::mutex mutex;
+  static VssService* service = nullptr;
+  static std::filesystem::path root;
+  std::lock_guard lock(mutex);
+  scsi::ScsiHost& host = scsi::CurrentScsiHost();
+  if (service != nullptr && (&service->host() != &host || root != StateRoot())) {
+    delete service;
+    service = nullptr;
+  }
+  if (service == nullptr) {
+    service = new VssService(host);
+    root = StateRoot();
+  }
+  return use(*service);
+}
 
 bool IsCreationContext(LONG context) {
   const LONG base = context & ~LONG{VSS_VOLSNAP_ATTR_PLEX};
@@ -58,6 +83,26 @@ struct SelectedComponent {
 };
 
 std::wstring Text(LPCWSTR text) { return text ? std::wstring(text) : std::wstring(); }
+
+// The attributes a context gives its shadow copies, by which a copy's
+// context is known again.
+constexpr std::uint32_t kContextAttributes =
+    VSS_VOLSNAP_ATTR_PERSISTENT | VSS_VOLSNAP_ATTR_CLIENT_ACCESSIBLE |
+    VSS_VOLSNAP_ATTR_NO_AUTO_RELEASE | VSS_VOLSNAP_ATTR_NO_WRITERS;
+
+// The shadow copies a requestor of `context` sees: those of its context.
+CatalogueCopies OfContext(CatalogueCopies all, LONG context) {
+  auto seen = std::make_shared<std::vector<ShadowCopy>>();
+  const auto wanted = static_cast<std::uint32_t>(context) & kContextAttributes;
+  for (const ShadowCopy& copy : *all) {
+    if ((copy.attributes & kContextAttributes) == wanted) seen->push_back(copy);
+  }
+  return seen;
+}
+
+bool IsPersistent(std::uint32_t attributes) {
+  return (attributes & VSS_VOLSNAP_ATTR_PERSISTENT) != 0;
+}
 
 class BackupComponents final : public ComObject<IVssBackupComponents> {
  public:
@@ -96,9 +141,11 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
     return ComBoundary([&]() -> HRESULT {
       if (const auto fault = InjectedFault("IVssBackupComponents::SetContext")) return *fault;
       std::lock_guard guard(mutex_);
-      if (!initialized_ || set_started_) return VSS_E_BAD_STATE;
+      // Once per object, before the set is started.
+      if (!initialized_ || set_started_ || context_set_) return VSS_E_BAD_STATE;
       if (context != VSS_CTX_ALL && !IsCreationContext(context)) return E_INVALIDARG;
       context_ = context;
+      context_set_ = true;
       return S_OK;
     });
   }
@@ -463,6 +510,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       if (returned_type == VSS_OBJECT_SNAPSHOT) {
         CatalogueCopies copies;
         if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
+        if (context_ != VSS_CTX_ALL) copies = OfContext(std::move(copies), context_);
         const bool none = copies->empty();
         const HRESULT hr = MakeSnapshotEnumerator(RecordsOf(std::move(copies)), enumerator);
         return FAILED(hr) ? hr : none ? S_FALSE : S_OK;
@@ -496,7 +544,8 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       if (const HRESULT hr = ReadShadowCopies(copies); FAILED(hr)) return hr;
       const auto copy = FindShadowCopy(*copies, id);
       if (!copy) return VSS_E_OBJECT_NOT_FOUND;
-      if (!copy->exposed_name.empty()) return VSS_E_OBJECT_ALREADY_EXISTS;
+      // Only a persistent shadow copy is exposed locally, and only once.
+      if (!IsPersistent(copy->attributes) || !copy->exposed_name.empty()) return E_INVALIDARG;
       return UnexpectedOnFailure([&]() -> HRESULT {
         const std::wstring name = target;
         if (const HRESULT hr = CheckExposureTarget(name); FAILED(hr)) return hr;
@@ -556,14 +605,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
     return hr;
   }
 
-  // The provider side, made on first use. REQUIRES: mutex_ held.
-  HRESULT WithService(const std::function<HRESULT(VssService&)>& use) {
-    return UnexpectedOnFailure([&] {
-      if (!service_) {
-        service_ = std::make_unique<VssService>(scsi::CurrentScsiHost());
-      }
-      return use(*service_);
-    });
+  // REQUIRES: mutex_ held.
+  static HRESULT WithService(const std::function<HRESULT(VssService&)>& use) {
+    return UnexpectedOnFailure([&] { return UseProcessService(use); });
   }
 
   // On the operation's thread. REQUIRES: mutex_ held.
@@ -674,6 +718,7 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   bool set_done_ = false;                // GUARDED_BY(mutex_)
   bool prepared_ = false;                // GUARDED_BY(mutex_)
   LONG context_ = VSS_CTX_BACKUP;        // GUARDED_BY(mutex_)
+  bool context_set_ = false;             // GUARDED_BY(mutex_)
   VSS_ID set_id_{};                      // GUARDED_BY(mutex_)
   std::vector<std::string> disk_paths_;  // GUARDED_BY(mutex_)
   std::vector<VSS_ID> snapshot_ids_;     // GUARDED_BY(mutex_)
@@ -681,7 +726,6 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
   std::optional<SnapshotSetLock> set_lock_;   // GUARDED_BY(mutex_)
   VssClock::TimePoint frozen_at_;             // GUARDED_BY(mutex_)
   std::vector<VSS_ID> auto_release_;          // GUARDED_BY(mutex_)
-  std::unique_ptr<VssService> service_;       // GUARDED_BY(mutex_)
   std::optional<WriterSession> writers_;      // GUARDED_BY(mutex_)
   std::vector<WriterDefinition> identified_;  // GUARDED_BY(mutex_)
   std::vector<SelectedComponent> selected_;   // GUARDED_BY(mutex_)
@@ -730,12 +774,13 @@ int ReleaseOrphanedShadowCopies() {
   int released = 0;
   // A provider side that cannot be had leaves them to the next object made.
   (void)UnexpectedOnFailure([&] {
-    VssService service(scsi::CurrentScsiHost());
-    for (const VSS_ID& id : orphans) {
-      std::string message;
-      if (SUCCEEDED(service.DeleteShadowCopy(id, message))) ++released;
-    }
-    return S_OK;
+    return UseProcessService([&](VssService& service) {
+      for (const VSS_ID& id : orphans) {
+        std::string message;
+        if (SUCCEEDED(service.DeleteShadowCopy(id, message))) ++released;
+      }
+      return S_OK;
+    });
   });
   return released;
 }

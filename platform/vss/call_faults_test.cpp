@@ -83,6 +83,9 @@ class CallFaultsTest : public ::testing::Test {
     return status;
   }
 
+  // A call a requestor may repeat until the set starts.
+  HRESULT SetBackupState() { return backup_->SetBackupState(true, true, VSS_BT_FULL, false); }
+
   HRESULT GatherWriterStatus() {
     ComPtr<IVssAsync> async;
     return Finish(backup_->GatherWriterStatus(Put(async)), async);
@@ -185,12 +188,12 @@ TEST_F(CallFaultsTest, TheCallAnswersTheFaultWithoutDoingItsWork) {
 }
 
 TEST_F(CallFaultsTest, OnlyTheChosenOccurrenceFailsAndEveryCallCounts) {
-  ScopedCallFault second("IVssBackupComponents::SetContext", E_OUTOFMEMORY, 2);
-  ScopedCallFault third("IVssBackupComponents::SetContext", VSS_E_UNEXPECTED, 3);
-  ScopedCallFault shadowed("IVssBackupComponents::SetContext", E_ACCESSDENIED, 2);
+  ScopedCallFault second("IVssBackupComponents::SetBackupState", E_OUTOFMEMORY, 2);
+  ScopedCallFault third("IVssBackupComponents::SetBackupState", VSS_E_UNEXPECTED, 3);
+  ScopedCallFault shadowed("IVssBackupComponents::SetBackupState", E_ACCESSDENIED, 2);
   ScopedCallFault other_call("IVssBackupComponents::Query", E_OUTOFMEMORY, 2);
   for (const HRESULT expected : {S_OK, E_OUTOFMEMORY, VSS_E_UNEXPECTED, S_OK}) {
-    EXPECT_EQ(backup_->SetContext(VSS_CTX_BACKUP), expected);
+    EXPECT_EQ(SetBackupState(), expected);
   }
   EXPECT_EQ(second.hits(), 1);
   EXPECT_EQ(third.hits(), 1);
@@ -206,14 +209,14 @@ TEST_F(CallFaultsTest, OnlyTheChosenOccurrenceFailsAndEveryCallCounts) {
 
 TEST_F(CallFaultsTest, AFaultEndsWithItsScope) {
   {
-    ScopedCallFault hit("IVssBackupComponents::SetContext", E_OUTOFMEMORY);
-    ScopedCallFault waiting("IVssBackupComponents::SetContext", VSS_E_UNEXPECTED, 2);
-    EXPECT_EQ(backup_->SetContext(VSS_CTX_BACKUP), E_OUTOFMEMORY);
+    ScopedCallFault hit("IVssBackupComponents::SetBackupState", E_OUTOFMEMORY);
+    ScopedCallFault waiting("IVssBackupComponents::SetBackupState", VSS_E_UNEXPECTED, 2);
+    EXPECT_EQ(SetBackupState(), E_OUTOFMEMORY);
     EXPECT_EQ(waiting.hits(), 0);
     ScopedAsyncStatus unused(E_OUTOFMEMORY);
   }
-  EXPECT_EQ(backup_->SetContext(VSS_CTX_BACKUP), S_OK);
-  EXPECT_EQ(backup_->SetContext(VSS_CTX_BACKUP), S_OK);
+  EXPECT_EQ(SetBackupState(), S_OK);
+  EXPECT_EQ(SetBackupState(), S_OK);
   EXPECT_EQ(GatherWriterStatus(), VSS_S_ASYNC_FINISHED);
 }
 
@@ -228,7 +231,7 @@ TEST_F(CallFaultsTest, AnOperationEndsWithTheArmedStatusWithoutItsWork) {
       EXPECT_EQ(Finish(backup->GatherWriterMetadata(Put(async)), async), status);
       EXPECT_EQ(armed.hits(), 1);
     }
-    EXPECT_EQ(async->Cancel(), VSS_S_ASYNC_FINISHED);
+    EXPECT_EQ(async->Cancel(), FAILED(status) ? status : VSS_S_ASYNC_FINISHED);
     UINT writers = 0;
     EXPECT_EQ(backup->GetWriterMetadataCount(&writers), VSS_E_BAD_STATE);  // nothing gathered
     EXPECT_EQ(Finish(backup->GatherWriterMetadata(Put(async)), async), VSS_S_ASYNC_FINISHED);

@@ -139,13 +139,13 @@ HRESULT FindVolume(LPCWSTR text, NamedVolume& volume) {
 HRESULT CheckExposureTarget(const std::wstring& target) {
   const win32::HostView host = win32::HostView::Now();
   if (const auto letter = win32::DriveLetterOf(target)) {
-    return host.state().drive_letters.contains(*letter) ? VSS_E_OBJECT_ALREADY_EXISTS : S_OK;
+    return host.state().drive_letters.contains(*letter) ? E_INVALIDARG : S_OK;
   }
   win32::WindowsPath path;
   win32::Location location;
   if (win32::ParseWindowsPath(target, path) != ERROR_SUCCESS) return E_INVALIDARG;
   if (host.Resolve(path, location) != ERROR_SUCCESS || !location.exists) {
-    return VSS_E_OBJECT_NOT_FOUND;
+    return E_INVALIDARG;
   }
   std::error_code error;
   if (location.mount_point || location.volume->type != win32::DriveType::kFixed ||

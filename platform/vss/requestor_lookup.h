@@ -58,7 +58,9 @@ struct NamedVolume {
 [[nodiscard]] HRESULT FindVolume(LPCWSTR text, NamedVolume& volume);
 
 // Where a shadow copy may be exposed: a free drive letter, or an existing
-// empty folder on a fixed volume. Throws what reading the host throws.
+// empty folder on a fixed volume; E_INVALIDARG for any other target, the
+// one code of ExposeSnapshot's list that fits. Throws what reading the host
+// throws.
 [[nodiscard]] HRESULT CheckExposureTarget(const std::wstring& target);
 
 }  // namespace vosk::vss

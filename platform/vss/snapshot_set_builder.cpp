@@ -283,10 +283,9 @@ bool SnapshotSetBuilder::ImportSnapshots() {
       LunInformation candidate = arrived.info.Clone();
       BOOL supported = FALSE;
       std::wstring name = FromUtf8(arrived.path);
-      if (FAILED(provider->hardware->FillInLunInfo(name.data(), &candidate.get(), &supported)) ||
-          !supported) {
-        continue;
-      }
+      // What the provider answers is not used: only whether it knows the disk.
+      (void)provider->hardware->FillInLunInfo(name.data(), &candidate.get(), &supported);
+      if (!supported) continue;
       auto volume = std::find_if(volumes_.begin(), volumes_.end(), [&](const Volume& v) {
         return !v.imported && v.exported && v.provider == provider &&
                SameLun(candidate.get(), v.target.get());

@@ -14,15 +14,7 @@
 #include "win32/host_view.h"
 
 namespace vosk::vss {
-namespace {
-
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::filesystem::path SnapshotSetLockFile() { return StateRoot() / "vss-snapshot-set.lock"; }
 
@@ -159,7 +151,8 @@ HRESULT VssService::ReleaseSnapshotDisk(const ShadowCopy& copy, std::string& mes
   }
   std::vector<RegisteredProvider> registered;
   if (HRESULT hr = ListProviders(registered); FAILED(hr)) {
-    message = "the registered providers cannot be read (" + Hex(hr) + "); the shadow copy is kept";
+    message =
+        "the registered providers cannot be read (" + ResultText(hr) + "); the shadow copy is kept";
     return hr;
   }
   auto registration = std::find_if(
@@ -171,7 +164,7 @@ HRESULT VssService::ReleaseSnapshotDisk(const ShadowCopy& copy, std::string& mes
   }
   LoadedProvider* provider = nullptr;
   if (HRESULT hr = loaded_.Load(*registration, provider); FAILED(hr)) {
-    message = "its provider cannot be loaded (" + Hex(hr) + "); the shadow copy is kept";
+    message = "its provider cannot be loaded (" + ResultText(hr) + "); the shadow copy is kept";
     return hr;
   }
   if (!disk->described) {
@@ -180,9 +173,14 @@ HRESULT VssService::ReleaseSnapshotDisk(const ShadowCopy& copy, std::string& mes
     return VSS_E_UNEXPECTED;
   }
   std::wstring name = FromUtf8(disk->path);
+  // The provider is asked to describe the LUN before it is told the LUN
+  // is empty; what it answers is not used.
+  BOOL supported = FALSE;
+  LunInformation described = disk->info.Clone();
+  (void)provider->hardware->FillInLunInfo(name.data(), &described.get(), &supported);
   const HRESULT hr = provider->hardware->OnLunEmpty(name.data(), &disk->info.get());
   message = SUCCEEDED(hr) ? "deleted; the provider deleted the snapshot LUN"
-                          : "deleted; the provider answered OnLunEmpty with " + Hex(hr) +
+                          : "deleted; the provider answered OnLunEmpty with " + ResultText(hr) +
                                 ", so the snapshot stays on the array (vss-sim orphans finds it)";
   return S_OK;
 }

@@ -56,6 +56,8 @@ class VssService {
   VssService(const VssService&) = delete;
   VssService& operator=(const VssService&) = delete;
 
+  scsi::ScsiHost& host() const { return host_; }
+
   // Throws HostError when the host cannot be read.
   std::vector<HostDisk> Disks() { return DescribeHostDisks(host_); }
 
@@ -80,10 +82,11 @@ class VssService {
                                      VSS_ID& provider_id);
 
   // Deletes a shadow copy, taking its exposure away first. When it is the
-  // last one of its snapshot disk, the provider is told first with
-  // OnLunEmpty and the record goes after, so a deletion cut short leaves
-  // the record, never a snapshot nobody knows of; S_FALSE when that record
-  // was all there was left, its snapshot disk gone from the host already.
+  // last one of its snapshot disk, the provider is asked FillInLunInfo and
+  // then told OnLunEmpty, and the record goes after, so a deletion cut
+  // short leaves the record, never a snapshot nobody knows of; S_FALSE when
+  // that record was all there was left, its snapshot disk gone from the
+  // host already.
   // A store that cannot be read (registry, host, catalogue) fails the
   // deletion and keeps the record. `message` says what happened.
   [[nodiscard]] HRESULT DeleteShadowCopy(const VSS_ID& id, std::string& message);
