@@ -29,7 +29,8 @@ struct ProviderScript {
   std::map<std::string, HRESULT> answers;                // S_OK when absent
   std::map<std::string, std::function<void()>> actions;  // run as the call begins
   bool supports_luns = true;                             // AreLunsSupported's answer
-  bool recognises_disks = true;                          // FillInLunInfo's answer
+  std::string refused_vendor;    // a make of disk AreLunsSupported refuses whatever the above
+  bool recognises_disks = true;  // FillInLunInfo's answer
   // Describes the snapshot LUN of one source in GetTargetLuns; absent:
   // the destination is left empty (a snapshot LUN that never arrives).
   std::function<void(VDS_LUN_INFORMATION& destination)> describe_target;
@@ -92,10 +93,12 @@ class RecordingProvider final : public IVssHardwareSnapshotProvider,
     return left;
   }
 
-  HRESULT STDMETHODCALLTYPE AreLunsSupported(LONG, LONG, VSS_PWSZ*, VDS_LUN_INFORMATION*,
+  HRESULT STDMETHODCALLTYPE AreLunsSupported(LONG, LONG, VSS_PWSZ*, VDS_LUN_INFORMATION* luns,
                                              BOOL* supported) override {
     const HRESULT hr = script_->Called("AreLunsSupported");
-    *supported = script_->supports_luns ? TRUE : FALSE;
+    const bool refused =
+        luns[0].m_szVendorId != nullptr && script_->refused_vendor == luns[0].m_szVendorId;
+    *supported = script_->supports_luns && !refused ? TRUE : FALSE;
     return hr;
   }
   HRESULT STDMETHODCALLTYPE FillInLunInfo(VSS_PWSZ, VDS_LUN_INFORMATION*,

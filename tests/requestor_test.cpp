@@ -160,7 +160,10 @@ TEST_F(RequestorTest, VolumesThatCannotJoinASetAreRefused) {
   ASSERT_EQ(backup->StartSnapshotSet(&set_id), S_OK);
   std::wstring c_volume = VolumeOfDisk(0);
   ASSERT_EQ(backup->AddToSnapshotSet(c_volume.data(), GUID_NULL, &id), S_OK);
+  // The local disk's volume would go to the system provider, were it not
+  // removable.
   const std::wstring foreign = VolumeOfDisk(2);
+  win32::SetDriveType(foreign, win32::DriveType::kRemovable);
   const struct {
     std::wstring volume;
     HRESULT result;
@@ -231,11 +234,13 @@ TEST_F(RequestorTest, NothingToListIsSFalseWithAnEmptyEnumerator) {
   ASSERT_EQ(backup->Query(GUID_NULL, VSS_OBJECT_NONE, VSS_OBJECT_PROVIDER,
                           reinterpret_cast<IVssEnumObject**>(providers.put_void())),
             S_OK);
-  ASSERT_EQ(providers->Next(1, &object, &fetched), S_OK);
-  EXPECT_EQ(object.Type, VSS_OBJECT_PROVIDER);
-  EXPECT_EQ(object.Obj.Prov.m_eProviderType, VSS_PROV_HARDWARE);
-  CoTaskMemFree(object.Obj.Prov.m_pwszProviderName);
-  CoTaskMemFree(object.Obj.Prov.m_pwszProviderVersion);
+  for (const VSS_PROVIDER_TYPE type : {VSS_PROV_SYSTEM, VSS_PROV_HARDWARE}) {
+    ASSERT_EQ(providers->Next(1, &object, &fetched), S_OK);
+    EXPECT_EQ(object.Type, VSS_OBJECT_PROVIDER);
+    EXPECT_EQ(object.Obj.Prov.m_eProviderType, type);
+    CoTaskMemFree(object.Obj.Prov.m_pwszProviderName);
+    CoTaskMemFree(object.Obj.Prov.m_pwszProviderVersion);
+  }
 }
 
 TEST_F(RequestorTest, AutoReleaseShadowCopiesGoWithTheirMaker) {

@@ -18,8 +18,10 @@
 #include "vss/call_faults.h"
 #include "vss/catalogue.h"
 #include "vss/disk_description.h"
+#include "vss/system_provider.h"
 #include "vss/vss_clock.h"
 #include "vss/writer_definitions.h"
+#include "win32/host_admin.h"
 
 namespace vosk::vss {
 namespace {
@@ -283,6 +285,108 @@ TEST_F(VssContractTest, AddToSnapshotSetChoosesOrChecksTheProvider) {
     VSS_ID set_id{}, id{};
     ASSERT_EQ(backup->StartSnapshotSet(&set_id), S_OK);
     std::wstring volume = r.volume;
+    EXPECT_EQ(backup->AddToSnapshotSet(volume.data(), r.provider, &id), r.expected);
+  }
+}
+
+// "If no hardware provider and no software provider specific to the
+// volumes is available, the system provider is selected." "Note that all
+// volumes do not need to have the same provider." Which volumes the system
+// provider takes the pages do not say: the stand-in's takes a nonremovable
+// local one. Its name, type and version are those the platform's own
+// provider reports (the pages give the type only).
+TEST_F(VssContractTest, AVolumeNoHardwareProviderSupportsGoesToTheSystemProvider) {
+  PAGE("Selecting Providers");
+  UseRecordingProvider();
+  ShowTargetsToTheHost();
+  script_->refused_vendor = "ATA";  // the local disk's make
+  win32::MountVolume(VolumeOfDisk(2), L"F:");
+  WriteHostFile(L"F:\\ledger.txt", "before");
+  auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
+  const std::vector<VSS_ID> ids = StartWith(backup.get(), {L"F:\\", L"D:\\"});
+  ASSERT_EQ(Commit(backup.get()), VSS_S_ASYNC_FINISHED);
+  WriteHostFile(L"F:\\ledger.txt", "after");
+  const Calls calls = script_->Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "BeginPrepareSnapshot"), 1);  // D: only
+
+  auto admin = Initialized(VSS_CTX_ALL);
+  VSS_SNAPSHOT_PROP prop{};
+  ASSERT_EQ(admin->GetSnapshotProperties(ids[0], &prop), S_OK);
+  const VSS_ID system_provider = prop.m_ProviderId;
+  EXPECT_EQ(prop.m_lSnapshotAttributes & VSS_VOLSNAP_ATTR_HARDWARE_ASSISTED, 0);
+  VssFreeSnapshotProperties(&prop);
+  ASSERT_EQ(admin->GetSnapshotProperties(ids[1], &prop), S_OK);
+  EXPECT_TRUE(IsEqualGUID(prop.m_ProviderId, RecordingProviderRegistration::kProviderId));
+  VssFreeSnapshotProperties(&prop);
+  {
+    PAGE("VSS_PROVIDER_TYPE enumeration (vss.h)");
+    ComPtr<IVssEnumObject> providers;
+    ASSERT_EQ(admin->Query(GUID_NULL, VSS_OBJECT_NONE, VSS_OBJECT_PROVIDER,
+                           reinterpret_cast<IVssEnumObject**>(providers.put_void())),
+              S_OK);
+    VSS_OBJECT_PROP object{};
+    ULONG fetched = 0;
+    ASSERT_EQ(providers->Next(1, &object, &fetched), S_OK);
+    EXPECT_TRUE(IsEqualGUID(object.Obj.Prov.m_ProviderId, system_provider));
+    // "VSS_PROV_SYSTEM ... The default provider that ships with Windows."
+    EXPECT_EQ(object.Obj.Prov.m_eProviderType, VSS_PROV_SYSTEM);
+    EXPECT_EQ(std::wstring(object.Obj.Prov.m_pwszProviderName),
+              L"Microsoft Software Shadow Copy provider 1.0");
+    CoTaskMemFree(object.Obj.Prov.m_pwszProviderName);
+    CoTaskMemFree(object.Obj.Prov.m_pwszProviderVersion);
+  }
+  {
+    // "When mounted as a local volume, the shadow copy's root is always
+    // visible at the mount point ... and all the shadow-copied files are
+    // visible."
+    PAGE("Exposing and Surfacing Shadow Copied Volumes");
+    std::wstring letter = L"X:";
+    VSS_PWSZ exposed = nullptr;
+    ASSERT_EQ(admin->ExposeSnapshot(ids[0], nullptr, VSS_VOLSNAP_ATTR_EXPOSED_LOCALLY,
+                                    letter.data(), &exposed),
+              S_OK);
+    CoTaskMemFree(exposed);
+    EXPECT_EQ(ReadHostFile(L"X:\\ledger.txt"), "before");
+    EXPECT_EQ(ReadHostFile(L"F:\\ledger.txt"), "after");
+  }
+  {
+    PAGE("IVssBackupComponents::DeleteSnapshots method (vsbackup.h)");
+    LONG deleted = 0;
+    VSS_ID not_deleted{};
+    ASSERT_EQ(admin->DeleteSnapshots(ids[0], VSS_OBJECT_SNAPSHOT, FALSE, &deleted, &not_deleted),
+              S_OK);
+    EXPECT_EQ(ReadHostFile(L"X:\\ledger.txt"), "(missing)");
+    EXPECT_EQ(ReadCatalogue()->size(), 1u);
+  }
+}
+
+TEST_F(VssContractTest, TheSystemProviderTakesNoRemovableVolume) {
+  PAGE("IVssBackupComponents::AddToSnapshotSet method (vsbackup.h)");
+  UseRecordingProvider();
+  script_->supports_luns = false;
+  const std::wstring local = VolumeOfDisk(2);
+  ProviderRecord system = SystemProviderRecord();
+  const struct {
+    const char* row;
+    win32::DriveType type;
+    VSS_ID provider;
+    HRESULT expected;
+  } rows[] = {
+      {"fixed, any provider", win32::DriveType::kFixed, GUID_NULL, S_OK},
+      {"fixed, the system provider named", win32::DriveType::kFixed, system.id, S_OK},
+      {"removable, any provider", win32::DriveType::kRemovable, GUID_NULL,
+       VSS_E_VOLUME_NOT_SUPPORTED},
+      {"removable, the system provider named", win32::DriveType::kRemovable, system.id,
+       VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER},
+      {"network, any provider", win32::DriveType::kRemote, GUID_NULL, VSS_E_VOLUME_NOT_SUPPORTED},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    win32::SetDriveType(local, r.type);
+    auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
+    VSS_ID set_id{}, id{};
+    ASSERT_EQ(backup->StartSnapshotSet(&set_id), S_OK);
+    std::wstring volume = local;
     EXPECT_EQ(backup->AddToSnapshotSet(volume.data(), r.provider, &id), r.expected);
   }
 }

@@ -21,6 +21,7 @@
 #include "vss/catalogue.h"
 #include "vss/object_enumerator.h"
 #include "vss/requestor_lookup.h"
+#include "vss/system_provider.h"
 #include "vss/vss_clock.h"
 #include "vss/vss_id.h"
 #include "vss/vss_service.h"
@@ -403,7 +404,8 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       if (disk_paths_.size() >= kMaxVolumesInSet) return VSS_E_MAXIMUM_NUMBER_OF_VOLUMES_REACHED;
       VSS_ID supporting{};
       if (const HRESULT hr = WithService([&](VssService& service) {
-            return service.FindProvider(volume.disk_path, context_, provider_id, supporting);
+            return service.FindProvider(volume.disk_path, volume.name, context_, provider_id,
+                                        supporting);
           });
           FAILED(hr)) {
         return hr;
@@ -551,7 +553,9 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
         if (const HRESULT hr = CheckExposureTarget(name); FAILED(hr)) return hr;
         const auto disk = DiskNumberOf(copy->snapshot_disk);
         const win32::HostView host = win32::HostView::Now();
-        const win32::Volume* volume = disk ? host.FindVolumeOfDisk(*disk) : nullptr;
+        const win32::Volume* volume = IsEqualGUID(copy->provider_id, kSystemProviderId)
+                                          ? host.FindVolume(SystemShadowCopyVolume(copy->id))
+                                          : (disk ? host.FindVolumeOfDisk(*disk) : nullptr);
         if (volume == nullptr) return VSS_E_OBJECT_NOT_FOUND;
         try {
           win32::MountVolume(volume->name, name);

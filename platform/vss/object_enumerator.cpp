@@ -9,6 +9,7 @@
 #include "com/com_boundary.h"
 #include "vss/call_fault_points.h"
 #include "vss/provider_registry.h"
+#include "vss/system_provider.h"
 
 namespace vosk::vss {
 namespace {
@@ -174,6 +175,7 @@ HRESULT CopySnapshotRecord(const SnapshotRecord& record, VSS_SNAPSHOT_PROP& prop
 HRESULT ListProviderRecords(std::vector<ProviderRecord>& records) {
   std::vector<RegisteredProvider> registered;
   if (const HRESULT hr = ListProviders(registered); FAILED(hr)) return hr;
+  records.push_back(SystemProviderRecord());
   for (const RegisteredProvider& provider : registered) {
     records.push_back({provider.id, provider.name, provider.type, provider.version,
                        provider.version_id, provider.class_id});

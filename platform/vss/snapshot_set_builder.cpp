@@ -8,6 +8,7 @@
 #include "base/unusable_state.h"
 #include "base/utf16.h"
 #include "vss/provider_results.h"
+#include "vss/system_provider.h"
 #include "vss/vss_id.h"
 #include "win32/host_view.h"
 
@@ -101,9 +102,6 @@ bool SnapshotSetBuilder::AddVolumes(const SetRequest& request) {
                              [&](const HostDisk& d) { return d.path == path; });
     if (disk == disks_.end())
       return Fail(VSS_E_OBJECT_NOT_FOUND, "", "the host has no disk " + path);
-    if (!disk->described) {
-      return Fail(VSS_E_VOLUME_NOT_SUPPORTED, "", path + " cannot be described: " + disk->reason);
-    }
     const std::vector<VSS_ID>& ids = request.ids.snapshot_ids;
     const VSS_ID snapshot_id = i < ids.size() ? ids[i] : NewVssId();
     Volume volume{&*disk, nullptr, snapshot_id, FromUtf8(path), {}};
@@ -111,7 +109,7 @@ bool SnapshotSetBuilder::AddVolumes(const SetRequest& request) {
                             ? TakeChosenProvider(registered, request.providers[i], volume)
                             : ChooseProvider(registered, volume);
     if (!chosen) return false;
-    UseProvider(volume.provider);
+    if (volume.provider != nullptr) UseProvider(volume.provider);
     volumes_.push_back(std::move(volume));
   }
   Phase("AreLunsSupported");
@@ -119,11 +117,13 @@ bool SnapshotSetBuilder::AddVolumes(const SetRequest& request) {
 }
 
 // Asks each registered hardware provider in turn; the first that supports
-// the volume's disk takes it.
+// the volume's disk takes it. A volume none takes goes to the system
+// provider, if it will have it.
 bool SnapshotSetBuilder::ChooseProvider(const std::vector<RegisteredProvider>& registered,
                                         Volume& volume) {
   const std::string& path = volume.disk->path;
   for (const RegisteredProvider& registration : registered) {
+    if (!volume.disk->described) break;
     if (registration.type != VSS_PROV_HARDWARE) continue;
     LoadedProvider* provider = nullptr;
     if (FAILED(loaded_.Load(registration, provider))) continue;
@@ -137,13 +137,23 @@ bool SnapshotSetBuilder::ChooseProvider(const std::vector<RegisteredProvider>& r
       return true;
     }
   }
-  return Fail(VSS_E_VOLUME_NOT_SUPPORTED, "", "no provider supports " + path);
+  const std::string name = VolumeNameOfDisk(volume.disk->disk_number);
+  volume.system = !name.empty() && SystemProviderSupports(FromUtf8(name));
+  if (volume.system) return true;
+  return Fail(VSS_E_VOLUME_NOT_SUPPORTED, "",
+              volume.disk->described ? "no provider supports " + path
+                                     : path + " cannot be described (" + volume.disk->reason +
+                                           ") and is no nonremovable local volume");
 }
 
 // The provider AddToSnapshotSet chose, which already said it supports the
 // disk: it is not asked again.
 bool SnapshotSetBuilder::TakeChosenProvider(const std::vector<RegisteredProvider>& registered,
                                             const VSS_ID& chosen, Volume& volume) {
+  if (IsEqualGUID(chosen, kSystemProviderId)) {
+    volume.system = true;
+    return true;
+  }
   const auto registration =
       std::find_if(registered.begin(), registered.end(),
                    [&](const RegisteredProvider& p) { return IsEqualGUID(p.id, chosen); });
@@ -166,6 +176,7 @@ void SnapshotSetBuilder::UseProvider(LoadedProvider* provider) {
 
 bool SnapshotSetBuilder::PrepareSnapshots() {
   for (Volume& volume : volumes_) {
+    if (volume.system) continue;
     VSS_PWSZ name = volume.device_name.data();
     VDS_LUN_INFORMATION& info = volume.disk->info.get();
     const HRESULT hr = volume.provider->hardware->BeginPrepareSnapshot(
@@ -217,6 +228,13 @@ bool SnapshotSetBuilder::CommitSnapshots(const SetRequest& request) {
                       std::to_string(std::chrono::milliseconds(kHoldWritesLimit).count()) + " ms");
     }
   }
+  if (!TakeSystemShadowCopies()) return false;
+  if (held() > kHoldWritesLimit) {
+    return Fail(VSS_E_HOLD_WRITES_TIMEOUT, "",
+                "writes were held for " +
+                    std::to_string(static_cast<long>(outcome_.hold_writes_milliseconds)) +
+                    " ms while the volumes' files were copied");
+  }
   Phase("CommitSnapshots");
   for (LoadedProvider* provider : providers_) {
     if (HRESULT hr = provider->set->PostCommitSnapshots(outcome_.set_id, VolumesOf(provider));
@@ -234,6 +252,23 @@ bool SnapshotSetBuilder::CommitSnapshots(const SetRequest& request) {
     (void)provider->set->PostFinalCommitSnapshots(outcome_.set_id);
   }
   Phase("PostCommitSnapshots");
+  return true;
+}
+
+bool SnapshotSetBuilder::TakeSystemShadowCopies() {
+  for (Volume& volume : volumes_) {
+    if (!volume.system) continue;
+    const std::string name = VolumeNameOfDisk(volume.disk->disk_number);
+    try {
+      TakeSystemShadowCopy(volume.snapshot_id, FromUtf8(name));
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& error) {
+      return Fail(VSS_E_UNEXPECTED, "",
+                  "the files of " + name + " cannot be copied: " + error.what());
+    }
+    volume.taken = true;
+  }
   return true;
 }
 
@@ -277,6 +312,11 @@ bool SnapshotSetBuilder::ExportSnapshots() {
 }
 
 bool SnapshotSetBuilder::ImportSnapshots() {
+  for (Volume& volume : volumes_) {
+    if (!volume.system) continue;
+    volume.imported = true;
+    outcome_.shadow_copies.push_back(ShadowCopyOf(volume, kSystemProviderId, ""));
+  }
   for (const HostDisk& arrived : DescribeArrivedDisks(host_, disks_)) {
     if (!arrived.described) continue;
     for (LoadedProvider* provider : providers_) {
@@ -292,18 +332,8 @@ bool SnapshotSetBuilder::ImportSnapshots() {
       });
       if (volume != volumes_.end()) {
         volume->imported = true;
-        ShadowCopy copy;
-        copy.id = volume->snapshot_id;
-        copy.set_id = outcome_.set_id;
-        copy.provider_id = provider->registration.id;
-        copy.original = volume->disk->path;
-        copy.original_volume = VolumeNameOfDisk(volume->disk->disk_number);
-        copy.snapshot_disk = arrived.path;
-        copy.created = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-        copy.attributes = static_cast<std::uint32_t>(context_) | VSS_VOLSNAP_ATTR_HARDWARE_ASSISTED;
-        outcome_.shadow_copies.push_back(copy);
+        outcome_.shadow_copies.push_back(
+            ShadowCopyOf(*volume, provider->registration.id, arrived.path));
       }
       break;
     }
@@ -318,6 +348,23 @@ bool SnapshotSetBuilder::ImportSnapshots() {
     }
   }
   return true;
+}
+
+ShadowCopy SnapshotSetBuilder::ShadowCopyOf(const Volume& volume, const VSS_ID& provider_id,
+                                            const std::string& snapshot_disk) const {
+  ShadowCopy copy;
+  copy.id = volume.snapshot_id;
+  copy.set_id = outcome_.set_id;
+  copy.provider_id = provider_id;
+  copy.original = volume.disk->path;
+  copy.original_volume = VolumeNameOfDisk(volume.disk->disk_number);
+  copy.snapshot_disk = snapshot_disk;
+  copy.created = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+  copy.attributes = static_cast<std::uint32_t>(context_);
+  if (!volume.system) copy.attributes |= VSS_VOLSNAP_ATTR_HARDWARE_ASSISTED;
+  return copy;
 }
 
 void SnapshotSetBuilder::RecordShadowCopies() {
@@ -335,6 +382,15 @@ bool SnapshotSetBuilder::Fail(HRESULT hr, std::string call, std::string message)
   outcome_.shadow_copies.clear();
   for (std::size_t i = 0; i < end_prepared_; ++i) {
     (void)providers_[i]->set->AbortSnapshots(outcome_.set_id);
+  }
+  for (Volume& volume : volumes_) {
+    if (!volume.taken) continue;
+    try {
+      DeleteSystemShadowCopy(volume.snapshot_id);
+    } catch (const std::exception& error) {
+      ReportUnusableState("VSS", error);
+    }
+    volume.taken = false;
   }
   return false;
 }

@@ -7,7 +7,10 @@
 // copies that did and says so (VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED); the
 // others are not handed back, since nothing guarantees they are empty.
 // A provider's answer that its method's page does not list reaches the
-// set as VSS_E_UNEXPECTED_PROVIDER_ERROR (provider_results.h).
+// set as VSS_E_UNEXPECTED_PROVIDER_ERROR (provider_results.h). A volume
+// that no hardware provider supports goes to the system provider
+// (system_provider.h) when it is a nonremovable local one; its copy is
+// taken with the hardware providers' snapshots, while writes are held.
 // REQUIRES: the system-wide set lock held; COM initialised; one thread.
 #pragma once
 
@@ -41,6 +44,8 @@ class SnapshotSetBuilder {
     LunInformation target;
     bool exported = false;
     bool imported = false;
+    bool system = false;  // the system provider's, which copies the volume's files
+    bool taken = false;   // the system provider's copy exists
   };
 
   [[nodiscard]] bool CheckRequest(const std::vector<std::string>& disk_paths);
@@ -49,10 +54,13 @@ class SnapshotSetBuilder {
                                     Volume& volume);
   [[nodiscard]] bool TakeChosenProvider(const std::vector<RegisteredProvider>& registered,
                                         const VSS_ID& chosen, Volume& volume);
+  [[nodiscard]] bool TakeSystemShadowCopies();
   [[nodiscard]] bool PrepareSnapshots();
   [[nodiscard]] bool CommitSnapshots(const SetRequest& request);
   [[nodiscard]] bool ExportSnapshots();
   [[nodiscard]] bool ImportSnapshots();
+  ShadowCopy ShadowCopyOf(const Volume& volume, const VSS_ID& provider_id,
+                          const std::string& snapshot_disk) const;
   void RecordShadowCopies();
 
   // Fails the set with `hr` in `call` and gives it up; always false.

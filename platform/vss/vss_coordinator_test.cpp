@@ -65,6 +65,11 @@ TEST_F(CoordinatorTest, RegistersEachProviderOnceWhereWindowsKeepsThem) {
   ASSERT_EQ(admin->QueryProviders(&listing), S_OK);
   VSS_OBJECT_PROP object{};
   ULONG fetched = 0;
+  // The platform's own provider comes first, and is never registered.
+  ASSERT_EQ(listing->Next(1, &object, &fetched), S_OK);
+  EXPECT_EQ(object.Obj.Prov.m_eProviderType, VSS_PROV_SYSTEM);
+  CoTaskMemFree(object.Obj.Prov.m_pwszProviderName);
+  CoTaskMemFree(object.Obj.Prov.m_pwszProviderVersion);
   ASSERT_EQ(listing->Next(1, &object, &fetched), S_OK);
   EXPECT_EQ(object.Type, VSS_OBJECT_PROVIDER);
   EXPECT_TRUE(IsEqualGUID(object.Obj.Prov.m_ProviderId, kProviderId));

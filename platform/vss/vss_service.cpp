@@ -10,6 +10,7 @@
 #include "vss/provider_results.h"
 #include "vss/requestor_lookup.h"
 #include "vss/snapshot_set_builder.h"
+#include "vss/system_provider.h"
 #include "win32/host_admin.h"
 #include "win32/host_view.h"
 
@@ -49,12 +50,17 @@ SetResult VssService::CreateSnapshotSet(const SnapshotSetLock& /*held*/, const S
   return SnapshotSetBuilder(host_, loaded_, context, observer_).Build(request);
 }
 
-HRESULT VssService::FindProvider(const std::string& path, LONG context, const VSS_ID& wanted,
-                                 VSS_ID& provider_id) {
+HRESULT VssService::FindProvider(const std::string& path, const std::wstring& volume, LONG context,
+                                 const VSS_ID& wanted, VSS_ID& provider_id) {
   std::vector<HostDisk> disks = DescribeHostDisks(host_);
   auto disk =
       std::find_if(disks.begin(), disks.end(), [&](const HostDisk& d) { return d.path == path; });
   if (disk == disks.end()) return VSS_E_OBJECT_NOT_FOUND;
+  if (IsEqualGUID(wanted, kSystemProviderId)) {
+    if (!SystemProviderSupports(volume)) return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
+    provider_id = kSystemProviderId;
+    return S_OK;
+  }
   std::vector<RegisteredProvider> registered;
   if (HRESULT hr = ListProviders(registered); FAILED(hr)) return hr;
   const bool named = !IsEqualGUID(wanted, GUID_NULL);
@@ -63,11 +69,9 @@ HRESULT VssService::FindProvider(const std::string& path, LONG context, const VS
       })) {
     return VSS_E_PROVIDER_NOT_REGISTERED;
   }
-  const HRESULT unsupported =
-      named ? VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER : VSS_E_VOLUME_NOT_SUPPORTED;
-  if (!disk->described) return unsupported;
   std::wstring name = FromUtf8(path);
   for (const RegisteredProvider& registration : registered) {
+    if (!disk->described) break;
     if (registration.type != VSS_PROV_HARDWARE) continue;
     if (named && !IsEqualGUID(registration.id, wanted)) continue;
     LoadedProvider* provider = nullptr;
@@ -82,7 +86,12 @@ HRESULT VssService::FindProvider(const std::string& path, LONG context, const VS
       return S_OK;
     }
   }
-  return unsupported;
+  if (named) return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
+  // What no hardware provider takes, the system provider does, if the
+  // volume is a nonremovable local one.
+  if (!SystemProviderSupports(volume)) return VSS_E_VOLUME_NOT_SUPPORTED;
+  provider_id = kSystemProviderId;
+  return S_OK;
 }
 
 HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {
@@ -110,7 +119,15 @@ HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {
     }
   }
   HRESULT released = S_OK;
-  if (last_of_its_disk) {
+  if (IsEqualGUID(copy->provider_id, kSystemProviderId)) {
+    try {
+      DeleteSystemShadowCopy(copy->id);
+    } catch (const std::exception& error) {
+      message = std::string("its files cannot be removed (") + error.what() +
+                "); the shadow copy is kept";
+      return VSS_E_UNEXPECTED;
+    }
+  } else if (last_of_its_disk) {
     released = ReleaseSnapshotDisk(*copy, message);
     if (FAILED(released)) return released;
   }

@@ -134,6 +134,23 @@ void SetVolumeReadOnly(const std::wstring& volume_name, bool read_only) {
   });
 }
 
+void AddShadowVolume(const std::wstring& volume, const std::filesystem::path& folder) {
+  if (HostView::Now().FindVolume(volume) != nullptr) {
+    Refuse(L"the volume " + volume + L" exists already");
+  }
+  ChangeHostState([&](HostState& state) {
+    state.shadow_volumes[volume] = folder.string();
+    return true;
+  });
+}
+
+void RemoveShadowVolume(const std::wstring& volume) {
+  ChangeHostState([&](HostState& state) {
+    return std::erase_if(state.shadow_volumes,
+                         [&](const auto& entry) { return SameName(entry.first, volume); }) > 0;
+  });
+}
+
 void SetWindowsVersion(const WindowsVersion& version) {
   ChangeHostState([&](HostState& state) {
     state.version = version;
@@ -142,11 +159,13 @@ void SetWindowsVersion(const WindowsVersion& version) {
 }
 
 void SetEnvironmentVariable(const std::wstring& name, const std::wstring& value) {
-  if (name.empty() || name.find(L'=') != std::wstring::npos || name.find(L'%') != std::wstring::npos) {
+  if (name.empty() || name.find(L'=') != std::wstring::npos ||
+      name.find(L'%') != std::wstring::npos) {
     Refuse(L"\"" + name + L"\" is not a variable name");
   }
   ChangeHostState([&](HostState& state) {
-    std::erase_if(state.environment, [&](const auto& entry) { return SameName(entry.first, name); });
+    std::erase_if(state.environment,
+                  [&](const auto& entry) { return SameName(entry.first, name); });
     if (!value.empty()) state.environment[name] = value;
     return true;
   });

@@ -4,6 +4,7 @@
 // Each throws HostAdminError saying what is wrong, and changes nothing then.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,12 @@ void SetDriveType(const std::wstring& volume, DriveType type);
 // A read-only volume's files can be read, not written or created.
 void SetVolumeReadOnly(const std::wstring& volume, bool read_only);
 void SetWindowsVersion(const WindowsVersion& version);
+
+// Shows the files under `folder` as the read-only volume `volume` (a unique
+// volume name no other volume has), as a software shadow copy's volume is
+// shown; and takes such a volume away again (unmounted first).
+void AddShadowVolume(const std::wstring& volume, const std::filesystem::path& folder);
+void RemoveShadowVolume(const std::wstring& volume);
 
 // Sets a variable (names ignore case); an empty value removes it.
 void SetEnvironmentVariable(const std::wstring& name, const std::wstring& value);

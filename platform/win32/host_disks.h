@@ -13,6 +13,9 @@
 
 namespace vosk::win32 {
 
+// The number of the "disk" of a volume that no disk carries.
+inline constexpr std::uint32_t kNoDisk = 0xFFFFFFFF;
+
 struct HostDisk {
   std::uint32_t number = 0;
   std::uint64_t wwn = 0;

@@ -41,10 +41,13 @@ nlohmann::json ToJson(const HostState& state) {
   for (const auto& [name, value] : state.environment) environment[ToUtf8(name)] = ToUtf8(value);
   nlohmann::json read_only = nlohmann::json::array();
   for (const std::wstring& volume : state.read_only_volumes) read_only.push_back(ToUtf8(volume));
+  nlohmann::json shadow_volumes = nlohmann::json::object();
+  for (const auto& [volume, folder] : state.shadow_volumes) shadow_volumes[ToUtf8(volume)] = folder;
   return {{"drive_letters", letters},
           {"folder_mounts", folders},
           {"drive_types", types},
           {"read_only_volumes", read_only},
+          {"shadow_volumes", shadow_volumes},
           {"version",
            {{"major", state.version.major},
             {"minor", state.version.minor},
@@ -84,6 +87,10 @@ HostState FromJson(const nlohmann::json& document) {
   }
   for (const auto& volume : document.value("read_only_volumes", nlohmann::json::array())) {
     state.read_only_volumes.insert(Text(volume));
+  }
+  const nlohmann::json shadow_volumes = document.value("shadow_volumes", nlohmann::json::object());
+  for (const auto& [volume, folder] : shadow_volumes.items()) {
+    state.shadow_volumes[FromUtf8(volume)] = folder.get<std::string>();
   }
   const auto& version = document.at("version");
   state.version = {VersionPart(version, "major"), VersionPart(version, "minor"),

@@ -41,6 +41,9 @@ struct HostState {
   std::vector<FolderMount> folder_mounts;
   std::map<std::wstring, DriveType> drive_types;  // volumes not listed are fixed
   std::set<std::wstring> read_only_volumes;       // a shadow copy's, while exposed
+  // The volumes of software shadow copies, which no disk carries: each
+  // unique volume name with the host folder that holds its files.
+  std::map<std::wstring, std::string> shadow_volumes;
   WindowsVersion version;
   // Names keep the case they were set with and are looked up ignoring it.
   std::map<std::wstring, std::wstring> environment = {{L"SystemDrive", L"C:"},

@@ -60,6 +60,13 @@ HostView HostView::Now() {
     volume.read_only = view.state_.read_only_volumes.contains(volume.name);
     view.volumes_.push_back(std::move(volume));
   }
+  for (const auto& [name, folder] : view.state_.shadow_volumes) {
+    Volume volume;
+    volume.name = name;
+    volume.disk = {kNoDisk, 0, folder};
+    volume.read_only = true;
+    view.volumes_.push_back(std::move(volume));
+  }
   return view;
 }
 
