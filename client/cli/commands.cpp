@@ -4,12 +4,12 @@
 
 #include "base/guid_less.h"
 #include "base/utf16.h"
+#include "client/cli/failure_line.h"
 #include "client/cli/shadow_copy_text.h"
 #include "client/engine/check.h"
 #include "client/engine/fixed_volumes.h"
 #include "client/engine/guid_helpers.h"
 #include "client/engine/hresult_error.h"
-#include "client/engine/provider_text.h"
 #include "client/engine/volume_helpers.h"
 #include "client/engine/vssclient.h"
 #include "commandline/arguments.h"
@@ -31,17 +31,49 @@ void NoOperands(const Arguments& arguments) {
   }
 }
 
-// The providers' display texts, each looked up once.
+const wchar_t* ProviderTypeName(VSS_PROVIDER_TYPE type) {
+  switch (type) {
+    case VSS_PROV_SYSTEM:
+      return L"system";
+    case VSS_PROV_SOFTWARE:
+      return L"software";
+    case VSS_PROV_HARDWARE:
+      return L"hardware";
+    default:
+      return L"unknown";
+  }
+}
+
+// How the shadow copies' providers show: "name version" and the type,
+// looked up once for all of them; "N/A" for one that is gone.
 class ProviderNames {
  public:
-  const std::wstring& Of(const VSS_ID& id) {
+  struct Shown {
+    std::wstring text;
+    std::wstring type;
+  };
+
+  const Shown& Of(const VSS_ID& id) {
+    if (!listed_) List();
     const auto known = names_.find(id);
     if (known != names_.end()) return known->second;
-    return names_.emplace(id, client::ProviderDisplayText(id)).first->second;
+    return names_.emplace(id, Shown{L"N/A", L"unknown"}).first->second;
   }
 
  private:
-  std::map<GUID, std::wstring, GuidLess> names_;
+  void List() {
+    listed_ = true;
+    client::VssClient engine;
+    std::vector<client::ProviderSummary> providers;
+    if (!engine.Initialize(kContextAll) || !engine.QueryProviders(providers)) return;
+    for (const client::ProviderSummary& provider : providers) {
+      names_[provider.id] = {provider.name + L" " + provider.version,
+                             ProviderTypeName(provider.type)};
+    }
+  }
+
+  bool listed_ = false;
+  std::map<GUID, Shown, GuidLess> names_;
 };
 
 // The volumes' display names, each looked up once: a machine's shadow
@@ -67,19 +99,6 @@ class VolumeNames {
   std::map<std::wstring, std::wstring> names_;
 };
 
-const wchar_t* ProviderTypeName(VSS_PROVIDER_TYPE type) {
-  switch (type) {
-    case VSS_PROV_SYSTEM:
-      return L"system";
-    case VSS_PROV_SOFTWARE:
-      return L"software";
-    case VSS_PROV_HARDWARE:
-      return L"hardware";
-    default:
-      return L"unknown";
-  }
-}
-
 }  // namespace
 
 VSS_ID ParseGuidArgument(const std::string& text, const char* what) {
@@ -95,9 +114,9 @@ void PrintShadowCopies(const std::vector<ShadowCopyRecord>& copies, bool json) {
   VolumeNames volumes;
   for (const ShadowCopyRecord& copy : copies) {
     const std::wstring& volume = volumes.Of(copy.volume);
-    const std::wstring& provider = providers.Of(copy.provider_id);
-    PrintLine(json ? ShadowCopyJson(copy, volume, provider)
-                   : ShadowCopyLine(copy, volume, provider));
+    const ProviderNames::Shown& provider = providers.Of(copy.provider_id);
+    PrintLine(json ? ShadowCopyJson(copy, volume, provider.text, provider.type)
+                   : ShadowCopyLine(copy, volume, provider.text, provider.type));
   }
 }
 
@@ -105,12 +124,27 @@ int VolumesCommand(const Words& words, TerminalFront& /*front*/) {
   NoOperands(Arguments(words, {}, {}));
   const DWORD drives = GetLogicalDrives();
   client::CheckWin32(L"L\"GetLogicalDrives\"", [&] { return drives != 0; });
-  client::ForEachFixedVolume(drives, [](const client::FixedVolume& volume) {
-    if (volume.volumeName.empty()) return;
-    PrintLine(volume.root + L"\t" + volume.volumeName + L"\t" +
-              client::GetDisplayNameForVolume(volume.volumeName));
-  });
-  return 0;
+  int listed = 0;
+  int left_out = 0;
+  const auto leave_out = [&](const std::wstring& root, const std::wstring& why) {
+    WriteErrorLine(root + L" is left out: " + why);
+    ++left_out;
+  };
+  client::ForEachFixedVolume(
+      drives,
+      [&](const client::FixedVolume& volume) {
+        if (volume.volumeName.empty()) {
+          leave_out(volume.root, L"its unique volume name cannot be looked up");
+          return;
+        }
+        PrintLine(volume.root + L"\t" + volume.volumeName + L"\t" +
+                  client::GetDisplayNameForVolume(volume.volumeName));
+        ++listed;
+      },
+      [&](const std::wstring& root, const client::HResultError& error) {
+        leave_out(root, L"its names cannot be looked up (" + CodeText(error.hr()) + L")");
+      });
+  return listed == 0 && left_out > 0 ? 1 : 0;
 }
 
 int ListCommand(const Words& words, TerminalFront& front) {

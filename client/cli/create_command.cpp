@@ -2,8 +2,11 @@
 // creation worker makes it, and optionally the retention of the newest
 // persistent shadow copies of each volume.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "base/utf16.h"
+#include "client/cli/busy_wait.h"
 #include "client/cli/commands.h"
 #include "client/cli/failure_line.h"
 #include "client/cli/shadow_copy_text.h"
@@ -29,6 +32,8 @@ using commandline::UsageError;
 constexpr DWORD kDefaultContext = VSS_CTX_APP_ROLLBACK;
 constexpr DWORD kReplicationBit = VSS_VOLSNAP_ATTR_PLEX;
 constexpr DWORD kContextAll = 0xFFFFFFFF;
+// How long a creation waits, in all, for another to end before it fails.
+constexpr std::chrono::seconds kDefaultBusyWait{600};
 
 DWORD ContextOf(const Arguments& arguments) {
   DWORD context = kDefaultContext;
@@ -158,20 +163,35 @@ void SayWhatWasNotDone(const std::optional<client::EngineFailure>& failure,
 // what was not done said.
 class TerminalCreationSteps final : public client::CreationSteps {
  public:
-  TerminalCreationSteps(TerminalFront& front, const std::wstring& document)
-      : front_(front), document_(document) {}
+  // `may_wait`: a creation that finds another in progress is tried again,
+  // and says nothing of it.
+  TerminalCreationSteps(TerminalFront& front, const std::wstring& document,
+                        const std::vector<std::wstring>& volumes, bool may_wait)
+      : front_(front), document_(document), volumes_(volumes), may_wait_(may_wait) {}
 
   void OnNotCreated(client::VssClient& engine) override {
-    const auto failure = CreationFailure(engine, front_);
+    auto failure = CreationFailure(engine, front_);
     const std::vector<ShadowCopyRecord> made =
         CopiesOfUnfinishedSet(engine.latestSnapshotSetID(), front_);
+    if (made.empty() && failure && failure->code == VSS_E_SNAPSHOT_SET_IN_PROGRESS) {
+      another_in_progress_ = true;
+      if (may_wait_) return;
+    }
     PrintShadowCopies(made, false);
     if (made.empty()) {
-      if (failure) WriteErrorLine(FailureText(*failure));
+      if (failure) WriteErrorLine(FailureText(NamingTheVolume(engine, *failure)));
+    } else if (made.size() < volumes_.size()) {
+      NameTheMissing(made);
+      WriteErrorLine(
+          L"the shadow copy set was made only in part, and the backup was not "
+          L"completed");
     } else {
       SayWhatWasNotDone(failure, L"the backup was not completed");
     }
   }
+
+  // The creation met another in progress.
+  bool another_in_progress() const { return another_in_progress_; }
 
   void OnCreated(client::VssClient& engine) override {
     PrintShadowCopies(front_.TakeNotices(), false);
@@ -194,16 +214,84 @@ class TerminalCreationSteps final : public client::CreationSteps {
   bool all_done() const { return all_done_; }
 
  private:
+  // A failure to add a volume names the volume: the one after those added.
+  client::EngineFailure NamingTheVolume(client::VssClient& engine,
+                                        client::EngineFailure failure) const {
+    const std::size_t added = engine.latestSnapshotIdList().size();
+    if (failure.step == L"AddToSnapshotSet" && failure.detail.empty() && added < volumes_.size()) {
+      failure.detail = L"volume " + client::GetDisplayNameForVolume(volumes_[added]);
+    }
+    return failure;
+  }
+
+  // The volumes of the set whose snapshots never arrived, so that VSS made
+  // no shadow copy of them.
+  void NameTheMissing(const std::vector<ShadowCopyRecord>& made) const {
+    for (const std::wstring& volume : volumes_) {
+      const bool copied = std::any_of(made.begin(), made.end(), [&](const ShadowCopyRecord& c) {
+        return client::FindStringInList(c.volume, {volume});
+      });
+      if (!copied) {
+        WriteErrorLine(L"no shadow copy of " + client::GetDisplayNameForVolume(volume) +
+                       L" was made: its snapshot did not arrive on the host (" +
+                       CodeText(VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED) + L")");
+      }
+    }
+  }
+
   TerminalFront& front_;
   const std::wstring& document_;
+  const std::vector<std::wstring>& volumes_;
+  const bool may_wait_;
   bool all_done_ = true;
+  bool another_in_progress_ = false;
 };
+
+// The provider --provider names, by its id or its name as vvss providers
+// shows them; none when the providers cannot be listed (the engine said
+// why). UsageError for a name no provider has.
+std::optional<VSS_ID> NamedProvider(const std::string& text) {
+  if (text.starts_with("{")) return ParseGuidArgument(text, "--provider");
+  client::VssClient engine;
+  std::vector<client::ProviderSummary> providers;
+  if (!engine.Initialize(kContextAll) || !engine.QueryProviders(providers)) return std::nullopt;
+  const std::wstring name = FromUtf8(text);
+  for (const client::ProviderSummary& provider : providers) {
+    if (client::EqualIgnoringCase(provider.name, name)) return provider.id;
+  }
+  throw UsageError("--provider: no provider is named \"" + text + "\" (vvss providers lists them)");
+}
+
+std::chrono::seconds BusyWaitOf(const Arguments& arguments) {
+  const auto given = arguments.Value("--busy-wait");
+  if (!given) return kDefaultBusyWait;
+  const auto seconds = ParseNumber("--busy-wait", *given);
+  if (!seconds) throw UsageError("--busy-wait needs a number of seconds, not " + *given);
+  return std::chrono::seconds(*seconds);
+}
+
+// After a set was made: the older shadow copies of each volume deleted
+// when --keep asks for it. False when a step after the set's making failed.
+bool RetainNewest(bool all_done, const std::optional<unsigned long>& keep,
+                  const std::vector<std::wstring>& volumes, TerminalFront& front) {
+  if (!keep) return all_done;
+  for (const std::wstring& volume : volumes) {
+    if (!KeepNewest(volume, *keep, front)) {
+      SayWhatWasNotDone(front.TakeFailure(), L"the older shadow copies of " +
+                                                 client::GetDisplayNameForVolume(volume) +
+                                                 L" were not all deleted");
+      all_done = false;
+    }
+  }
+  return all_done;
+}
 
 }  // namespace
 
 int CreateCommand(const Words& words, TerminalFront& front) {
-  const Arguments arguments(words, {"--vreplica"},
-                            {"--context", "--exclude", "--include", "--save-xml", "--keep"});
+  const Arguments arguments(
+      words, {"--vreplica"},
+      {"--context", "--exclude", "--include", "--save-xml", "--keep", "--provider", "--busy-wait"});
   if (arguments.operands().empty()) throw UsageError("create needs at least one volume");
   std::optional<unsigned long> keep;
   if (const auto given = arguments.Value("--keep")) {
@@ -211,6 +299,7 @@ int CreateCommand(const Words& words, TerminalFront& front) {
     if (!keep || *keep == 0) throw UsageError("--keep needs a count of at least 1, not " + *given);
   }
   const DWORD context = ContextOf(arguments);
+  BusyWait busy_wait(BusyWaitOf(arguments));
   std::vector<std::wstring> volumes;
   for (const std::string& operand : arguments.operands()) {
     const std::wstring volume = ResolveVolume(FromUtf8(operand));
@@ -219,30 +308,41 @@ int CreateCommand(const Words& words, TerminalFront& front) {
   }
   const std::wstring document = FromUtf8(arguments.Value("--save-xml").value_or(""));
   if (!document.empty()) CheckDocumentPath(document);
+  client::SetRequest request{context, volumes, Wide(arguments.Values("--exclude")),
+                             Wide(arguments.Values("--include"))};
+  if (const auto provider = arguments.Value("--provider")) {
+    const std::optional<VSS_ID> named = NamedProvider(*provider);
+    if (!named) return 1;
+    request.provider = *named;
+  }
 
   // The document is saved here rather than by the creation, so that a
   // document that cannot be written costs neither the set's listing nor
   // the writers' completion.
-  client::VssClient engine;
-  TerminalCreationSteps steps(front, document);
-  if (!client::CreateAndComplete(engine,
-                                 {context, volumes, Wide(arguments.Values("--exclude")),
-                                  Wide(arguments.Values("--include"))},
-                                 steps)) {
-    return 1;
-  }
-  bool all_done = steps.all_done();
-  if (keep) {
-    for (const std::wstring& volume : volumes) {
-      if (!KeepNewest(volume, *keep, front)) {
-        SayWhatWasNotDone(front.TakeFailure(), L"the older shadow copies of " +
-                                                   client::GetDisplayNameForVolume(volume) +
-                                                   L" were not all deleted");
-        all_done = false;
+  bool said_waiting = false;
+  for (;;) {
+    client::VssClient engine;
+    front.WithholdBoxOf(busy_wait.CanWait() ? std::optional(VSS_E_SNAPSHOT_SET_IN_PROGRESS)
+                                            : std::nullopt);
+    TerminalCreationSteps steps(front, document, volumes, busy_wait.CanWait());
+    const bool created = client::CreateAndComplete(engine, request, steps);
+    front.WithholdBoxOf(std::nullopt);
+    if (!created && steps.another_in_progress()) {
+      if (const auto pause = busy_wait.NextPause()) {
+        if (!said_waiting) {
+          WriteErrorLine(L"another shadow copy creation is in progress; waiting up to " +
+                         std::to_wstring(BusyWaitOf(arguments).count()) +
+                         L" s for it to end (--busy-wait)");
+          said_waiting = true;
+        }
+        std::this_thread::sleep_for(*pause);
+        continue;
       }
     }
+    if (!created) return 1;
+    if (!RetainNewest(steps.all_done(), keep, volumes, front)) return 1;
+    return 0;
   }
-  return all_done ? 0 : 1;
 }
 
 }  // namespace vosk::cli

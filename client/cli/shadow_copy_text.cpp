@@ -27,22 +27,22 @@ std::wstring GuidText(const GUID& guid) {
 }
 
 std::wstring ShadowCopyLine(const ShadowCopyRecord& copy, const std::wstring& volume,
-                            const std::wstring& provider) {
+                            const std::wstring& provider, const std::wstring& provider_type) {
   return GuidText(copy.id) + L'\t' + GuidText(copy.set_id) + L'\t' + volume + L'\t' +
          (copy.exposed_name.empty() ? L"-" : copy.exposed_name) + L'\t' +
-         client::FileTimeToLocalString(copy.created) + L'\t' + provider;
+         client::FileTimeToLocalString(copy.created) + L'\t' + provider + L'\t' + provider_type;
 }
 
 std::wstring ShadowCopyJson(const ShadowCopyRecord& copy, const std::wstring& volume,
-                            const std::wstring& provider) {
+                            const std::wstring& provider, const std::wstring& provider_type) {
   return L"{\"id\":" + JsonString(GuidText(copy.id)) + L",\"set\":" +
          JsonString(GuidText(copy.set_id)) + L",\"volume\":" + JsonString(volume) +
          L",\"volume_name\":" + JsonString(copy.volume) + L",\"exposed_name\":" +
          (copy.exposed_name.empty() ? L"null" : JsonString(copy.exposed_name)) + L",\"created\":" +
          JsonString(UtcTimeText(copy.created)) + L",\"attributes\":" +
          std::to_wstring(static_cast<std::uint32_t>(copy.attributes)) + L",\"provider\":" +
-         JsonString(provider) + L",\"provider_id\":" + JsonString(GuidText(copy.provider_id)) +
-         L"}";
+         JsonString(provider) + L",\"provider_type\":" + JsonString(provider_type) +
+         L",\"provider_id\":" + JsonString(GuidText(copy.provider_id)) + L"}";
 }
 
 std::wstring JsonString(std::wstring_view text) {

@@ -1,6 +1,6 @@
 // How vvss prints a shadow copy: one line of tab-separated fields (id, set,
-// volume, exposed name or "-", local creation time, provider), or one JSON
-// object on a line for scripts.
+// volume, exposed name or "-", local creation time, provider, provider
+// type), or one JSON object on a line for scripts.
 #pragma once
 
 #include <string>
@@ -10,11 +10,12 @@
 namespace vosk::cli {
 
 // `volume` is the display name of the copied volume, `provider` the
-// provider's name and version ("N/A" when unknown).
+// provider's name and version ("N/A" when unknown), `provider_type` its
+// type ("system", "software", "hardware" or "unknown").
 std::wstring ShadowCopyLine(const ShadowCopyRecord& copy, const std::wstring& volume,
-                            const std::wstring& provider);
+                            const std::wstring& provider, const std::wstring& provider_type);
 std::wstring ShadowCopyJson(const ShadowCopyRecord& copy, const std::wstring& volume,
-                            const std::wstring& provider);
+                            const std::wstring& provider, const std::wstring& provider_type);
 
 // The GUID as the engine prints one ("{0123abcd-...}"), without the
 // engine's trace of every conversion: a listing prints thousands.

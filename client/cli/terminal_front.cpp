@@ -13,7 +13,8 @@ TerminalFront::TerminalFront() { client::SetEngineFront(this); }
 TerminalFront::~TerminalFront() { client::SetEngineFront(nullptr); }
 
 int TerminalFront::ShowMessageBox(const std::wstring& text, UINT /*type*/) {
-  if (!quiet_) WriteErrorLine(text);
+  if (!quiet_ && !withhold_next_box_) WriteErrorLine(text);
+  withhold_next_box_ = false;
   return IDOK;
 }
 
@@ -24,7 +25,10 @@ void TerminalFront::OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) {
                       prop.m_lSnapshotAttributes, prop.m_tsCreationTimestamp});
 }
 
-void TerminalFront::OnFailure(const client::EngineFailure& failure) { failure_ = failure; }
+void TerminalFront::OnFailure(const client::EngineFailure& failure) {
+  failure_ = failure;
+  withhold_next_box_ = withheld_code_ == failure.code;
+}
 
 std::vector<ShadowCopyRecord> TerminalFront::TakeNotices() { return std::exchange(notices_, {}); }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/cli/progress_line.h"
 #include "client/engine/engine_front.h"
 
 namespace vosk::cli {
@@ -36,6 +37,12 @@ class TerminalFront final : public client::EngineFront {
   int ShowMessageBox(const std::wstring& text, UINT type) override;
   void OnSnapshotProperties(const VSS_SNAPSHOT_PROP& prop) override;
   void OnFailure(const client::EngineFailure& failure) override;
+  void OnWaiting(const std::wstring& step) override { progress_.Start(step); }
+  void OnWaitOver() override { progress_.Stop(); }
+
+  // While set, the box of a failure with `code` is not shown: the command
+  // deals with that failure itself (it waits and tries again).
+  void WithholdBoxOf(std::optional<HRESULT> code) { withheld_code_ = code; }
 
   // The notices received since the last call, in order.
   std::vector<ShadowCopyRecord> TakeNotices();
@@ -60,6 +67,9 @@ class TerminalFront final : public client::EngineFront {
   std::vector<ShadowCopyRecord> notices_;
   std::optional<client::EngineFailure> failure_;
   bool quiet_ = false;
+  std::optional<HRESULT> withheld_code_;
+  bool withhold_next_box_ = false;
+  ProgressLine progress_;
 };
 
 // Writes wide text to a standard stream as UTF-8.

@@ -52,21 +52,29 @@ struct Command {
 constexpr Command kCommands[] = {
     {"volumes", VolumesCommand,
      "usage: vvss volumes\n"
-     "The fixed volumes, one a line: drive root, unique volume name, display name.\n"},
+     "The fixed volumes, one a line: drive root, unique volume name, display name.\n"
+     "A volume whose names cannot be looked up is named on standard error instead.\n"},
     {"list", ListCommand,
      "usage: vvss list [SET-ID] [--json]\n"
-     "Every shadow copy, or those of one set. --json prints one JSON object a line\n"
-     "(id, set, volume, volume_name, exposed_name, created in UTC, attributes,\n"
-     "provider, provider_id).\n"},
+     "Every shadow copy, or those of one set: id, set, volume, exposed name,\n"
+     "creation time, provider and its type (system, software or hardware). --json\n"
+     "prints one JSON object a line (id, set, volume, volume_name, exposed_name,\n"
+     "created in UTC, attributes, provider, provider_type, provider_id).\n"},
     {"create", CreateCommand,
      "usage: vvss create VOLUME... [--vreplica] [--context N] [--exclude SPEC]...\n"
      "                  [--include SPEC]... [--save-xml FILE] [--keep N]\n"
+     "                  [--provider NAME|ID] [--busy-wait SECONDS]\n"
      "One shadow copy set of the volumes, persistent and with writers unless\n"
      "--context says otherwise (0, 0x9, 0x10 or 0x19); a backup with writers is\n"
      "completed afterwards. --vreplica makes it a VReplica task. SPEC names a\n"
      "writer (name, class id or instance id) or a component (WRITER:\\PATH\\NAME).\n"
      "--save-xml writes the backup components document. --keep N then deletes the\n"
-     "oldest persistent shadow copies of each volume until N remain, and says which.\n"},
+     "oldest persistent shadow copies of each volume until N remain, and says which.\n"
+     "VSS chooses each volume's provider (a hardware one, else the system's) unless\n"
+     "--provider names one, by name or id as vvss providers shows them. While\n"
+     "another creation is in progress, it waits and tries again for up to\n"
+     "--busy-wait seconds in all (default 600; 0: fail at once). On a terminal it\n"
+     "shows the step it waits for once that takes more than a second.\n"},
     {"delete", DeleteCommand,
      "usage: vvss delete ID...\n"
      "Deletes the shadow copies; each one deleted is printed.\n"},
@@ -76,7 +84,7 @@ constexpr Command kCommands[] = {
      "folder, and prints it.\n"},
     {"providers", ProvidersCommand,
      "usage: vvss providers\n"
-     "The registered providers, one a line: id, name, version, type.\n"},
+     "The providers, the system's own first, one a line: id, name, version, type.\n"},
     {"schedule", ScheduleCommand,
      "usage: vvss schedule list [--json]\n"
      "       vvss schedule set VOLUME --daily HH:MM\n"

@@ -24,8 +24,8 @@ expect() {  # expect STATUS ARGS...: runs vvss, keeping its output in $out and $
 
 "$array" create-array --system-id 0x1122334455667788 --name Vosk-A >/dev/null
 "$array" create-vg --array 0x1122334455667788 --vg 1 --size-mib 4096 >/dev/null
-"$array" create-lun --array 0x1122334455667788 --vg 1 --size-mib 512 >/dev/null
-"$array" create-lun --array 0x1122334455667788 --vg 1 --size-mib 512 >/dev/null
+"$array" create-lun --array 0x1122334455667788 --vg 1 --size-mib 512 --avail-snaps 64 >/dev/null
+"$array" create-lun --array 0x1122334455667788 --vg 1 --size-mib 512 --avail-snaps 64 >/dev/null
 "$regsvr" "$provider" >/dev/null || fail "the provider did not register"
 "$host" mount 0 C: >/dev/null
 "$host" mount 1 D: >/dev/null
@@ -39,7 +39,9 @@ for words in "" "bogus" "create" "create Q:" "create C:\\Windows" "create C: C:"
              "schedule set D: --daily 24:00" "schedule set D: --daily 2:30" \
              "schedule set D: --weekly 02:30" "schedule set D: --weekly monday 02:30" \
              "schedule set D: --daily --weekly mon 02:30" "schedule set Q: --daily 02:30" \
-             "schedule off" "schedule off Q:"; do
+             "schedule off" "schedule off Q:" "create C: --busy-wait x" \
+             "create C: --provider" "create C: --provider Nobody" \
+             "create C: --provider {not-a-guid}"; do
   # shellcheck disable=SC2086
   expect 2 $words
 done
@@ -65,6 +67,7 @@ first=$(echo "$out" | cut -f1)
 set_id=$(echo "$out" | cut -f2)
 echo "$out" | cut -f3,4 | grep -q '^D:\\	-$' || fail "the copy's volume and exposure: $out"
 echo "$out" | cut -f6 | grep -q '^Vosk VSS Hardware Provider ' || fail "the copy's provider: $out"
+echo "$out" | cut -f7 | grep -qx 'hardware' || fail "the copy's provider type: $out"
 
 expect 0 create 'D:\' --context 25 --keep 1
 second=$(echo "$out" | head -n 1 | cut -f1)
@@ -87,6 +90,45 @@ echo "$err" | grep -q 'The specified shadow copy does not exist or is not expose
 expect 1 create D: --vreplica --context 0x19
 echo "$err" | grep -q 'VReplica task can not be performed due to internal errors.' ||
   fail "a VReplica task on an array without replication: $err"
+
+# The local disk's volume, which no hardware provider supports, goes to the
+# system provider, unless the operator names another.
+"$array" add-foreign-disk --adapter 1 --vendor ATA --product "LOCAL DISK" >/dev/null
+"$host" mount "$("$array" list | sed -n 's/.*physicaldrive\([0-9]*\), ATA LOCAL DISK.*/\1/p')" F: >/dev/null
+expect 1 create F: --context 0x19 --provider "Vosk VSS Hardware Provider"
+grep -qx 'vvss: AddToSnapshotSet failed: volume F:\\ (0x8004230E VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER)' <<<"$err" ||
+  fail "a named provider that refuses the volume: $err"
+expect 0 create F: D: --context 0x19
+echo "$out" | cut -f3,6,7 | grep -qx 'F:\\	Microsoft Software Shadow Copy provider 1.0 1.0.0.7	system' ||
+  fail "the local disk's copy: $out"
+# shellcheck disable=SC2046
+expect 0 delete $(echo "$out" | cut -f1)
+"$host" unmount F: >/dev/null
+
+# Another creation in progress: at once a failure naming it with
+# --busy-wait 0, else a wait, said once, until it ends.
+flock "$VOSK_ROOT/vss-snapshot-set.lock" sleep 2 &
+holder=$!
+sleep 0.2
+expect 1 create D: --context 0x19 --busy-wait 0
+grep -qx 'vvss: StartSnapshotSet failed: 0x80042316 VSS_E_SNAPSHOT_SET_IN_PROGRESS' <<<"$err" ||
+  fail "--busy-wait 0: $err"
+expect 0 create D: --context 0x19
+[ "$(grep -c 'another shadow copy creation is in progress; waiting up to 600 s' <<<"$err")" -eq 1 ] ||
+  fail "the wait is not said once: $err"
+! grep -q 'Only one shadow copy creation' <<<"$err" || fail "a withheld box was shown: $err"
+wait "$holder"
+expect 0 delete "$(echo "$out" | cut -f1)"
+
+# A snapshot that never arrives: the copies made are printed, the volume
+# without one is named.
+"$array" fault add --kind status --command 9D:86 --status 0 --count 1 >/dev/null
+expect 1 create D: C: --context 0x19
+"$array" fault clear >/dev/null
+[ "$(echo "$out" | wc -l)" -eq 1 ] || fail "a set made in part prints other than its one copy: $out"
+grep -qx 'vvss: no shadow copy of D:\\ was made: its snapshot did not arrive on the host (0x00042321 VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED)' <<<"$err" ||
+  fail "a set made in part: $err"
+expect 0 delete "$(echo "$out" | cut -f1)"
 
 # A writer with one component on D: and one on C:; a set of D: with writers
 # takes only the first, and is completed.

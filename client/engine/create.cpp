@@ -76,10 +76,14 @@ bool VssClient::AddToSnapshotSet(const std::vector<std::wstring>& volumeList) {
                       GetDisplayNameForVolume(volume).c_str());
     std::wstring name = volume;
     VSS_ID SnapshotID = GUID_NULL;
-    if (!CheckCom(
-            L"\"m_pVssObject->AddToSnapshotSet((LPWSTR)volume.c_str(), GUID_NULL, "
-            L"&SnapshotID)\"",
-            [&] { return m_pVssObject->AddToSnapshotSet(name.data(), GUID_NULL, &SnapshotID); })) {
+    const bool named = m_providerId != GUID_NULL;
+    if (!CheckCom(named ? L"\"m_pVssObject->AddToSnapshotSet((LPWSTR)volume.c_str(), m_providerId, "
+                          L"&SnapshotID)\""
+                        : L"\"m_pVssObject->AddToSnapshotSet((LPWSTR)volume.c_str(), GUID_NULL, "
+                          L"&SnapshotID)\"",
+                  [&] {
+                    return m_pVssObject->AddToSnapshotSet(name.data(), m_providerId, &SnapshotID);
+                  })) {
       return false;
     }
     ScopeTrace::Print(L"- Get shadow Id " WSTR_GUID_FMT L" ...", GUID_PRINTF_ARG(SnapshotID));

@@ -4,6 +4,7 @@ namespace vosk::client {
 
 bool CreateAndComplete(VssClient& client, const SetRequest& request, CreationSteps& steps) {
   if (!client.Initialize(request.context)) return false;
+  client.NameProvider(request.provider);
   const auto create = (request.context & VSS_VOLSNAP_ATTR_PLEX) != 0
                           ? &VssClient::CreateVReplicaSet
                           : &VssClient::CreateSnapshotSet;

@@ -39,6 +39,7 @@ struct SetRequest {
   std::vector<std::wstring> volumes;  // unique volume names
   std::vector<std::wstring> excluded;
   std::vector<std::wstring> included;
+  VSS_ID provider = GUID_NULL;  // GUID_NULL: VSS chooses for each volume
 };
 
 // Initialises `client` with the request's context, makes the set (a

@@ -45,6 +45,12 @@ class EngineFront {
   // The dialog shows only the boxes; a front whose operator has no trace
   // to read says the failure in words of its own.
   virtual void OnFailure(const EngineFailure& failure) = 0;
+
+  // The operation waits for VSS to end the asynchronous part of `step`
+  // (DoSnapshotSet, PrepareForBackup, ...), until OnWaitOver: a front
+  // whose operator watches may say how long it takes. By default nothing.
+  virtual void OnWaiting(const std::wstring& /*step*/) {}
+  virtual void OnWaitOver() {}
 };
 
 // Installs the front for the whole process (nullptr: back to the fallback,

@@ -74,7 +74,13 @@ bool VssClient::WaitAndCheckForAsyncOperation(IVssAsync* pAsync) {
   VOSK_SCOPE_TRACE(L"VssClient::WaitAndCheckForAsyncOperation");
 
   ScopeTrace::Print(L"(Waiting for the asynchronous operation to finish...)");
-  if (!CheckCom(L"\"pAsync->Wait()\"", [&] { return pAsync->Wait(INFINITE); })) return false;
+  CurrentEngineFront().OnWaiting(CallingStep());
+  const bool waited = CheckCom(L"\"pAsync->Wait()\"", [&] {
+    const HRESULT hr = pAsync->Wait(INFINITE);
+    CurrentEngineFront().OnWaitOver();
+    return hr;
+  });
+  if (!waited) return false;
 
   HRESULT hrReturned = S_OK;
   if (!CheckCom(L"\"pAsync->QueryStatus(&hrReturned, NULL)\"",

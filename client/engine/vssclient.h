@@ -111,6 +111,9 @@ class VssClient {
   [[nodiscard]] bool SetBackupSucceeded();
 
   DWORD context() const { return m_context; }
+  // The provider AddToSnapshotSet names for every volume: GUID_NULL, VSS's
+  // choice, unless a front that lets an operator choose names one.
+  void NameProvider(const VSS_ID& providerId) { m_providerId = providerId; }
   VSS_ID latestSnapshotSetID() const { return m_latestSnapshotSetID; }
   const std::vector<VSS_ID>& latestSnapshotIdList() const { return m_latestSnapshotIdList; }
 
@@ -174,6 +177,7 @@ class VssClient {
   ComPtr<IVssBackupComponents> m_pVssObject;
   std::vector<VSS_ID> m_latestSnapshotIdList;
   VSS_ID m_latestSnapshotSetID = GUID_NULL;
+  VSS_ID m_providerId = GUID_NULL;
   // The writers of the current creation, with the selection's flags.
   std::vector<VssWriter> m_writers;
 };

@@ -18,7 +18,8 @@ unsigned RunCreation(CreateThreadArg* arg, const wchar_t* scope, bool vreplica) 
   VOSK_SCOPE_TRACE(scope);
   ScopeTrace::Print(L"CreateSnapThreadFunc Start...\n");
   VssClient client;
-  try {
+  // Whatever fails, the volume must come back from creating.
+  (void)RunShowingFailures(arg->application, [&] {
     ScopeTrace::Print(L"  Attempting to create a shadow copy set... (volume %ls)",
                       GetDisplayNameForVolume(arg->volumeName).c_str());
     // The engine has reported whatever failed; the dialog shows the set
@@ -27,10 +28,7 @@ unsigned RunCreation(CreateThreadArg* arg, const wchar_t* scope, bool vreplica) 
     (void)CreateAndComplete(
         client, {arg->context | (vreplica ? VSS_VOLSNAP_ATTR_PLEX : 0), {arg->volumeName}, {}, {}},
         steps);
-  } catch (const HResultError& error) {
-    // The creation failed; the volume must still come back from creating.
-    ShowRaisedError(arg->application, error);
-  }
+  });
   ScopeTrace::Print(L"CreateSnapThreadFunc Stop\n");
   arg->application.PostMessageToDialog(WM_CREATE_FINISHED, 0, reinterpret_cast<LPARAM>(arg));
   return 0;

@@ -1,7 +1,10 @@
 #include "client/ui/raised_error.h"
 
 #include <cwchar>
+#include <exception>
+#include <new>
 
+#include "base/utf16.h"
 #include "client/engine/hresult_name.h"
 
 namespace vosk::client {
@@ -17,6 +20,25 @@ std::wstring RaisedErrorText(const HResultError& error) {
 void ShowRaisedError(ui::Application& application, const HResultError& error) {
   application.ShowMessageBox(L"The operation failed: " + RaisedErrorText(error),
                              MB_OK | MB_ICONERROR);
+}
+
+bool RunShowingFailures(ui::Application& application, const std::function<void()>& body) {
+  const auto show = [&](const std::wstring& text) {
+    application.ShowMessageBox(L"The operation failed: " + text, MB_OK | MB_ICONERROR);
+  };
+  try {
+    body();
+    return true;
+  } catch (const HResultError& error) {
+    ShowRaisedError(application, error);
+  } catch (const std::bad_alloc&) {
+    ShowRaisedError(application, HResultError(E_OUTOFMEMORY));
+  } catch (const std::exception& error) {
+    show(FromUtf8(error.what()));
+  } catch (...) {
+    show(L"an unexpected error");
+  }
+  return false;
 }
 
 }  // namespace vosk::client

@@ -5,6 +5,7 @@
 // Threading: any thread, as the dialog layer's boxes are.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "client/engine/hresult_error.h"
@@ -17,5 +18,11 @@ std::wstring RaisedErrorText(const HResultError& error);
 
 // A box: "The operation failed: " and the text above.
 void ShowRaisedError(ui::Application& application, const HResultError& error);
+
+// Runs `body`, and shows whatever it throws as the box of a failed
+// operation: an HResultError as above, running out of memory as
+// E_OUTOFMEMORY, any other error with its own text. Nothing goes further,
+// so a worker always reaches its end. False when `body` threw.
+bool RunShowingFailures(ui::Application& application, const std::function<void()>& body);
 
 }  // namespace vosk::client
