@@ -17,7 +17,8 @@ namespace {
 
 using namespace vosk::client;
 
-constexpr int kDriveD = 1;  // C:, D:, E: in the volume list
+constexpr int kDriveC = 0;  // C:, D:, E: in the volume list
+constexpr int kDriveD = 1;
 
 // C:\old-d, or C:\old-d-2 and so on when an earlier visit left it: the
 // folder is made on the way, so the picker asks about it.
@@ -150,6 +151,27 @@ void TourScript::RunOnMainDialog(ui::Dialog& dialog, QWidget& window) {
   Check(snapshots.ItemCount() == rows - 1, L"its row went");
   ShowSnapshotList(dialog);
   m_transcript.Shot(window, PictureName(m_step, "deleted"));
+
+  Step(L"select C: and Create: the local disk, which no hardware provider supports, gets its "
+       L"shadow copy from the system provider");
+  volumeTable->setCurrentCell(kDriveC, 0);
+  WaitUntil([] { return true; });
+  const int local_before = snapshots.ItemCount();
+  m_answerer.Plan({PlannedAnswer::Kind::kBox, L"&Yes", PictureName(m_step, "create-question")});
+  const int local_idle = volumes.ItemImage(kDriveC);
+  Click(dialog, IDC_CREATE);
+  Check(WaitUntil([&] { return volumes.ItemImage(kDriveC) == local_idle; }), L"the creation ended");
+  Check(snapshots.ItemCount() == local_before + 1, L"its row was added");
+  bool from_system_provider = false;
+  for (int column = 0; column < 4 && snapshots.ItemCount() > 0; ++column) {
+    from_system_provider = from_system_provider ||
+                           snapshots.ItemText(snapshots.ItemCount() - 1, column)
+                                   .find(L"Microsoft Software Shadow Copy provider") !=
+                               std::wstring::npos;
+  }
+  Check(from_system_provider, L"its row names the system provider");
+  ShowSnapshotList(dialog);
+  m_transcript.Shot(window, PictureName(m_step, "c-created"));
 
   Step(L"Exit");
   Click(dialog, IDC_EXIT);
