@@ -4,6 +4,8 @@
 // Expose, and what the folder picker's Select button accepts.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "client/engine/testing/recording_front.h"
 #include "client/schedule/schedule_store.h"
 #include "client/ui/dialog_engine_front.h"
@@ -140,6 +142,33 @@ TEST_F(MainDialogCommandsTest, AFailedCreationBringsTheVolumeBack) {
   EXPECT_EQ(Snapshots().ItemCount(), 0);
   ASSERT_EQ(ui_.Boxes().size(), 2u);
   EXPECT_FALSE(ui_.Boxes()[1].fromDialogThread) << "the worker's box";
+}
+
+// A commit that fails in VSS reaches the worker in either form a failed
+// operation takes: its wait answers the failure, with the box of a failed
+// call, or the wait succeeds and only the status tells, without one.
+TEST_F(MainDialogCommandsTest, ACommitThatFailsInVssBringsTheVolumeBackEitherWay) {
+  OpenOnD();
+  // The creation's operations: the writers' metadata, the preparation and
+  // the writers' status after it, then the commit.
+  constexpr int kCommit = 4;
+  for (const bool wait_succeeds : {false, true}) {
+    SCOPED_TRACE(wait_succeeds ? "the status tells" : "the wait tells");
+    const std::size_t boxes_before = ui_.BoxTexts().size();
+    std::optional<ScopedCallFault> wait;
+    if (wait_succeeds) wait.emplace("IVssAsync::Wait", S_OK, kCommit);
+    const ScopedAsyncStatus vetoed(VSS_E_PROVIDER_VETO, kCommit);
+    EXPECT_TRUE(dialog_->Click(IDC_CREATE));
+    FinishCreations();
+    EXPECT_EQ(vetoed.hits(), 1);
+    EXPECT_EQ(Volumes().rows()[1].image, 0);
+    EXPECT_TRUE(dialog_->IsControlEnabled(IDC_CREATE));
+    EXPECT_EQ(Snapshots().ItemCount(), 0);
+    const Texts all = ui_.BoxTexts();
+    const Texts boxes(all.begin() + static_cast<long>(boxes_before), all.end());
+    const std::wstring question = L"Are you sure to create a snapshot for volume D:\\ ?";
+    EXPECT_EQ(boxes, wait_succeeds ? Texts{question} : (Texts{question, L"VSS_E_PROVIDER_VETO"}));
+  }
 }
 
 TEST_F(MainDialogCommandsTest, ADueScheduleCreatesUnlessItsVolumeIsCreating) {

@@ -24,7 +24,8 @@ constexpr int kDriveD = 1;
 // folder is made on the way, so the picker asks about it.
 std::wstring NewFolder() {
   std::wstring folder = L"C:\\old-d";
-  for (int n = 2; _waccess(folder.c_str(), 0) == 0; ++n) folder = L"C:\\old-d-" + std::to_wstring(n);
+  for (int n = 2; _waccess(folder.c_str(), 0) == 0; ++n)
+    folder = L"C:\\old-d-" + std::to_wstring(n);
   return folder;
 }
 
@@ -70,8 +71,8 @@ bool TourScript::WaitUntil(const std::function<bool()>& done) {
 void TourScript::ShowSnapshotList(ui::Dialog& dialog) {
   ui::ListView& list = dialog.List(IDC_SNAPSHOT_LIST);
   for (int row = 0; row < list.ItemCount(); ++row) {
-    m_transcript.Line(L"  row: " + list.ItemText(row, 0) + L" | " + list.ItemText(row, 1) +
-                      L" | " + list.ItemText(row, 2) + L" | " + list.ItemText(row, 3));
+    m_transcript.Line(L"  row: " + list.ItemText(row, 0) + L" | " + list.ItemText(row, 1) + L" | " +
+                      list.ItemText(row, 2) + L" | " + list.ItemText(row, 3));
   }
   if (list.ItemCount() == 0) m_transcript.Line(L"  (no shadow copies)");
 }
@@ -121,7 +122,8 @@ void TourScript::RunOnMainDialog(ui::Dialog& dialog, QWidget& window) {
   const std::wstring folder = NewFolder();
   Step(L"Expose the new shadow copy under " + folder + L", a folder made on the way");
   snapshotTable->setCurrentCell(snapshots.ItemCount() - 1, 0);
-  m_answerer.Plan({PlannedAnswer::Kind::kFolderPicker, folder, PictureName(m_step, "folder-picker")});
+  m_answerer.Plan(
+      {PlannedAnswer::Kind::kFolderPicker, folder, PictureName(m_step, "folder-picker")});
   m_answerer.Plan({PlannedAnswer::Kind::kBox, L"&Yes", PictureName(m_step, "create-folder")});
   Click(dialog, IDC_EXPOSE);
   WaitUntil([] { return true; });
@@ -152,8 +154,9 @@ void TourScript::RunOnMainDialog(ui::Dialog& dialog, QWidget& window) {
   ShowSnapshotList(dialog);
   m_transcript.Shot(window, PictureName(m_step, "deleted"));
 
-  Step(L"select C: and Create: the local disk, which no hardware provider supports, gets its "
-       L"shadow copy from the system provider");
+  Step(
+      L"select C: and Create: the local disk, which no hardware provider supports, gets its "
+      L"shadow copy from the system provider");
   volumeTable->setCurrentCell(kDriveC, 0);
   WaitUntil([] { return true; });
   const int local_before = snapshots.ItemCount();
@@ -164,10 +167,10 @@ void TourScript::RunOnMainDialog(ui::Dialog& dialog, QWidget& window) {
   Check(snapshots.ItemCount() == local_before + 1, L"its row was added");
   bool from_system_provider = false;
   for (int column = 0; column < 4 && snapshots.ItemCount() > 0; ++column) {
-    from_system_provider = from_system_provider ||
-                           snapshots.ItemText(snapshots.ItemCount() - 1, column)
-                                   .find(L"Microsoft Software Shadow Copy provider") !=
-                               std::wstring::npos;
+    from_system_provider =
+        from_system_provider ||
+        snapshots.ItemText(snapshots.ItemCount() - 1, column)
+                .find(L"Microsoft Software Shadow Copy provider") != std::wstring::npos;
   }
   Check(from_system_provider, L"its row names the system provider");
   ShowSnapshotList(dialog);
