@@ -181,7 +181,7 @@ class TerminalCreationSteps final : public client::CreationSteps {
     if (made.empty()) {
       if (failure) WriteErrorLine(FailureText(NamingTheVolume(engine, *failure)));
     } else if (made.size() < volumes_.size()) {
-      NameTheMissing(made);
+      NameTheMissing(engine, made);
       WriteErrorLine(
           L"the shadow copy set was made only in part, and the backup was not "
           L"completed");
@@ -226,15 +226,18 @@ class TerminalCreationSteps final : public client::CreationSteps {
 
   // The volumes of the set whose snapshots never arrived, so that VSS made
   // no shadow copy of them.
-  void NameTheMissing(const std::vector<ShadowCopyRecord>& made) const {
+  void NameTheMissing(client::VssClient& engine, const std::vector<ShadowCopyRecord>& made) const {
+    const std::wstring commit =
+        (engine.context() & VSS_VOLSNAP_ATTR_PLEX) != 0 ? L"DoVReplicaSet" : L"DoSnapshotSet";
     for (const std::wstring& volume : volumes_) {
       const bool copied = std::any_of(made.begin(), made.end(), [&](const ShadowCopyRecord& c) {
         return client::FindStringInList(c.volume, {volume});
       });
       if (!copied) {
-        WriteErrorLine(L"no shadow copy of " + client::GetDisplayNameForVolume(volume) +
-                       L" was made: its snapshot did not arrive on the host (" +
-                       CodeText(VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED) + L")");
+        WriteErrorLine(
+            FailureText({commit, VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED,
+                         L"no shadow copy of " + client::GetDisplayNameForVolume(volume) +
+                             L" was made: its snapshot did not arrive on the host"}));
       }
     }
   }

@@ -126,7 +126,7 @@ expect 0 delete "$(echo "$out" | cut -f1)"
 expect 1 create D: C: --context 0x19
 "$array" fault clear >/dev/null
 [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "a set made in part prints other than its one copy: $out"
-grep -qx 'vvss: no shadow copy of D:\\ was made: its snapshot did not arrive on the host (0x00042321 VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED)' <<<"$err" ||
+grep -qx 'vvss: DoSnapshotSet failed: no shadow copy of D:\\ was made: its snapshot did not arrive on the host (0x00042321 VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED)' <<<"$err" ||
   fail "a set made in part: $err"
 expect 0 delete "$(echo "$out" | cut -f1)"
 
