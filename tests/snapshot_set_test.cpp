@@ -409,16 +409,14 @@ TEST_F(SnapshotSetTest, ADeletionKilledMidwayKeepsItsRecord) {
   const auto catalogue = *ReadCatalogue();
   ASSERT_EQ(catalogue.size(), 1u);
   EXPECT_EQ(ArrayState().snapshots.size(), 1u);
-  // This process's provider never made the set, so it refuses the
-  // snapshot: the record goes and the snapshot is left for orphans.
+  // This process's provider never made the set: it finds the snapshot in
+  // the durable record the other process's provider left, and deletes it.
   World([](emulator::EmulatorState& state) { state.faults.clear(); });
   std::string message;
   EXPECT_EQ(service_->DeleteShadowCopy(catalogue[0].id, message), S_OK);
-  EXPECT_EQ(message,
-            "deleted; the provider answered OnLunEmpty with 0x80042306 VSS_E_PROVIDER_VETO, so the "
-            "snapshot stays on "
-            "the array (vss-sim orphans finds it)");
+  EXPECT_EQ(message, "deleted; the provider deleted the snapshot LUN");
   EXPECT_TRUE(ReadCatalogue()->empty());
+  EXPECT_TRUE(ArrayState().snapshots.empty());
 }
 
 // Runs the service's clock twenty times faster than the real one.

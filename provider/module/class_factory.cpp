@@ -29,7 +29,8 @@ HRESULT CVoskProviderFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, v
     if (ppvObject == nullptr) return E_POINTER;
     *ppvObject = nullptr;
     if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
-    auto* provider = new (std::nothrow) CVoskProvider(&module_locks_);
+    auto* provider = new (std::nothrow)
+        CVoskProvider(&module_locks_, L"SOFTWARE\\" PROVIDER_BRAND_NAME L"\\Snapshots");
     if (provider == nullptr) return E_OUTOFMEMORY;
     provider->AddRef();
     const HRESULT hr = provider->QueryInterface(riid, ppvObject);

@@ -139,6 +139,7 @@ bool CVoskProvider::ExportSnapshot(std::uint64_t ullSystemId, std::uint32_t nLun
   record->nState = SNAPINFO_EXPORTED;
   PTRACE("ExportSnapshot", "snapshot %08x exported from LUN %08x, tag %08x\n", snapId, nLunId,
          record->nSnapTag);
+  RecordExport(*record);
   return true;
 }
 

@@ -52,7 +52,7 @@ HRESULT CVoskProvider::LocateLuns(LONG lLunCount, VDS_LUN_INFORMATION* rgSourceL
         PTRACE("LocateLuns", "can't get LUN IDs\n");
         return VSS_E_PROVIDER_VETO;
       }
-      if (!IsSnapshotExported(system, snapId)) {
+      if (!IsSnapshotExported(system, snapId) && !FindDurable("LocateLuns", system, snapId)) {
         PTRACE("LocateLuns", "can't get snapshot ID, %08x\n", snapId);
         return VSS_E_PROVIDER_VETO;
       }
@@ -88,7 +88,7 @@ HRESULT CVoskProvider::FillIn(VDS_LUN_INFORMATION& info, BOOL& supported) {
       "FillInLunInfo",
       ("ullSystemId=%llx, nSnapId=%08x\n", static_cast<unsigned long long>(system), snapId),
       ("LUN: %08x\n", snapId));
-  if (!GetSourceLun(system, snapId, nullptr)) {
+  if (!GetSourceLun(system, snapId, nullptr) && !FindDurable("FillInLunInfo", system, snapId)) {
     PTRACE("FillInLunInfo", "can't get source LUN, %08x\n", snapId);
     return S_OK;
   }
@@ -131,6 +131,10 @@ HRESULT CVoskProvider::OnLunEmpty(VSS_PWSZ, VDS_LUN_INFORMATION* pInformation) {
       return VSS_E_PROVIDER_VETO;
     }
     if (!GetSourceLun(system, snapId, &lun)) {
+      // A snapshot of an earlier set, object or process.
+      if (const auto durable = FindDurable("OnLunEmpty", system, snapId)) {
+        return DeleteDurable(*durable);
+      }
       PTRACE("OnLunEmpty", "can't get source LUN, %08x\n", snapId);
       return VSS_E_PROVIDER_VETO;
     }

@@ -2,7 +2,9 @@
 // deleting an empty one; and a whole set over two arrays.
 #include "com/task_allocator_faults.h"
 #include "protocol/rscc_wire.h"
+#include "provider/snapshot/snapshot_store.h"
 #include "provider/snapshot/testing/provider_fixture.h"
+#include "unique_hkey.h"
 
 namespace vosk::provider_testing {
 namespace {
@@ -181,15 +183,94 @@ TEST_F(ImportTest, EmptySnapshotLunIsDeletedOnce) {
   EXPECT_THAT(TraceOf("OnLunEmpty"), ElementsAre(line));
 }
 
-TEST_F(ImportTest, EmptyLunOfAnEarlierSetIsUnknown) {
-  CompleteSet(1);
-  VDS_LUN_INFORMATION info = targets_[0].info();
-  VDS_LUN_INFORMATION second[] = {luns_[1].info()};
-  ASSERT_EQ(hw_->BeginPrepareSnapshot(kOtherSetId, kSnapshotId, 0, 1, nullptr, second), S_OK);
-  ClearCommands();
-  EXPECT_EQ(hw_->OnLunEmpty(nullptr, &info), VSS_E_PROVIDER_VETO);
-  EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_DELETE), 0u);
-  EXPECT_EQ(ArrayState().FindArray(kArrayA)->snapshots.size(), 1u);
+// A snapshot LUN of an earlier set, of another provider object or of a
+// process gone since, is found in the durable records: the snapshot is
+// deleted and its record goes. A record not to be trusted deletes nothing.
+TEST_F(ImportTest, EmptyLunOfAnEarlierSetOrProcessIsDeletedFromItsRecord) {
+  using vosk::provider::DurableSnapshot;
+  using vosk::provider::RecordLookup;
+  const vosk::provider::SnapshotStore store(kDefaultRecordsKey);
+  const struct {
+    const char* row;
+    std::function<void(std::uint32_t snapshot_lun)> change;  // after the set, before OnLunEmpty
+    bool other_object;
+    HRESULT expected;
+    std::size_t deletes;
+    std::size_t snapshots_left;
+    const char* trace;  // in a line, with %08x for the snapshot LUN
+    RecordLookup record_after;
+  } rows[] = {
+      {"an earlier set of this object", [](std::uint32_t) {}, false, S_OK, 1, 0,
+       "OnLunEmpty:: delete snapshot done, (LunId=00000001, SnapTag=", RecordLookup::kAbsent},
+      {"another object, as in a later process", [](std::uint32_t) {}, true, S_OK, 1, 0,
+       "OnLunEmpty:: delete snapshot done, (LunId=00000001, SnapTag=", RecordLookup::kAbsent},
+      {"a snapshot the array lost",
+       [this](std::uint32_t) {
+         World([](emulator::EmulatorState& state) { state.FindArray(kArrayA)->snapshots.clear(); });
+       },
+       true, S_OK, 1, 0, "of LUN 00000001 is no longer on the array",
+       RecordLookup::kAbsent},
+      {"a damaged record",
+       [&](std::uint32_t snapshot_lun) {
+         UniqueHkey key;
+         ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDefaultRecordsKey, 0, KEY_SET_VALUE,
+                                 key.out()),
+                   ERROR_SUCCESS);
+         const BYTE shortened[4] = {1, 2, 3, 4};
+         ASSERT_EQ(RegSetValueExW(key.get(),
+                                  vosk::provider::DurableSnapshotName(kArrayA, snapshot_lun).c_str(),
+                                  0, REG_BINARY, shortened, sizeof shortened),
+                   ERROR_SUCCESS);
+       },
+       true, VSS_E_PROVIDER_VETO, 0, 1, "OnLunEmpty: record of snapshot LUN %08x is damaged, not used",
+       RecordLookup::kDamaged},
+      {"no record",
+       [&](std::uint32_t snapshot_lun) { ASSERT_EQ(store.Remove(kArrayA, snapshot_lun), ERROR_SUCCESS); },
+       true, VSS_E_PROVIDER_VETO, 0, 1, "can't get source LUN, %08x", RecordLookup::kAbsent},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    World([](emulator::EmulatorState& state) {
+      auto& array = *state.FindArray(kArrayA);
+      array.snapshots.clear();
+      std::erase_if(array.luns, [](const emulator::Lun& lun) { return lun.snapshot_of.has_value(); });
+      for (auto& lun : array.luns) lun.avail_snaps = 8;
+    });
+    CompleteSet(1);
+    const std::uint32_t snapshot_lun = *ArrayState().FindArray(kArrayA)->snapshots[0].exported_lun;
+    DurableSnapshot recorded;
+    ASSERT_EQ(store.Find(kArrayA, snapshot_lun, recorded), RecordLookup::kFound);
+    EXPECT_EQ(recorded.lun_id, 1u);
+    EXPECT_TRUE(IsEqualGUID(recorded.set_id, kSetId));
+    VDS_LUN_INFORMATION info = targets_[0].info();
+    // The object forgets the set: a new one begins on another LUN.
+    VDS_LUN_INFORMATION second[] = {luns_[1].info()};
+    ASSERT_EQ(hw_->BeginPrepareSnapshot(kOtherSetId, kSnapshotId, 0, 1, nullptr, second), S_OK);
+    ASSERT_EQ(set_->AbortSnapshots(kOtherSetId), S_OK);
+    r.change(snapshot_lun);
+    ClearCommands();
+    ClearTrace();
+    ComPtr<IVssHardwareSnapshotProvider> deleter = hw_;
+    if (r.other_object) {
+      ComPtr<CVoskProvider> other;
+      *other.put() = new CVoskProvider();
+      other->AddRef();
+      ASSERT_EQ(other.QueryInterfaceTo(IID_IVssHardwareSnapshotProvider, deleter), S_OK);
+    }
+    EXPECT_EQ(deleter->OnLunEmpty(nullptr, &info), r.expected);
+    EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_DELETE), r.deletes);
+    EXPECT_EQ(ArrayState().FindArray(kArrayA)->snapshots.size(), r.snapshots_left);
+    char trace[160];
+    std::snprintf(trace, sizeof trace, r.trace, snapshot_lun);
+    const auto lines = TraceLines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& line) {
+                             return line.find(trace) != std::string::npos;
+                           }),
+              lines.end())
+        << trace << " in " << ::testing::PrintToString(lines);
+    EXPECT_EQ(store.Find(kArrayA, snapshot_lun, recorded), r.record_after);
+  }
 }
 
 TEST_F(ImportTest, AFailedDeleteStillForgetsTheSnapshot) {

@@ -6,8 +6,11 @@
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
 
-CVoskProvider::CVoskProvider(std::atomic<LONG>* moduleLocks)
-    : m_snapshotSetId(GUID_NULL), m_state(VSS_SS_UNKNOWN), m_moduleLocks(moduleLocks) {
+CVoskProvider::CVoskProvider(std::atomic<LONG>* moduleLocks, std::wstring recordsKey)
+    : m_snapshotSetId(GUID_NULL),
+      m_state(VSS_SS_UNKNOWN),
+      m_store(std::move(recordsKey)),
+      m_moduleLocks(moduleLocks) {
   if (m_moduleLocks != nullptr) ++*m_moduleLocks;
 }
 
@@ -184,10 +187,18 @@ bool CVoskProvider::DeleteSnapshot(std::uint64_t ullSystemId, std::uint32_t nLun
     return false;
   }
   if (record->nState != SNAPINFO_TAKEN && record->nState != SNAPINFO_EXPORTED) return false;
+  const bool exported = record->nState == SNAPINFO_EXPORTED;
   record->nState = SNAPINFO_PREPARED;
   if (RSCC_delete_snapshot(link, nLunId, record->nSnapTag) == RSCC_OK) {
     PTRACE("DeleteSnapshot", "delete snapshot done, (LunId=%08x, SnapTag=%08x)\n", nLunId,
            record->nSnapTag);
+    if (exported) {
+      if (const LONG removed = m_store.Remove(ullSystemId, record->nSnapId);
+          removed != ERROR_SUCCESS) {
+        PTRACE("DeleteSnapshot", "record of snapshot LUN %08x not removed, error %ld\n",
+               record->nSnapId, static_cast<long>(removed));
+      }
+    }
     return true;
   }
   PTRACE("DeleteSnapshot", "delete snapshot %08x of LUN %08x failed\n", record->nSnapTag, nLunId);

@@ -2,7 +2,9 @@
 // that LUNs are the Vosk array's, prepares them, takes, exports and attaches
 // one array snapshot per LUN, recognises snapshot LUNs when they arrive, and
 // cleans up an aborted set. One object builds one snapshot set at a time and
-// remembers its LUNs in memory only.
+// remembers its LUNs in memory; each snapshot it exports is also recorded
+// durably (snapshot_store.h), so that a later set, object or process finds
+// it again by its snapshot LUN.
 //
 // Threading: VSS may call from several threads. Every method except OnLoad
 // and the final-commit pair holds m_cs, a recursive mutex, for its whole
@@ -14,9 +16,11 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "provider/array/rscc.h"
+#include "provider/snapshot/snapshot_store.h"
 #include "vosk_platform.h"
 
 // {EDAB3BFF-2A8A-49D2-A67A-536512E2CDB9}: the provider's own interface,
@@ -54,6 +58,9 @@ struct SubsystemLink {
   rscc_link hLink;
 };
 
+// The records' key of a provider made without one (the tests').
+inline constexpr wchar_t kDefaultRecordsKey[] = L"SOFTWARE\\VoskVss\\Snapshots";
+
 class CVoskProvider final : public IVoskProvider,
                             public IVssHardwareSnapshotProvider,
                             public IVssProviderCreateSnapshotSet,
@@ -61,7 +68,10 @@ class CVoskProvider final : public IVoskProvider,
  public:
   // `moduleLocks`, when given, counts this object as a lock on its module
   // for as long as it lives.
-  explicit CVoskProvider(std::atomic<LONG>* moduleLocks = nullptr);
+  // `recordsKey`: where, under HKLM, the provider keeps the durable records
+  // of the snapshots it exported (snapshot_store.h).
+  explicit CVoskProvider(std::atomic<LONG>* moduleLocks = nullptr,
+                         std::wstring recordsKey = kDefaultRecordsKey);
   ~CVoskProvider();
   CVoskProvider(const CVoskProvider&) = delete;
   CVoskProvider& operator=(const CVoskProvider&) = delete;
@@ -148,11 +158,20 @@ class CVoskProvider final : public IVoskProvider,
   [[nodiscard]] HRESULT FillIn(VDS_LUN_INFORMATION& info, BOOL& supported);
   void Unload();
 
+  // The durable records, for snapshot LUNs of an earlier set or process.
+  void RecordExport(const SnapshotInfo& info);
+  // The durable record of the snapshot LUN, with a link to its array; none
+  // (after a trace line) when there is none to trust or no link.
+  [[nodiscard]] std::optional<vosk::provider::DurableSnapshot> FindDurable(
+      const char* scope, std::uint64_t ullSystemId, std::uint32_t nSnapId);
+  [[nodiscard]] HRESULT DeleteDurable(const vosk::provider::DurableSnapshot& snapshot);
+
   VSS_ID m_snapshotSetId;
   std::atomic<LONG> m_state;  // also read before m_cs is taken, by AbortSnapshots
   std::recursive_mutex m_cs;
   std::vector<SnapshotInfo> m_vSnapshotInfo;
   std::vector<SubsystemLink> m_vLinks;
+  const vosk::provider::SnapshotStore m_store;
   ULONG m_refCount = 0;
   std::atomic<LONG>* m_moduleLocks;
 };
