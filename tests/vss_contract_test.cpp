@@ -469,12 +469,25 @@ TEST_F(VssContractTest, TheLastShadowCopyOfALunIsDescribedThenHandedBack) {
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
   const std::vector<VSS_ID> ids = StartWith(backup.get(), {L"D:\\"});
   ASSERT_EQ(Commit(backup.get()), VSS_S_ASYNC_FINISHED);
-  script_->ClearCalls();
   auto admin = Initialized(VSS_CTX_ALL);
   LONG deleted = 0;
   VSS_ID not_deleted{};
   {
+    // DeleteSnapshots' list has VSS_E_PROVIDER_VETO and
+    // VSS_E_UNEXPECTED_PROVIDER_ERROR; that a refused OnLunEmpty is one of
+    // them, with the shadow copy not deleted, the pages do not spell out.
     PAGE("IVssBackupComponents::DeleteSnapshots method (vsbackup.h)");
+    for (const auto& [answered, reported] : {std::pair{VSS_E_PROVIDER_VETO, VSS_E_PROVIDER_VETO},
+                                             std::pair{E_FAIL, VSS_E_UNEXPECTED_PROVIDER_ERROR}}) {
+      script_->answers["OnLunEmpty"] = answered;
+      EXPECT_EQ(admin->DeleteSnapshots(ids[0], VSS_OBJECT_SNAPSHOT, FALSE, &deleted, &not_deleted),
+                reported);
+      EXPECT_EQ(deleted, 0);
+      EXPECT_TRUE(IsEqualGUID(not_deleted, ids[0]));
+      EXPECT_EQ(ReadCatalogue()->size(), 1u);
+    }
+    script_->answers.erase("OnLunEmpty");
+    script_->ClearCalls();
     ASSERT_EQ(admin->DeleteSnapshots(ids[0], VSS_OBJECT_SNAPSHOT, FALSE, &deleted, &not_deleted),
               S_OK);
     EXPECT_EQ(deleted, 1);

@@ -195,10 +195,14 @@ HRESULT VssService::ReleaseSnapshotDisk(const ShadowCopy& copy, std::string& mes
   BOOL supported = FALSE;
   LunInformation described = disk->info.Clone();
   (void)provider->hardware->FillInLunInfo(name.data(), &described.get(), &supported);
-  const HRESULT hr = provider->hardware->OnLunEmpty(name.data(), &disk->info.get());
-  message = SUCCEEDED(hr) ? "deleted; the provider deleted the snapshot LUN"
-                          : "deleted; the provider answered OnLunEmpty with " + ResultText(hr) +
-                                ", so the snapshot stays on the array (vss-sim orphans finds it)";
+  const HRESULT hr =
+      AsVssReports("OnLunEmpty", provider->hardware->OnLunEmpty(name.data(), &disk->info.get()));
+  if (FAILED(hr)) {
+    message = "the provider refused to delete the snapshot LUN (OnLunEmpty answered " +
+              ResultText(hr) + "); the shadow copy is kept";
+    return hr;
+  }
+  message = "deleted; the provider deleted the snapshot LUN";
   return S_OK;
 }
 

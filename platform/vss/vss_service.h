@@ -85,9 +85,10 @@ class VssService {
   // Deletes a shadow copy, taking its exposure away first. When it is the
   // last one of its snapshot disk, the provider is asked FillInLunInfo and
   // then told OnLunEmpty, and the record goes after, so a deletion cut
-  // short leaves the record, never a snapshot nobody knows of; S_FALSE when
-  // that record was all there was left, its snapshot disk gone from the
-  // host already.
+  // short leaves the record, never a snapshot nobody knows of; a provider
+  // that refuses (its code as VSS reports it) keeps the shadow copy.
+  // S_FALSE when the record was all there was left, its snapshot disk gone
+  // from the host already.
   // A store that cannot be read (registry, host, catalogue) fails the
   // deletion and keeps the record. `message` says what happened.
   [[nodiscard]] HRESULT DeleteShadowCopy(const VSS_ID& id, std::string& message);

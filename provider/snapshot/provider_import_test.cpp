@@ -208,24 +208,26 @@ TEST_F(ImportTest, EmptyLunOfAnEarlierSetOrProcessIsDeletedFromItsRecord) {
        [this](std::uint32_t) {
          World([](emulator::EmulatorState& state) { state.FindArray(kArrayA)->snapshots.clear(); });
        },
-       true, S_OK, 1, 0, "of LUN 00000001 is no longer on the array",
-       RecordLookup::kAbsent},
+       true, S_OK, 1, 0, "of LUN 00000001 is no longer on the array", RecordLookup::kAbsent},
       {"a damaged record",
        [&](std::uint32_t snapshot_lun) {
          UniqueHkey key;
-         ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDefaultRecordsKey, 0, KEY_SET_VALUE,
-                                 key.out()),
-                   ERROR_SUCCESS);
+         ASSERT_EQ(
+             RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDefaultRecordsKey, 0, KEY_SET_VALUE, key.out()),
+             ERROR_SUCCESS);
          const BYTE shortened[4] = {1, 2, 3, 4};
-         ASSERT_EQ(RegSetValueExW(key.get(),
-                                  vosk::provider::DurableSnapshotName(kArrayA, snapshot_lun).c_str(),
-                                  0, REG_BINARY, shortened, sizeof shortened),
-                   ERROR_SUCCESS);
+         ASSERT_EQ(
+             RegSetValueExW(key.get(),
+                            vosk::provider::DurableSnapshotName(kArrayA, snapshot_lun).c_str(), 0,
+                            REG_BINARY, shortened, sizeof shortened),
+             ERROR_SUCCESS);
        },
-       true, VSS_E_PROVIDER_VETO, 0, 1, "OnLunEmpty: record of snapshot LUN %08x is damaged, not used",
-       RecordLookup::kDamaged},
+       true, VSS_E_PROVIDER_VETO, 0, 1,
+       "OnLunEmpty: record of snapshot LUN %08x is damaged, not used", RecordLookup::kDamaged},
       {"no record",
-       [&](std::uint32_t snapshot_lun) { ASSERT_EQ(store.Remove(kArrayA, snapshot_lun), ERROR_SUCCESS); },
+       [&](std::uint32_t snapshot_lun) {
+         ASSERT_EQ(store.Remove(kArrayA, snapshot_lun), ERROR_SUCCESS);
+       },
        true, VSS_E_PROVIDER_VETO, 0, 1, "can't get source LUN, %08x", RecordLookup::kAbsent},
   };
   for (const auto& r : rows) {
@@ -233,7 +235,8 @@ TEST_F(ImportTest, EmptyLunOfAnEarlierSetOrProcessIsDeletedFromItsRecord) {
     World([](emulator::EmulatorState& state) {
       auto& array = *state.FindArray(kArrayA);
       array.snapshots.clear();
-      std::erase_if(array.luns, [](const emulator::Lun& lun) { return lun.snapshot_of.has_value(); });
+      std::erase_if(array.luns,
+                    [](const emulator::Lun& lun) { return lun.snapshot_of.has_value(); });
       for (auto& lun : array.luns) lun.avail_snaps = 8;
     });
     CompleteSet(1);
@@ -263,10 +266,9 @@ TEST_F(ImportTest, EmptyLunOfAnEarlierSetOrProcessIsDeletedFromItsRecord) {
     char trace[160];
     std::snprintf(trace, sizeof trace, r.trace, snapshot_lun);
     const auto lines = TraceLines();
-    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                           [&](const std::string& line) {
-                             return line.find(trace) != std::string::npos;
-                           }),
+    EXPECT_NE(std::find_if(
+                  lines.begin(), lines.end(),
+                  [&](const std::string& line) { return line.find(trace) != std::string::npos; }),
               lines.end())
         << trace << " in " << ::testing::PrintToString(lines);
     EXPECT_EQ(store.Find(kArrayA, snapshot_lun, recorded), r.record_after);

@@ -10,12 +10,9 @@ using vosk::provider::DurableSnapshot;
 using vosk::provider::RecordLookup;
 
 void CVoskProvider::RecordExport(const SnapshotInfo& info) {
-  const DurableSnapshot snapshot{info.ullSystemId,
-                                 info.nLunId,
-                                 info.nSnapTag,
-                                 info.nSnapId,
-                                 m_snapshotSetId,
-                                 vosk::provider::CurrentProviderClock().NowSeconds()};
+  const DurableSnapshot snapshot{
+      info.ullSystemId, info.nLunId,     info.nSnapTag,
+      info.nSnapId,     m_snapshotSetId, vosk::provider::CurrentProviderClock().NowSeconds()};
   // The set goes on without the record: its shadow copy is sound, and only
   // a deletion by a later process would not find the snapshot.
   if (const LONG written = m_store.Add(snapshot); written != ERROR_SUCCESS) {

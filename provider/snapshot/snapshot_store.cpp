@@ -70,14 +70,16 @@ LONG SnapshotStore::Remove(std::uint64_t system_id, std::uint32_t snapshot_lun_i
 RecordLookup SnapshotStore::Find(std::uint64_t system_id, std::uint32_t snapshot_lun_id,
                                  DurableSnapshot& snapshot) const {
   UniqueHkey key;
-  const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_QUERY_VALUE, key.out());
+  const LONG opened =
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_QUERY_VALUE, key.out());
   if (opened == ERROR_FILE_NOT_FOUND) return RecordLookup::kAbsent;
   if (opened != ERROR_SUCCESS) return RecordLookup::kUnreadable;
   std::uint8_t bytes[kDurableSnapshotSize + 1] = {};
   DWORD type = 0;
   DWORD size = sizeof bytes;
-  const LONG read = RegQueryValueExW(key.get(), DurableSnapshotName(system_id, snapshot_lun_id).c_str(),
-                                     nullptr, &type, bytes, &size);
+  const LONG read =
+      RegQueryValueExW(key.get(), DurableSnapshotName(system_id, snapshot_lun_id).c_str(), nullptr,
+                       &type, bytes, &size);
   if (read == ERROR_FILE_NOT_FOUND) return RecordLookup::kAbsent;
   if (read == ERROR_MORE_DATA) return RecordLookup::kDamaged;
   if (read != ERROR_SUCCESS) return RecordLookup::kUnreadable;
