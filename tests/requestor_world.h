@@ -98,12 +98,10 @@ class RequestorWorldTest : public ::testing::Test {
     return status;
   }
 
-  // A whole set of `volumes` on `backup`; the shadow copy ids.
-  // With `prepare`, PrepareForBackup comes before DoSnapshotSet, as it
-  // must once the writers' metadata was gathered.
-  static std::vector<VSS_ID> MakeSet(IVssBackupComponents* backup,
-                                     const std::vector<std::wstring>& volumes,
-                                     bool prepare = false) {
+  // Starts a set on `backup` and adds `volumes`, VSS choosing the
+  // providers; the shadow copy ids.
+  static std::vector<VSS_ID> StartSet(IVssBackupComponents* backup,
+                                      const std::vector<std::wstring>& volumes) {
     VSS_ID set_id{};
     EXPECT_EQ(backup->StartSnapshotSet(&set_id), S_OK);
     std::vector<VSS_ID> ids;
@@ -112,6 +110,25 @@ class RequestorWorldTest : public ::testing::Test {
       EXPECT_EQ(backup->AddToSnapshotSet(volume.data(), GUID_NULL, &id), S_OK);
       ids.push_back(id);
     }
+    return ids;
+  }
+
+  // The set of the shadow copy `id`.
+  static VSS_ID SetOf(IVssBackupComponents* backup, const VSS_ID& id) {
+    VSS_SNAPSHOT_PROP prop{};
+    EXPECT_EQ(backup->GetSnapshotProperties(id, &prop), S_OK);
+    const VSS_ID set_id = prop.m_SnapshotSetId;
+    VssFreeSnapshotProperties(&prop);
+    return set_id;
+  }
+
+  // A whole set of `volumes` on `backup`; the shadow copy ids.
+  // With `prepare`, PrepareForBackup comes before DoSnapshotSet, as it
+  // must once the writers' metadata was gathered.
+  static std::vector<VSS_ID> MakeSet(IVssBackupComponents* backup,
+                                     const std::vector<std::wstring>& volumes,
+                                     bool prepare = false) {
+    const std::vector<VSS_ID> ids = StartSet(backup, volumes);
     IVssAsync* async = nullptr;
     if (prepare) {
       EXPECT_EQ(backup->DoSnapshotSet(&async), VSS_E_BAD_STATE);

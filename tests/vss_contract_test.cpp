@@ -75,20 +75,6 @@ class VssContractTest : public RequestorWorldTest {
     };
   }
 
-  // Starts a set on `backup` and adds `volumes`; the shadow copy ids.
-  static std::vector<VSS_ID> StartWith(IVssBackupComponents* backup,
-                                       const std::vector<std::wstring>& volumes) {
-    VSS_ID set_id{};
-    EXPECT_EQ(backup->StartSnapshotSet(&set_id), S_OK);
-    std::vector<VSS_ID> ids;
-    for (std::wstring volume : volumes) {
-      VSS_ID id{};
-      EXPECT_EQ(backup->AddToSnapshotSet(volume.data(), GUID_NULL, &id), S_OK);
-      ids.push_back(id);
-    }
-    return ids;
-  }
-
   // DoSnapshotSet's status, checked against what Wait answered.
   static HRESULT Commit(IVssBackupComponents* backup) {
     IVssAsync* async = nullptr;
@@ -114,7 +100,7 @@ TEST_F(VssContractTest, AFailedOperationIsWhatWaitQueryStatusAndCancelAnswer) {
   UseRecordingProvider();
   script_->answers["CommitSnapshots"] = VSS_E_PROVIDER_VETO;
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
-  StartWith(backup.get(), {L"D:\\"});
+  StartSet(backup.get(), {L"D:\\"});
   ComPtr<IVssAsync> async;
   ASSERT_EQ(backup->DoSnapshotSet(async.put()), S_OK);
   {
@@ -145,7 +131,7 @@ TEST_F(VssContractTest, AnOperationIsPendingUntilItEndsThenFinished) {
   std::shared_future<void> allowed = go.get_future().share();
   script_->actions["CommitSnapshots"] = [allowed] { allowed.wait(); };
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
-  StartWith(backup.get(), {L"D:\\"});
+  StartSet(backup.get(), {L"D:\\"});
   ComPtr<IVssAsync> async;
   ASSERT_EQ(backup->DoSnapshotSet(async.put()), S_OK);
   HRESULT status = S_OK;
@@ -207,7 +193,7 @@ TEST_F(VssContractTest, OneCreationAtATimeFromStartSnapshotSetUntilDoSnapshotSet
   UseRecordingProvider();
   VSS_ID set_id{};
   auto first = Initialized(VSS_CTX_APP_ROLLBACK);
-  StartWith(first.get(), {L"D:\\"});
+  StartSet(first.get(), {L"D:\\"});
   auto second = Initialized(VSS_CTX_APP_ROLLBACK);
   {
     PAGE("IVssBackupComponents::StartSnapshotSet method (vsbackup.h)");
@@ -303,7 +289,7 @@ TEST_F(VssContractTest, AVolumeNoHardwareProviderSupportsGoesToTheSystemProvider
   win32::MountVolume(VolumeOfDisk(2), L"F:");
   WriteHostFile(L"F:\\ledger.txt", "before");
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
-  const std::vector<VSS_ID> ids = StartWith(backup.get(), {L"F:\\", L"D:\\"});
+  const std::vector<VSS_ID> ids = StartSet(backup.get(), {L"F:\\", L"D:\\"});
   ASSERT_EQ(Commit(backup.get()), VSS_S_ASYNC_FINISHED);
   WriteHostFile(L"F:\\ledger.txt", "after");
   const Calls calls = script_->Calls();
@@ -397,7 +383,7 @@ TEST_F(VssContractTest, AreLunsSupportedIsAskedOnceForEachVolumeAdded) {
   // the shadow copy set."
   UseRecordingProvider();
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
-  StartWith(backup.get(), {L"C:\\", L"D:\\"});
+  StartSet(backup.get(), {L"C:\\", L"D:\\"});
   EXPECT_EQ(Commit(backup.get()), VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED);
   const Calls calls = script_->Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "AreLunsSupported"), 2);
@@ -409,7 +395,7 @@ TEST_F(VssContractTest, AreLunsSupportedIsAskedOnceForEachVolumeAdded) {
 TEST_F(VssContractTest, TheProviderCallsOfASetComeInTheDocumentedOrder) {
   UseRecordingProvider();
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
-  StartWith(backup.get(), {L"C:\\", L"D:\\"});
+  StartSet(backup.get(), {L"C:\\", L"D:\\"});
   // BeginPrepareSnapshot page: "called for each shadow copy that is added";
   // EndPrepareSnapshots page: "called once for the complete shadow copy
   // set, after the last ... BeginPrepareSnapshot call"; interface page:
@@ -432,7 +418,7 @@ TEST_F(VssContractTest, TheProviderCallsOfASetComeInTheDocumentedOrder) {
 TEST_F(VssContractTest, ASnapshotLunThatDoesNotArriveIsReportedAndNotHandedBack) {
   UseRecordingProvider();
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
-  StartWith(backup.get(), {L"D:\\"});
+  StartSet(backup.get(), {L"D:\\"});
   {
     // "If the structures do not match, the requester will receive
     // VSS_S_SOME_SNAPSHOTS_NOT_IMPORTED"
@@ -456,7 +442,7 @@ TEST_F(VssContractTest, WhatFillInLunInfoAnswersIsNotUsed) {
   ShowTargetsToTheHost();
   script_->answers["FillInLunInfo"] = VSS_E_PROVIDER_VETO;
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
-  const std::vector<VSS_ID> ids = StartWith(backup.get(), {L"D:\\"});
+  const std::vector<VSS_ID> ids = StartSet(backup.get(), {L"D:\\"});
   EXPECT_EQ(Commit(backup.get()), VSS_S_ASYNC_FINISHED);
   VSS_SNAPSHOT_PROP prop{};
   EXPECT_EQ(backup->GetSnapshotProperties(ids[0], &prop), S_OK);
@@ -467,7 +453,7 @@ TEST_F(VssContractTest, TheLastShadowCopyOfALunIsDescribedThenHandedBack) {
   UseRecordingProvider();
   ShowTargetsToTheHost();
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
-  const std::vector<VSS_ID> ids = StartWith(backup.get(), {L"D:\\"});
+  const std::vector<VSS_ID> ids = StartSet(backup.get(), {L"D:\\"});
   ASSERT_EQ(Commit(backup.get()), VSS_S_ASYNC_FINISHED);
   auto admin = Initialized(VSS_CTX_ALL);
   LONG deleted = 0;
@@ -520,7 +506,7 @@ TEST_F(VssContractTest, AbortSnapshotsComesOnlyAfterEndPrepareSnapshots) {
     script_->answers[r.failing] = VSS_E_PROVIDER_VETO;
     script_->ClearCalls();
     auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
-    StartWith(backup.get(), {L"D:\\"});
+    StartSet(backup.get(), {L"D:\\"});
     EXPECT_EQ(Commit(backup.get()), VSS_E_PROVIDER_VETO);
     const Calls calls = script_->Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "AbortSnapshots"), r.aborted ? 1 : 0);
@@ -557,7 +543,7 @@ TEST_F(VssContractTest, AProviderCodeItsMethodDoesNotListBecomesAnUnexpectedProv
     script_->answers.clear();
     script_->answers[r.method] = r.answered;
     auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
-    StartWith(backup.get(), {L"D:\\"});
+    StartSet(backup.get(), {L"D:\\"});
     EXPECT_EQ(Commit(backup.get()), r.reported);
   }
 }
@@ -588,7 +574,7 @@ TEST_F(VssContractTest, WritesHeldLongerThanTenSecondsFailTheSet) {
     script_->actions[r.slow] = [this] { clock_.Advance(std::chrono::seconds(12)); };
     script_->ClearCalls();
     auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
-    StartWith(backup.get(), {L"D:\\"});
+    StartSet(backup.get(), {L"D:\\"});
     EXPECT_EQ(Commit(backup.get()), r.expected);
     const Calls calls = script_->Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "AbortSnapshots"), FAILED(r.expected) ? 1 : 0);
@@ -623,7 +609,7 @@ TEST_F(VssContractTest, WritersAreFrozenAroundTheCommitAndAtMostSixtySeconds) {
     auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
     IVssAsync* async = nullptr;
     ASSERT_EQ(Finish(backup->GatherWriterMetadata(&async), &async), VSS_S_ASYNC_FINISHED);
-    StartWith(backup.get(), {L"D:\\"});
+    StartSet(backup.get(), {L"D:\\"});
     ASSERT_EQ(Finish(backup->PrepareForBackup(&async), &async), VSS_S_ASYNC_FINISHED);
     // Which code DoSnapshotSet then answers, the pages do not say: the
     // stand-in answers the writer's failure, as for any writer's veto.
@@ -708,10 +694,7 @@ TEST_F(VssContractTest, DeleteSnapshotsNamesWhatItCouldNotDeleteAndCountsTheRest
   PAGE("IVssBackupComponents::DeleteSnapshots method (vsbackup.h)");
   auto maker = Initialized(VSS_CTX_APP_ROLLBACK);
   const std::vector<VSS_ID> ids = MakeSet(maker.get(), {L"C:\\", L"D:\\"});
-  VSS_SNAPSHOT_PROP prop{};
-  ASSERT_EQ(maker->GetSnapshotProperties(ids[0], &prop), S_OK);
-  const VSS_ID set_id = prop.m_SnapshotSetId;
-  VssFreeSnapshotProperties(&prop);
+  const VSS_ID set_id = SetOf(maker.get(), ids[0]);
   auto admin = Initialized(VSS_CTX_ALL);
   LONG deleted = -1;
   VSS_ID not_deleted{};
@@ -741,10 +724,7 @@ TEST_F(VssContractTest, DeleteSnapshotsStopsAtTheFirstFailure) {
   // delete any remaining shadow copies."
   auto maker = Initialized(VSS_CTX_APP_ROLLBACK);
   const std::vector<VSS_ID> ids = MakeSet(maker.get(), {L"C:\\", L"D:\\"});
-  VSS_SNAPSHOT_PROP prop{};
-  ASSERT_EQ(maker->GetSnapshotProperties(ids[0], &prop), S_OK);
-  const VSS_ID set_id = prop.m_SnapshotSetId;
-  VssFreeSnapshotProperties(&prop);
+  const VSS_ID set_id = SetOf(maker.get(), ids[0]);
   // The first copy's exposure cannot be taken away: the host's state is
   // damaged between its exposure and the deletion.
   auto admin = Initialized(VSS_CTX_ALL);

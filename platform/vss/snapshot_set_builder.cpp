@@ -7,6 +7,7 @@
 
 #include "base/unusable_state.h"
 #include "base/utf16.h"
+#include "vss/provider_choice.h"
 #include "vss/provider_results.h"
 #include "vss/system_provider.h"
 #include "vss/vss_id.h"
@@ -116,34 +117,23 @@ bool SnapshotSetBuilder::AddVolumes(const SetRequest& request) {
   return true;
 }
 
-// Asks each registered hardware provider in turn; the first that supports
-// the volume's disk takes it. A volume none takes goes to the system
-// provider, if it will have it.
+// A set made without a requestor asks which provider takes each volume as
+// it begins.
 bool SnapshotSetBuilder::ChooseProvider(const std::vector<RegisteredProvider>& registered,
                                         Volume& volume) {
   const std::string& path = volume.disk->path;
-  for (const RegisteredProvider& registration : registered) {
-    if (!volume.disk->described) break;
-    if (registration.type != VSS_PROV_HARDWARE) continue;
-    LoadedProvider* provider = nullptr;
-    if (FAILED(loaded_.Load(registration, provider))) continue;
-    BOOL supported = FALSE;
-    VSS_PWSZ name = volume.device_name.data();
-    const HRESULT hr = provider->hardware->AreLunsSupported(1, context_, &name,
-                                                            &volume.disk->info.get(), &supported);
-    if (FAILED(hr)) return FailProvider(hr, "AreLunsSupported", "the provider refused " + path);
-    if (supported) {
-      volume.provider = provider;
-      return true;
-    }
+  VSS_ID chosen{};
+  const HRESULT hr = vss::ChooseProvider(loaded_, registered, *volume.disk,
+                                         FromUtf8(VolumeNameOfDisk(volume.disk->disk_number)),
+                                         context_, GUID_NULL, chosen);
+  if (hr == VSS_E_VOLUME_NOT_SUPPORTED) {
+    return Fail(hr, "",
+                volume.disk->described ? "no provider supports " + path
+                                       : path + " cannot be described (" + volume.disk->reason +
+                                             ") and is no nonremovable local volume");
   }
-  const std::string name = VolumeNameOfDisk(volume.disk->disk_number);
-  volume.system = !name.empty() && SystemProviderSupports(FromUtf8(name));
-  if (volume.system) return true;
-  return Fail(VSS_E_VOLUME_NOT_SUPPORTED, "",
-              volume.disk->described ? "no provider supports " + path
-                                     : path + " cannot be described (" + volume.disk->reason +
-                                           ") and is no nonremovable local volume");
+  if (FAILED(hr)) return Fail(hr, "AreLunsSupported", "the provider refused " + path);
+  return TakeChosenProvider(registered, chosen, volume);
 }
 
 // The provider AddToSnapshotSet chose, which already said it supports the

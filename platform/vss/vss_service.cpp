@@ -7,6 +7,7 @@
 #include "base/guid_text.h"
 #include "base/state_root.h"
 #include "base/utf16.h"
+#include "vss/provider_choice.h"
 #include "vss/provider_results.h"
 #include "vss/requestor_lookup.h"
 #include "vss/snapshot_set_builder.h"
@@ -56,42 +57,9 @@ HRESULT VssService::FindProvider(const std::string& path, const std::wstring& vo
   auto disk =
       std::find_if(disks.begin(), disks.end(), [&](const HostDisk& d) { return d.path == path; });
   if (disk == disks.end()) return VSS_E_OBJECT_NOT_FOUND;
-  if (IsEqualGUID(wanted, kSystemProviderId)) {
-    if (!SystemProviderSupports(volume)) return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
-    provider_id = kSystemProviderId;
-    return S_OK;
-  }
   std::vector<RegisteredProvider> registered;
   if (HRESULT hr = ListProviders(registered); FAILED(hr)) return hr;
-  const bool named = !IsEqualGUID(wanted, GUID_NULL);
-  if (named && std::none_of(registered.begin(), registered.end(), [&](const RegisteredProvider& p) {
-        return IsEqualGUID(p.id, wanted);
-      })) {
-    return VSS_E_PROVIDER_NOT_REGISTERED;
-  }
-  std::wstring name = FromUtf8(path);
-  for (const RegisteredProvider& registration : registered) {
-    if (!disk->described) break;
-    if (registration.type != VSS_PROV_HARDWARE) continue;
-    if (named && !IsEqualGUID(registration.id, wanted)) continue;
-    LoadedProvider* provider = nullptr;
-    if (FAILED(loaded_.Load(registration, provider))) continue;
-    VSS_PWSZ names = name.data();
-    BOOL supported = FALSE;
-    const HRESULT hr =
-        provider->hardware->AreLunsSupported(1, context, &names, &disk->info.get(), &supported);
-    if (FAILED(hr)) return AsVssReports("AreLunsSupported", hr);
-    if (supported) {
-      provider_id = registration.id;
-      return S_OK;
-    }
-  }
-  if (named) return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
-  // What no hardware provider takes, the system provider does, if the
-  // volume is a nonremovable local one.
-  if (!SystemProviderSupports(volume)) return VSS_E_VOLUME_NOT_SUPPORTED;
-  provider_id = kSystemProviderId;
-  return S_OK;
+  return ChooseProvider(loaded_, registered, *disk, volume, context, wanted, provider_id);
 }
 
 HRESULT VssService::DeleteShadowCopy(const VSS_ID& id, std::string& message) {

@@ -70,15 +70,9 @@ class VssService {
   SetResult CreateSnapshotSet(const SnapshotSetLock& held, const SetRequest& request, LONG context);
 
   // The provider that takes the volume `volume`, on the disk at `path`, in
-  // `context`: `wanted` alone when it names one, else the first registered
-  // hardware provider whose AreLunsSupported says it supports the disk, else
-  // the system provider for a nonremovable local volume. S_OK with its id;
-  // VSS_E_VOLUME_NOT_SUPPORTED when none does, or
-  // VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER when the named one does not;
-  // VSS_E_PROVIDER_NOT_REGISTERED for a name no provider has;
-  // VSS_E_OBJECT_NOT_FOUND for a disk the host does not have; or the
-  // failure of a provider that could not answer, as VSS reports it.
-  // Throws HostError, and what reading the host state throws.
+  // `context`, as provider_choice.h says; VSS_E_OBJECT_NOT_FOUND for a disk
+  // the host does not have. Throws HostError, and what reading the host
+  // state throws.
   [[nodiscard]] HRESULT FindProvider(const std::string& path, const std::wstring& volume,
                                      LONG context, const VSS_ID& wanted, VSS_ID& provider_id);
 
