@@ -88,9 +88,12 @@ HostState FromJson(const nlohmann::json& document) {
   for (const auto& volume : document.value("read_only_volumes", nlohmann::json::array())) {
     state.read_only_volumes.insert(Text(volume));
   }
-  const nlohmann::json shadow_volumes = document.value("shadow_volumes", nlohmann::json::object());
-  for (const auto& [volume, folder] : shadow_volumes.items()) {
-    state.shadow_volumes[FromUtf8(volume)] = folder.get<std::string>();
+  // Files written before software shadow copies had volumes lack the member.
+  if (const auto shadow_volumes = document.find("shadow_volumes");
+      shadow_volumes != document.end()) {
+    for (const auto& [volume, folder] : shadow_volumes->items()) {
+      state.shadow_volumes[FromUtf8(volume)] = folder.get<std::string>();
+    }
   }
   const auto& version = document.at("version");
   state.version = {VersionPart(version, "major"), VersionPart(version, "minor"),

@@ -18,8 +18,10 @@ TEST(HostStateFile, WhatIsWrittenReadsBack) {
   state.drive_letters[L'C'] = L"\\\\?\\Volume{x}\\";
   state.folder_mounts.push_back({L"\\\\?\\Volume{x}\\", L"mnt\\data", L"\\\\?\\Volume{y}\\"});
   state.version = {0xFFFFFFFF, 0, 1, L"Service Pack 2"};
+  state.shadow_volumes[L"\\\\?\\Volume{z}\\"] = "/state/vss-shadow-copies/{z}";
   const std::string text = FormatHostState(state);
   EXPECT_EQ(FormatHostState(ParseHostState(text)), text);
+  EXPECT_EQ(ParseHostState(text).shadow_volumes, state.shadow_volumes);
   EXPECT_EQ(ParseHostState(WithVersion("5", "3790")).version.build, 3790u);
 }
 
