@@ -1,5 +1,8 @@
 // The provider object: its interfaces, the snapshot-set state machine and
 // the clean-up of aborted sets, through the three VSS interfaces.
+#include <thread>
+#include <vector>
+
 #include "protocol/rscc_wire.h"
 #include "provider/snapshot/testing/provider_fixture.h"
 
@@ -33,6 +36,28 @@ TEST_F(LifecycleTest, AnswersExactlyItsFiveInterfaces) {
   EXPECT_EQ(provider_->QueryInterface(IID_IClassFactory, &other), E_NOINTERFACE);
   EXPECT_EQ(other, nullptr);
   EXPECT_EQ(provider_->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+}
+
+// References added and released on several threads at once are all
+// counted: the object goes with the last, and not before.
+TEST_F(LifecycleTest, ReferencesFromManyThreadsAtOnceAreAllCounted) {
+  constexpr int kThreads = 8;
+  constexpr int kEach = 20000;
+  const ULONG held = provider_->AddRef();
+  provider_->Release();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this] {
+      for (int i = 0; i < kEach; ++i) {
+        provider_->AddRef();
+        provider_->Release();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  // The fixture's references are the only ones left.
+  EXPECT_EQ(provider_->AddRef(), held);
+  EXPECT_EQ(provider_->Release(), held - 1);
 }
 
 TEST_F(LifecycleTest, CallsOutOfOrderAbortTheSet) {

@@ -8,8 +8,8 @@
 //
 // Threading: VSS may call from several threads. Every method except OnLoad
 // and the final-commit pair holds m_cs, a recursive mutex, for its whole
-// run, array commands and waits included. The reference count is a plain
-// counter: VSS does not add and release references on two threads at once.
+// run, array commands and waits included. The reference count is atomic:
+// VSS may add and release references on several threads at once.
 #pragma once
 
 #include <atomic>
@@ -172,6 +172,6 @@ class CVoskProvider final : public IVoskProvider,
   std::vector<SnapshotInfo> m_vSnapshotInfo;
   std::vector<SubsystemLink> m_vLinks;
   const vosk::provider::SnapshotStore m_store;
-  ULONG m_refCount = 0;
+  std::atomic<ULONG> m_refCount{0};
   std::atomic<LONG>* m_moduleLocks;
 };
