@@ -431,17 +431,36 @@ class HurriedClock final : public VssClock {
 TEST_F(SnapshotSetTest, WritesHeldTooLongFailTheSet) {
   HurriedClock hurried;
   ScopedVssClock clock(hurried);
-  // The array is slow to become ready for replication: the hand-over waits
-  // one second per check, with the writes held; twenty of the service's.
-  World([](emulator::EmulatorState& state) {
-    state.FindArray(kArray)->timing.replication_checks = 1;
-  });
-  const SetResult result =
-      service_->CreateSnapshotSet({kDisk0}, LONG{VSS_CTX_APP_ROLLBACK} | VSS_VOLSNAP_ATTR_PLEX);
+  // The array is slow to take the snapshot, with the writes held: 600 ms,
+  // twelve seconds of the service's.
+  emulator::Fault slow;
+  slow.kind = emulator::Fault::Kind::kLatency;
+  slow.opcode = RSCC_OPCODE_OUT;
+  slow.sub = RSCC_SUB_TAKE_REQUEST;
+  slow.latency_ms = 600;
+  slow.remaining = 1;
+  World([&](emulator::EmulatorState& state) { state.faults.push_back(slow); });
+  const SetResult result = service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK);
   EXPECT_EQ(result.result, VSS_E_HOLD_WRITES_TIMEOUT) << result.message;
   EXPECT_EQ(result.failed_call, "CommitSnapshots");
   EXPECT_GT(result.hold_writes_milliseconds, 10000.0);
   EXPECT_TRUE(ReadCatalogue()->empty());
+  EXPECT_TRUE(ArrayState().snapshots.empty());  // the abort deleted what was taken
+}
+
+// A VReplica snapshot waits for the array's readiness after the writes are
+// let go: however long that takes, the writes are held for the take alone.
+TEST_F(SnapshotSetTest, AVReplicaHandOverHoldsNoWrites) {
+  HurriedClock hurried;
+  ScopedVssClock clock(hurried);
+  World([](emulator::EmulatorState& state) {
+    state.FindArray(kArray)->timing.replication_checks = 1;  // 20 s of the service's
+  });
+  const SetResult result =
+      service_->CreateSnapshotSet({kDisk0}, LONG{VSS_CTX_APP_ROLLBACK} | VSS_VOLSNAP_ATTR_PLEX);
+  EXPECT_EQ(result.result, S_OK) << result.message;
+  EXPECT_LT(result.hold_writes_milliseconds, 10000.0);
+  EXPECT_EQ(ReadCatalogue()->size(), 1u);
 }
 
 TEST_F(SnapshotSetTest, OneSetAtATimeAcrossProcesses) {

@@ -70,7 +70,10 @@ HRESULT CVoskProvider::CommitSnapshots(VSS_ID SnapshotSetId) {
       return VSS_E_PROVIDER_VETO;
     }
     m_state = VSS_SS_COMMITTED;
-    HRESULT result = S_OK;
+    // The writes are held: the take commands alone go to the arrays, and
+    // the trace file is written once they are done. A VReplica snapshot is
+    // handed to replication when it is exported, after the writes are let go.
+    HOLD_TRACE_LINES();
     for (SnapshotInfo& info : m_vSnapshotInfo) {
       if (!TakeSnapshot(info.ullSystemId, info.nLunId, info.nSnapTag, info.nTaskId)) {
         PTRACE("CommitSnapshots", "take snapshot failed, %08x\n", info.nLunId);
@@ -79,9 +82,8 @@ HRESULT CVoskProvider::CommitSnapshots(VSS_ID SnapshotSetId) {
       PTRACE("CommitSnapshots", "take snapshot done, tag %08x, LUN %08x\n", info.nSnapTag,
              info.nLunId);
       info.nState = SNAPINFO_TAKEN;
-      if (info.nVReplica & kVReplicaFlag) HandToReplication(info, result);
     }
-    return result;
+    return S_OK;
   });
 }
 
@@ -168,6 +170,17 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
   PTRACE("GetTargetLuns", "check snapshot, ullSystemId=%llx, nLunId=%08x\n",
          static_cast<unsigned long long>(system), lun);
   if (!WaitForSnapshot(system, lun)) return VSS_E_PROVIDER_VETO;
+  if (const SnapshotInfo* record = FindRecord(system, lun);
+      record != nullptr && (record->nVReplica & kVReplicaFlag) != 0) {
+    HRESULT handed = S_OK;
+    HandToReplication(*record, handed);
+    if (FAILED(handed)) {
+      // The set is given up once it is made, where an abort deletes nothing:
+      // the snapshot the array would not take goes now.
+      (void)DeleteSnapshot(system, lun);
+      return handed;
+    }
+  }
   if (!ExportSnapshot(system, lun)) {
     PTRACE("GetTargetLuns", "can't export snapshot, %08x\n", lun);
     return VSS_E_PROVIDER_VETO;

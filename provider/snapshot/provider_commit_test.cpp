@@ -78,7 +78,9 @@ TEST_F(CommitTest, AFailedTakeStopsTheSetAndTheAbortCleansUp) {
   EXPECT_TRUE(ArrayState().FindArray(kArrayA)->snapshots.empty());
 }
 
-TEST_F(CommitTest, VReplicaSnapshotsWaitForReadinessAndAreHandedOver) {
+// The commit, while writes are held, only takes; a VReplica snapshot waits
+// for the array's readiness and is handed over as it is exported.
+TEST_F(CommitTest, VReplicaSnapshotsWaitForReadinessAndAreHandedOverAtTheirExport) {
   struct Case {
     const char* name;
     std::uint32_t not_ready_answers;
@@ -91,38 +93,51 @@ TEST_F(CommitTest, VReplicaSnapshotsWaitForReadinessAndAreHandedOver) {
     SCOPED_TRACE(c.name);
     World([&](emulator::EmulatorState& state) {
       state.FindArray(kArrayA)->timing.replication_checks = c.not_ready_answers;
-      state.FindArray(kArrayA)->timing.replication_ms = 0;
+      state.FindArray(kArrayA)->timing.replication_ms = 60000;
     });
     PrepareSet({&luns_[0]}, kVReplicaFlag);
     ClearCommands();
     ClearTrace();
     clock_.sleeps.clear();
     EXPECT_EQ(set_->CommitSnapshots(kSetId), S_OK);
-    EXPECT_EQ(clock_.sleeps, std::vector<std::uint32_t>(c.checks, 1000));
+    EXPECT_TRUE(clock_.sleeps.empty());
+    EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_CHECK), 0u);
+    ASSERT_EQ(set_->PostCommitSnapshots(kSetId, 1), S_OK);
+    TestLun destination;
+    ASSERT_EQ(Targets(1, &destination.info()), S_OK);
+    EXPECT_EQ(std::count(clock_.sleeps.begin(), clock_.sleeps.end(), 1000u),
+              static_cast<long>(c.checks));
     EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_CHECK), c.checks);
     EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_DELETE), 1u);
-    std::vector<std::string> lines = {"take snapshot done, tag " +
-                                      std::string(c.timeout ? "00000002" : "00000001") +
-                                      ", LUN 00000001"};
+    const std::string tag = c.timeout ? "00000002" : "00000001";
+    std::vector<std::string> lines = {"take snapshot done, tag " + tag + ", LUN 00000001"};
     if (c.timeout) lines.push_back("snap timeout");
-    lines.push_back("snapshot 11223344 / 55667788 exported from LUN 00000001, tag " +
-                    std::string(c.timeout ? "00000002" : "00000001"));
+    lines.push_back("snapshot 11223344 / 55667788 exported from LUN 00000001, tag " + tag);
     EXPECT_THAT(TraceOf("CommitSnapshots"), ElementsAreArray(lines));
-    EXPECT_TRUE(ArrayState().FindArray(kArrayA)->snapshots.empty());  // replicated, then deleted
-    ASSERT_EQ(set_->PostCommitSnapshots(kSetId, 1), S_OK);
+    const auto now = ArrayState();
+    const auto& snapshots = now.FindArray(kArrayA)->snapshots;
+    ASSERT_EQ(snapshots.size(), 1u);  // exported, until its replication ends
+    EXPECT_TRUE(snapshots[0].replicated_at_ms.has_value());
+    EXPECT_TRUE(snapshots[0].exported_lun.has_value());
+    World([](emulator::EmulatorState& state) { state.FindArray(kArrayA)->snapshots.clear(); });
   }
 }
 
-TEST_F(CommitTest, ARefusedHandOverStillTakesTheNextLun) {
+TEST_F(CommitTest, ARefusedHandOverFailsItsTargetAndDeletesItsSnapshot) {
   AddFault(FaultOn(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_DELETE));
   PrepareSet({&luns_[0], &luns_[1]}, kVReplicaFlag);
+  ASSERT_EQ(set_->CommitSnapshots(kSetId), S_OK);
+  ASSERT_EQ(set_->PostCommitSnapshots(kSetId, 2), S_OK);
   ClearTrace();
-  EXPECT_EQ(set_->CommitSnapshots(kSetId), E_OUTOFMEMORY);
+  TestLun destinations[2];
+  VDS_LUN_INFORMATION infos[] = {destinations[0].info(), destinations[1].info()};
+  EXPECT_EQ(Targets(2, infos), E_OUTOFMEMORY);
   EXPECT_THAT(TraceOf("CommitSnapshots"),
-              ElementsAre("take snapshot done, tag 00000001, LUN 00000001",
-                          "There is not support Replicate and delete snapshot",
-                          "take snapshot done, tag 00000002, LUN 00000002",
-                          "snapshot 11223344 / 55667788 exported from LUN 00000002, tag 00000002"));
+              ElementsAre("There is not support Replicate and delete snapshot"));
+  const auto state = ArrayState();
+  const auto& snapshots = state.FindArray(kArrayA)->snapshots;
+  ASSERT_EQ(snapshots.size(), 1u);  // the second LUN's, never reached
+  EXPECT_EQ(snapshots[0].source_lun, 2u);
 }
 
 TEST_F(CommitTest, TargetDescribesTheSnapshotLunByteForByte) {

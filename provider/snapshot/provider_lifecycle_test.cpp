@@ -133,15 +133,12 @@ TEST_F(LifecycleTest, UnloadKeepsACompleteSetAndDropsAnUnfinishedOne) {
   EXPECT_THAT(TraceOf("OnUnload"), ElementsAre("result 00000000"));
 }
 
-TEST_F(LifecycleTest, VReplicaSnapshotsAreNotDeletedOnAbort) {
-  emulator::Fault refuse;
-  refuse.kind = emulator::Fault::Kind::kStatus;
-  refuse.opcode = RSCC_OPCODE_OUT;
-  refuse.sub = RSCC_SUB_REPLICATE_DELETE;
-  refuse.status = 0x08;
-  AddFault(refuse);  // replicate-and-delete refused: the snapshot stays
+// A VReplica snapshot is handed to replication as it is exported, after
+// the commit: one aborted before that was never handed, and goes.
+TEST_F(LifecycleTest, AVReplicaSnapshotAbortedBeforeItsHandOverIsDeleted) {
   PrepareSet({&lun1_}, kVReplicaFlag);
-  ASSERT_EQ(set_->CommitSnapshots(kSetId), E_OUTOFMEMORY);
+  ASSERT_EQ(set_->CommitSnapshots(kSetId), S_OK);
+  EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_DELETE), 0u);
   ClearTrace();
   ClearCommands();
   EXPECT_EQ(set_->AbortSnapshots(kSetId), S_OK);
@@ -149,8 +146,8 @@ TEST_F(LifecycleTest, VReplicaSnapshotsAreNotDeletedOnAbort) {
               ElementsAre("start",
                           "handing snapshot (LunId=00000001, SnapTag=00000001, "
                           "SnapId=00000000, VReplica=00040000)"));
-  EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_DELETE), 0u);
-  EXPECT_EQ(ArrayState().FindArray(kArrayA)->snapshots.size(), 1u);
+  EXPECT_EQ(CountCommands(RSCC_OPCODE_OUT, RSCC_SUB_DELETE), 1u);
+  EXPECT_TRUE(ArrayState().FindArray(kArrayA)->snapshots.empty());
 }
 
 TEST_F(LifecycleTest, FinalCommitPairAndLoadChangeNothing) {

@@ -154,8 +154,10 @@ void CVoskProvider::DeleteAbortedSnapshots() {
     PTRACE("DeleteAbortedSnapshots",
            "handing snapshot (LunId=%08x, SnapTag=%08x, SnapId=%08x, VReplica=%08x)\n", info.nLunId,
            info.nSnapTag, info.nSnapId, info.nVReplica);
-    // VReplica snapshots were handed to the array's replicate-and-delete.
-    if ((info.nVReplica & kVReplicaFlag) == 0) (void)DeleteSnapshot(info.ullSystemId, info.nLunId);
+    // A VReplica snapshot is handed to the array's replicate-and-delete as
+    // it is exported; one that was not is deleted like any other.
+    const bool handed = (info.nVReplica & kVReplicaFlag) != 0 && info.nState == SNAPINFO_EXPORTED;
+    if (!handed) (void)DeleteSnapshot(info.ullSystemId, info.nLunId);
   }
   m_vSnapshotInfo.clear();
 }

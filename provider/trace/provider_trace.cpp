@@ -4,13 +4,32 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t kLineSize = 256;
 constexpr char kSeparator[] = ":: ";
 
+// The lines of the thread's ScopedTraceHold, while one lives.
+thread_local std::vector<std::string>* held_lines = nullptr;
+
 }  // namespace
+
+ScopedTraceHold::ScopedTraceHold() {
+  static thread_local std::vector<std::string> lines;
+  lines.clear();
+  held_lines = &lines;
+}
+
+ScopedTraceHold::~ScopedTraceHold() {
+  std::vector<std::string>& lines = *held_lines;
+  held_lines = nullptr;
+  for (const std::string& line : lines) ProviderTraceWrite(line.c_str());
+  lines.clear();
+}
 
 void ProviderTrace(const char* scope, const char* format, ...) {
   char line[kLineSize] = {};
@@ -24,5 +43,13 @@ void ProviderTrace(const char* scope, const char* format, ...) {
   std::vsnprintf(line + used, kLineSize - used, format, arguments);
   va_end(arguments);
   line[kLineSize - 1] = '\0';
+  if (held_lines != nullptr) {
+    try {
+      held_lines->emplace_back(line);
+      return;
+    } catch (const std::bad_alloc&) {
+      // Written now rather than lost.
+    }
+  }
   ProviderTraceWrite(line);
 }

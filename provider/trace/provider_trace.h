@@ -15,8 +15,22 @@ void ProviderTrace(const char* scope, const char* format, ...)
 // carriage return and line feed; drops it when the file cannot be opened.
 void ProviderTraceWrite(const char* line);
 
+// While one lives, the lines its thread traces are kept in memory, and
+// written in order, as they would have been, when it goes: for the time VSS
+// holds the volumes' writes, when the provider may start no I/O. Holds do
+// not nest. A line that finds no room in memory is written at once.
+class ScopedTraceHold {
+ public:
+  ScopedTraceHold();
+  ~ScopedTraceHold();
+  ScopedTraceHold(const ScopedTraceHold&) = delete;
+  ScopedTraceHold& operator=(const ScopedTraceHold&) = delete;
+};
+
 #ifdef PROVIDER_TRACE
 #define TRACE_LINE(scope, ...) ProviderTrace(scope, __VA_ARGS__)
+#define HOLD_TRACE_LINES() const ScopedTraceHold trace_lines_held
 #else
 #define TRACE_LINE(scope, ...) ((void)0)
+#define HOLD_TRACE_LINES() ((void)0)
 #endif
