@@ -63,6 +63,54 @@ TEST_F(CommitTest, OneSnapshotPerLunInRecordOrder) {
   EXPECT_EQ(ArrayState().FindArray(kArrayA)->snapshots[0].name, "");
 }
 
+// Forwards every command to the emulated host, and tells the test of each
+// before it goes.
+class WatchedHost final : public scsi::ScsiHost {
+ public:
+  WatchedHost(scsi::ScsiHost& host, std::function<void(std::span<const std::uint8_t>)> watch)
+      : host_(host), watch_(std::move(watch)) {}
+  std::uint32_t OpenAdapter(std::uint32_t number,
+                            std::unique_ptr<scsi::ScsiAdapter>& adapter) override {
+    return host_.OpenAdapter(number, adapter);
+  }
+  std::uint32_t GetDiskAddress(std::uint32_t disk_number, std::string& path, std::uint32_t& adapter,
+                               scsi::ScsiAddress& address) override {
+    return host_.GetDiskAddress(disk_number, path, adapter, address);
+  }
+  std::uint32_t PassThrough(const std::string& path, const scsi::ScsiAddress& address,
+                            const scsi::PassThroughRequest& request,
+                            scsi::PassThroughResult& result) override {
+    watch_(request.cdb);
+    return host_.PassThrough(path, address, request, result);
+  }
+
+ private:
+  scsi::ScsiHost& host_;
+  std::function<void(std::span<const std::uint8_t>)> watch_;
+};
+
+// While VSS holds the writes, the provider starts no I/O but its take
+// commands: the trace lines of the commit reach the file once it returns.
+TEST_F(CommitTest, NoTraceLineIsWrittenWhileWritesAreHeld) {
+  PrepareSet({&luns_[0], &luns_[1], &luns_[2]});
+  ClearTrace();
+  std::vector<std::size_t> lines_at_each_take;
+  WatchedHost watched(scsi_host_.host(), [&](std::span<const std::uint8_t> cdb) {
+    if (cdb[0] == RSCC_OPCODE_OUT && cdb[RSCC_CDB_SUB] == RSCC_SUB_TAKE_REQUEST) {
+      lines_at_each_take.push_back(TraceLines().size());
+    }
+  });
+  {
+    const scsi::ScopedScsiHostOverride host(watched);
+    ASSERT_EQ(set_->CommitSnapshots(kSetId), S_OK);
+  }
+  EXPECT_EQ(lines_at_each_take, (std::vector<std::size_t>{0, 0, 0}));
+  EXPECT_THAT(TraceOf("CommitSnapshots"),
+              ElementsAre("take snapshot done, tag 00000001, LUN 00000001",
+                          "take snapshot done, tag 00000002, LUN 00000002",
+                          "take snapshot done, tag 00000003, LUN 00000003"));
+}
+
 TEST_F(CommitTest, AFailedTakeStopsTheSetAndTheAbortCleansUp) {
   PrepareSet({&luns_[0], &luns_[1], &luns_[2]});
   AddFault(FaultOn(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 1));
