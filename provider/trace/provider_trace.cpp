@@ -18,17 +18,11 @@ thread_local std::vector<std::string>* held_lines = nullptr;
 
 }  // namespace
 
-ScopedTraceHold::ScopedTraceHold() {
-  static thread_local std::vector<std::string> lines;
-  lines.clear();
-  held_lines = &lines;
-}
+ScopedTraceHold::ScopedTraceHold() { held_lines = &lines_; }
 
 ScopedTraceHold::~ScopedTraceHold() {
-  std::vector<std::string>& lines = *held_lines;
   held_lines = nullptr;
-  for (const std::string& line : lines) ProviderTraceWrite(line.c_str());
-  lines.clear();
+  for (const std::string& line : lines_) ProviderTraceWrite(line.c_str());
 }
 
 void ProviderTrace(const char* scope, const char* format, ...) {

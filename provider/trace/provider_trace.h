@@ -6,6 +6,9 @@
 // one write and one close, with sharing that lets other processes append.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Formats one line into a 256-byte buffer (cut to 255 characters, which then
 // lack their line end) and writes it. Never fails towards the caller.
 void ProviderTrace(const char* scope, const char* format, ...)
@@ -25,6 +28,9 @@ class ScopedTraceHold {
   ~ScopedTraceHold();
   ScopedTraceHold(const ScopedTraceHold&) = delete;
   ScopedTraceHold& operator=(const ScopedTraceHold&) = delete;
+
+ private:
+  std::vector<std::string> lines_;
 };
 
 #ifdef PROVIDER_TRACE
