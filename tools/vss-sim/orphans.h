@@ -5,10 +5,11 @@
 //
 // The vendor command set has no command that lists an array's snapshots,
 // names the snapshot behind a snapshot LUN, or tells a snapshot LUN from
-// any other LUN: only the provider's records of its current set know the
-// source LUN and tag a delete needs. So orphans are found in the emulated
-// array's own list, which holds what a real array would show its own
-// management tools.
+// any other LUN: only the provider's records (of its current set, and the
+// durable ones of the snapshots it exported) know the source LUN and tag a
+// delete needs, and a snapshot left by a killed process or a failed set
+// may be in none of them. So orphans are found in the emulated array's own
+// list, which holds what a real array would show its own management tools.
 // REQUIRES: no shadow copy set being made or deleted meanwhile (the caller
 // holds the service's set and deletion locks); one thread.
 #pragma once
