@@ -302,7 +302,8 @@ int CreateCommand(const Words& words, TerminalFront& front) {
     if (!keep || *keep == 0) throw UsageError("--keep needs a count of at least 1, not " + *given);
   }
   const DWORD context = ContextOf(arguments);
-  BusyWait busy_wait(BusyWaitOf(arguments));
+  const std::chrono::seconds busy_wait_allowed = BusyWaitOf(arguments);
+  BusyWait busy_wait(busy_wait_allowed);
   std::vector<std::wstring> volumes;
   for (const std::string& operand : arguments.operands()) {
     const std::wstring volume = ResolveVolume(FromUtf8(operand));
@@ -334,7 +335,7 @@ int CreateCommand(const Words& words, TerminalFront& front) {
       if (const auto pause = busy_wait.NextPause()) {
         if (!said_waiting) {
           WriteErrorLine(L"another shadow copy creation is in progress; waiting up to " +
-                         std::to_wstring(BusyWaitOf(arguments).count()) +
+                         std::to_wstring(busy_wait_allowed.count()) +
                          L" s for it to end (--busy-wait)");
           said_waiting = true;
         }

@@ -109,6 +109,29 @@ class ScsiHost {
                                                   PassThroughResult& result) = 0;
 };
 
+// A host that hands every call to another: a test's host derives from it
+// and overrides only the call it watches or changes. Thread-safety: the
+// other host's.
+class ScsiHostWrapper : public ScsiHost {
+ public:
+  explicit ScsiHostWrapper(ScsiHost& target) : target_(target) {}
+
+  std::uint32_t OpenAdapter(std::uint32_t number, std::unique_ptr<ScsiAdapter>& adapter) override {
+    return target_.OpenAdapter(number, adapter);
+  }
+  std::uint32_t GetDiskAddress(std::uint32_t disk_number, std::string& path, std::uint32_t& adapter,
+                               ScsiAddress& address) override {
+    return target_.GetDiskAddress(disk_number, path, adapter, address);
+  }
+  std::uint32_t PassThrough(const std::string& path, const ScsiAddress& address,
+                            const PassThroughRequest& request, PassThroughResult& result) override {
+    return target_.PassThrough(path, address, request, result);
+  }
+
+ private:
+  ScsiHost& target_;
+};
+
 // The highest disk number a host is asked about, plus one.
 inline constexpr std::uint32_t kMaxDisks = 128;
 

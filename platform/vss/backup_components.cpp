@@ -609,7 +609,8 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
     return hr;
   }
 
-  // REQUIRES: mutex_ held.
+  // The process's provider side, its failures answered as
+  // VSS_E_UNEXPECTED.
   static HRESULT WithService(const std::function<HRESULT(VssService&)>& use) {
     return UnexpectedOnFailure([&] { return UseProcessService(use); });
   }

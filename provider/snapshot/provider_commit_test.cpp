@@ -65,27 +65,18 @@ TEST_F(CommitTest, OneSnapshotPerLunInRecordOrder) {
 
 // Forwards every command to the emulated host, and tells the test of each
 // before it goes.
-class WatchedHost final : public scsi::ScsiHost {
+class WatchedHost final : public scsi::ScsiHostWrapper {
  public:
   WatchedHost(scsi::ScsiHost& host, std::function<void(std::span<const std::uint8_t>)> watch)
-      : host_(host), watch_(std::move(watch)) {}
-  std::uint32_t OpenAdapter(std::uint32_t number,
-                            std::unique_ptr<scsi::ScsiAdapter>& adapter) override {
-    return host_.OpenAdapter(number, adapter);
-  }
-  std::uint32_t GetDiskAddress(std::uint32_t disk_number, std::string& path, std::uint32_t& adapter,
-                               scsi::ScsiAddress& address) override {
-    return host_.GetDiskAddress(disk_number, path, adapter, address);
-  }
+      : ScsiHostWrapper(host), watch_(std::move(watch)) {}
   std::uint32_t PassThrough(const std::string& path, const scsi::ScsiAddress& address,
                             const scsi::PassThroughRequest& request,
                             scsi::PassThroughResult& result) override {
     watch_(request.cdb);
-    return host_.PassThrough(path, address, request, result);
+    return ScsiHostWrapper::PassThrough(path, address, request, result);
   }
 
  private:
-  scsi::ScsiHost& host_;
   std::function<void(std::span<const std::uint8_t>)> watch_;
 };
 
@@ -96,7 +87,8 @@ TEST_F(CommitTest, NoTraceLineIsWrittenWhileWritesAreHeld) {
   ClearTrace();
   std::vector<std::size_t> lines_at_each_take;
   WatchedHost watched(scsi_host_.host(), [&](std::span<const std::uint8_t> cdb) {
-    if (cdb[0] == RSCC_OPCODE_OUT && cdb[RSCC_CDB_SUB] == RSCC_SUB_TAKE_REQUEST) {
+    if (cdb.size() > RSCC_CDB_SUB && cdb[0] == RSCC_OPCODE_OUT &&
+        cdb[RSCC_CDB_SUB] == RSCC_SUB_TAKE_REQUEST) {
       lines_at_each_take.push_back(TraceLines().size());
     }
   });

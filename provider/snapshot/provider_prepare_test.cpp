@@ -12,23 +12,18 @@ namespace {
 // The process's SCSI host, except that once the array has answered a given
 // command (opcode, sub-command and parameter 2) every later C++ allocation
 // of the process fails, until Disarm.
-class AllocationsFailAfter final : public scsi::ScsiHost {
+class AllocationsFailAfter final : public scsi::ScsiHostWrapper {
  public:
   AllocationsFailAfter(std::uint8_t opcode, std::uint8_t sub, std::uint32_t parameter2)
-      : inner_(scsi::CurrentScsiHost()), opcode_(opcode), sub_(sub), parameter2_(parameter2) {}
+      : ScsiHostWrapper(scsi::CurrentScsiHost()),
+        opcode_(opcode),
+        sub_(sub),
+        parameter2_(parameter2) {}
 
-  std::uint32_t OpenAdapter(std::uint32_t number,
-                            std::unique_ptr<scsi::ScsiAdapter>& adapter) override {
-    return inner_.OpenAdapter(number, adapter);
-  }
-  std::uint32_t GetDiskAddress(std::uint32_t disk_number, std::string& path, std::uint32_t& adapter,
-                               scsi::ScsiAddress& address) override {
-    return inner_.GetDiskAddress(disk_number, path, adapter, address);
-  }
   std::uint32_t PassThrough(const std::string& path, const scsi::ScsiAddress& address,
                             const scsi::PassThroughRequest& request,
                             scsi::PassThroughResult& result) override {
-    const std::uint32_t error = inner_.PassThrough(path, address, request, result);
+    const std::uint32_t error = ScsiHostWrapper::PassThrough(path, address, request, result);
     const auto& cdb = request.cdb;
     if (!failure_ && cdb.size() >= 10 && cdb[0] == opcode_ && cdb[1] == sub_ &&
         read_be32(cdb.data() + 6) == parameter2_) {
@@ -45,7 +40,6 @@ class AllocationsFailAfter final : public scsi::ScsiHost {
   }
 
  private:
-  scsi::ScsiHost& inner_;
   std::uint8_t opcode_, sub_;
   std::uint32_t parameter2_;
   std::optional<testing::ScopedNewFailure> failure_;
