@@ -198,33 +198,31 @@ bool SnapshotSetBuilder::CommitSnapshots(const SetRequest& request) {
     }
   }
   Phase("PreCommitSnapshots");
-  // The writes are held from here until every commit returned; the kernel
-  // gives up the hold when that takes longer than the limit.
+  // The writes are held from here until every commit returned and the
+  // system provider's copies are made; the kernel gives up the hold when
+  // that takes longer than the limit.
   const auto hold_start = clock_.Now();
-  const auto held = [&] {
-    outcome_.hold_writes_milliseconds = Milliseconds(clock_.Now() - hold_start);
-    return clock_.Now() - hold_start;
+  const auto held_too_long = [&] {
+    const auto held = clock_.Now() - hold_start;
+    outcome_.hold_writes_milliseconds = Milliseconds(held);
+    return held > kHoldWritesLimit;
+  };
+  const auto fail_hold = [&] {
+    return Fail(VSS_E_HOLD_WRITES_TIMEOUT, "CommitSnapshots",
+                "writes were held for " +
+                    std::to_string(static_cast<long>(outcome_.hold_writes_milliseconds)) +
+                    " ms; the system releases them after " +
+                    std::to_string(std::chrono::milliseconds(kHoldWritesLimit).count()) + " ms");
   };
   for (LoadedProvider* provider : providers_) {
     if (HRESULT hr = provider->set->CommitSnapshots(outcome_.set_id); FAILED(hr)) {
-      (void)held();
+      (void)held_too_long();
       return FailProvider(hr, "CommitSnapshots", "the provider could not take the snapshots");
     }
-    if (held() > kHoldWritesLimit) {
-      return Fail(VSS_E_HOLD_WRITES_TIMEOUT, "CommitSnapshots",
-                  "writes were held for " +
-                      std::to_string(static_cast<long>(outcome_.hold_writes_milliseconds)) +
-                      " ms; the system releases them after " +
-                      std::to_string(std::chrono::milliseconds(kHoldWritesLimit).count()) + " ms");
-    }
+    if (held_too_long()) return fail_hold();
   }
   if (!TakeSystemShadowCopies()) return false;
-  if (held() > kHoldWritesLimit) {
-    return Fail(VSS_E_HOLD_WRITES_TIMEOUT, "",
-                "writes were held for " +
-                    std::to_string(static_cast<long>(outcome_.hold_writes_milliseconds)) +
-                    " ms while the volumes' files were copied");
-  }
+  if (held_too_long()) return fail_hold();
   Phase("CommitSnapshots");
   for (LoadedProvider* provider : providers_) {
     if (HRESULT hr = provider->set->PostCommitSnapshots(outcome_.set_id, VolumesOf(provider));
