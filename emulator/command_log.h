@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/tree_copy.h"
+#include "base/tree_copy.h"
 
 namespace vosk::emulator {
 

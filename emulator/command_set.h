@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "base/tree_copy.h"
 #include "emulator/array_model.h"
-#include "emulator/tree_copy.h"
 #include "protocol/scsi_standard.h"
 
 namespace vosk::emulator {

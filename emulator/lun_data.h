@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "base/tree_copy.h"
 #include "emulator/array_model.h"
-#include "emulator/tree_copy.h"
 
 namespace vosk::emulator {
 

@@ -75,6 +75,15 @@ class VssContractTest : public RequestorWorldTest {
     };
   }
 
+  // Where the file at a Windows path lives on this host.
+  static std::filesystem::path HostPathOf(const std::wstring& path) {
+    win32::WindowsPath parsed;
+    win32::Location location;
+    EXPECT_EQ(win32::ParseWindowsPath(path, parsed), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(win32::HostView::Now().Resolve(parsed, location), static_cast<DWORD>(ERROR_SUCCESS));
+    return location.host_path;
+  }
+
   // DoSnapshotSet's status, checked against what Wait answered.
   static HRESULT Commit(IVssBackupComponents* backup) {
     IVssAsync* async = nullptr;
@@ -288,6 +297,7 @@ TEST_F(VssContractTest, AVolumeNoHardwareProviderSupportsGoesToTheSystemProvider
   script_->refused_vendor = "ATA";  // the local disk's make
   win32::MountVolume(VolumeOfDisk(2), L"F:");
   WriteHostFile(L"F:\\ledger.txt", "before");
+  const auto written = std::filesystem::last_write_time(HostPathOf(L"F:\\ledger.txt"));
   auto backup = Initialized(VSS_CTX_APP_ROLLBACK);
   const std::vector<VSS_ID> ids = StartSet(backup.get(), {L"F:\\", L"D:\\"});
   ASSERT_EQ(Commit(backup.get()), VSS_S_ASYNC_FINISHED);
@@ -333,6 +343,8 @@ TEST_F(VssContractTest, AVolumeNoHardwareProviderSupportsGoesToTheSystemProvider
               S_OK);
     CoTaskMemFree(exposed);
     EXPECT_EQ(ReadHostFile(L"X:\\ledger.txt"), "before");
+    // As the file was: its time too.
+    EXPECT_EQ(std::filesystem::last_write_time(HostPathOf(L"X:\\ledger.txt")), written);
     EXPECT_EQ(ReadHostFile(L"F:\\ledger.txt"), "after");
   }
   {

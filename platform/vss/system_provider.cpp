@@ -6,6 +6,7 @@
 #include "base/guid_text.h"
 #include "base/scope_guard.h"
 #include "base/state_root.h"
+#include "base/tree_copy.h"
 #include "base/utf16.h"
 #include "win32/host_admin.h"
 #include "win32/host_view.h"
@@ -48,9 +49,7 @@ void TakeSystemShadowCopy(const VSS_ID& id, const std::wstring& volume) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   });
-  std::filesystem::copy(
-      original->disk.data_directory, folder,
-      std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+  (void)CopyTree(original->disk.data_directory, folder);
   win32::AddShadowVolume(SystemShadowCopyVolume(id), folder);
   cut_short.Cancel();
 }

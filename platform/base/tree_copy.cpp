@@ -1,4 +1,4 @@
-#include "emulator/tree_copy.h"
+#include "base/tree_copy.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -14,7 +14,7 @@
 
 #include "base/unique_fd.h"
 
-namespace vosk::emulator {
+namespace vosk {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
@@ -181,4 +181,4 @@ CopyStats CopyTree(const std::filesystem::path& source, const std::filesystem::p
   return stats;
 }
 
-}  // namespace vosk::emulator
+}  // namespace vosk

@@ -1,18 +1,17 @@
 // Copies of real trees on the test machine's file system, by each method:
 // content, shape, links, modes and times arrive.
-#include "emulator/tree_copy.h"
+#include "base/tree_copy.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "testing/scoped_state_root.h"
-
-namespace vosk::emulator {
+namespace vosk {
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,12 +32,22 @@ struct stat Status(const fs::path& path) {
   return status;
 }
 
+// A directory of the test's own, removed when it ends: the folder's tests
+// use nothing above it.
 class TreeCopyTest : public ::testing::Test {
  protected:
-  fs::path source() const { return root_.path() / "source"; }
-  fs::path Destination(const char* name) const { return root_.path() / name; }
+  void SetUp() override {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::path(::testing::TempDir()) /
+            ("tree-copy-" + std::to_string(::getpid()) + "-" + test->name());
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
 
-  ScopedStateRoot root_;
+  fs::path source() const { return root_ / "source"; }
+  fs::path Destination(const char* name) const { return root_ / name; }
+
+  fs::path root_;
 };
 
 TEST_F(TreeCopyTest, EveryMethodCopiesTheWholeTree) {
@@ -107,4 +116,4 @@ TEST_F(TreeCopyTest, AnEmptyTreeNeedsNoMethod) {
 }
 
 }  // namespace
-}  // namespace vosk::emulator
+}  // namespace vosk

@@ -1,7 +1,8 @@
-// A copy of a directory tree as an array's snapshot copies a disk: every
-// directory, regular file and symbolic link (copied as the link, never
-// followed), with their permission bits and modification times; owners are
-// not kept (the emulator runs as one user). Each file's data is shared with
+// A copy of a directory tree as an array's snapshot copies a disk, or the
+// stand-in system provider a volume: every directory, regular file and
+// symbolic link (copied as the link, never followed), with their permission
+// bits and modification times; owners are not kept (the stand-ins run as
+// one user). Each file's data is shared with
 // its source where the file system can (FICLONE), else copied in the kernel
 // (copy_file_range), else read and written. Thread-compatible: one copy per
 // destination at a time.
@@ -13,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-namespace vosk::emulator {
+namespace vosk {
 
 // From the fastest to the plainest; a copy falls back in this order.
 enum class CopyMethod { kReflink, kCopyFileRange, kReadWrite };
@@ -41,4 +42,4 @@ struct CopyStats {
 CopyStats CopyTree(const std::filesystem::path& source, const std::filesystem::path& destination,
                    CopyMethod first = CopyMethod::kReflink);
 
-}  // namespace vosk::emulator
+}  // namespace vosk
