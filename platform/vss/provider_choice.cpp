@@ -11,9 +11,10 @@ namespace vosk::vss {
 HRESULT ChooseProvider(LoadedProviders& loaded, const std::vector<RegisteredProvider>& registered,
                        HostDisk& disk, const std::wstring& volume, LONG context,
                        const VSS_ID& wanted, VSS_ID& chosen) {
-  const bool system_takes_it = !volume.empty() && SystemProviderSupports(volume);
+  // Asked only when no hardware provider is to be asked or took it.
+  const auto system_takes_it = [&] { return !volume.empty() && SystemProviderSupports(volume); };
   if (IsEqualGUID(wanted, kSystemProviderId)) {
-    if (!system_takes_it) return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
+    if (!system_takes_it()) return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
     chosen = kSystemProviderId;
     return S_OK;
   }
@@ -42,7 +43,7 @@ HRESULT ChooseProvider(LoadedProviders& loaded, const std::vector<RegisteredProv
     }
   }
   if (named) return VSS_E_VOLUME_NOT_SUPPORTED_BY_PROVIDER;
-  if (!system_takes_it) return VSS_E_VOLUME_NOT_SUPPORTED;
+  if (!system_takes_it()) return VSS_E_VOLUME_NOT_SUPPORTED;
   chosen = kSystemProviderId;
   return S_OK;
 }
