@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/com_object.h"
+#include "base/event_log_file.h"
 #include "base/guid_text.h"
 #include "base/state_root.h"
 #include "base/unusable_state.h"
@@ -464,14 +465,14 @@ class BackupComponents final : public ComObject<IVssBackupComponents> {
       for (const VSS_ID& id : ids) {
         std::string message;
         const HRESULT hr = DeleteOne(id, message);
+        // As Windows, the service logs a provider's refusal, and a deletion
+        // that found only a record left to delete.
+        if (FAILED(hr) || hr == S_FALSE) {
+          ReportStandInEvent("VSS", "shadow copy " + FormatGuid(id) + " " + message);
+        }
         if (FAILED(hr)) {
           *not_deleted = id;
           return hr;
-        }
-        // Windows writes this to its event log; the requestor's user is told
-        // here that only a record was left to delete.
-        if (hr == S_FALSE) {
-          std::fprintf(stderr, "VSS: shadow copy %s %s\n", FormatGuid(id).c_str(), message.c_str());
         }
         ++*deleted;
       }

@@ -30,7 +30,8 @@ HRESULT CVoskProviderFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, v
     *ppvObject = nullptr;
     if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
     auto* provider = new (std::nothrow)
-        CVoskProvider(&module_locks_, L"SOFTWARE\\" PROVIDER_BRAND_NAME L"\\Snapshots");
+        CVoskProvider(&module_locks_, L"SOFTWARE\\" PROVIDER_BRAND_NAME L"\\Snapshots",
+                      L"" PROVIDER_DISPLAY_NAME);
     if (provider == nullptr) return E_OUTOFMEMORY;
     provider->AddRef();
     const HRESULT hr = provider->QueryInterface(riid, ppvObject);

@@ -3,13 +3,17 @@
 #include <cstring>
 
 #include "base/byte_order.h"
-#include "com/com_boundary.h"
 #include "com/lun_information.h"
 #include "provider/snapshot/lun_info.h"
 #include "provider/snapshot/provider_clock.h"
+#include "provider/snapshot/provider_events.h"
+#include "provider/snapshot/provider_messages.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/snapshot_name.h"
 #include "provider/snapshot/vosk_provider.h"
+
+using vosk::provider::NoteFailure;
+using vosk::provider::ReportedCall;
 
 namespace {
 
@@ -64,7 +68,7 @@ void CVoskProvider::HandToReplication(const SnapshotInfo& info, HRESULT& result)
 }
 
 HRESULT CVoskProvider::CommitSnapshots(VSS_ID SnapshotSetId) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "CommitSnapshots", [&]() -> HRESULT {
     std::lock_guard lock(m_cs);
     if (!PassStateGate("CVoskProvider::CommitSnapshots", VSS_SS_PRECOMMITTED, SnapshotSetId)) {
       return VSS_E_PROVIDER_VETO;
@@ -77,6 +81,7 @@ HRESULT CVoskProvider::CommitSnapshots(VSS_ID SnapshotSetId) {
     for (SnapshotInfo& info : m_vSnapshotInfo) {
       if (!TakeSnapshot(info.ullSystemId, info.nLunId, info.nSnapTag, info.nTaskId)) {
         PTRACE("CommitSnapshots", "take snapshot failed, %08x\n", info.nLunId);
+        NoteFailure(MSG_ARRAY_COMMAND_FAILED, info.ullSystemId, info.nLunId);
         return VSS_E_PROVIDER_VETO;
       }
       PTRACE("CommitSnapshots", "take snapshot done, tag %08x, LUN %08x\n", info.nSnapTag,
@@ -165,11 +170,15 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
   std::uint64_t system = 0;
   if (!GetLunId(source, lun, &system)) {
     PTRACE("GetTargetLuns", "can't get LUN IDs\n");
+    NoteFailure(MSG_LUN_NOT_IDENTIFIED);
     return VSS_E_PROVIDER_VETO;
   }
   PTRACE("GetTargetLuns", "check snapshot, ullSystemId=%llx, nLunId=%08x\n",
          static_cast<unsigned long long>(system), lun);
-  if (!WaitForSnapshot(system, lun)) return VSS_E_PROVIDER_VETO;
+  if (!WaitForSnapshot(system, lun)) {
+    NoteFailure(MSG_SNAPSHOT_NOT_FINISHED, system, lun);
+    return VSS_E_PROVIDER_VETO;
+  }
   if (const SnapshotInfo* record = FindRecord(system, lun);
       record != nullptr && (record->nVReplica & kVReplicaFlag) != 0) {
     HRESULT handed = S_OK;
@@ -178,22 +187,26 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
       // The set is given up once it is made, where an abort deletes nothing:
       // the snapshot the array would not take goes now.
       (void)DeleteSnapshot(system, lun);
+      NoteFailure(MSG_REPLICATION_REFUSED, system, lun);
       return handed;
     }
   }
   if (!ExportSnapshot(system, lun)) {
     PTRACE("GetTargetLuns", "can't export snapshot, %08x\n", lun);
+    NoteFailure(MSG_ARRAY_COMMAND_FAILED, system, lun);
     return VSS_E_PROVIDER_VETO;
   }
   std::uint32_t snapId = 0;
   if (!GetSnapshotId(system, lun, snapId)) {
     PTRACE("GetTargetLuns", "can't get snapshot ID, %08x\n", lun);
+    NoteFailure(MSG_ARRAY_COMMAND_FAILED, system, lun);
     return VSS_E_PROVIDER_VETO;
   }
   PTRACE("GetTargetLuns", "nLunId=%08x, snapshot ID: %08x\n", lun, snapId);
   std::uint8_t lunProp[RSCC_LUN_PROP_SIZE] = {};
   if (!GetLunProp(system, snapId, lunProp)) {
     PTRACE("GetTargetLuns", "can't snapshot prop, %08x\n", snapId);
+    NoteFailure(MSG_ARRAY_COMMAND_FAILED, system, snapId);
     return VSS_E_PROVIDER_VETO;
   }
   PTRACE_FULL("GetTargetLuns", "LUN %x prop (vd_id=%u, wwn=%llx, vd_name=%.*s)\n", snapId,
@@ -217,7 +230,7 @@ HRESULT CVoskProvider::DescribeTarget(const VDS_LUN_INFORMATION& source,
 
 HRESULT CVoskProvider::GetTargetLuns(LONG lLunCount, VSS_PWSZ*, VDS_LUN_INFORMATION* rgSourceLuns,
                                      VDS_LUN_INFORMATION* rgDestinationLuns) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "GetTargetLuns", [&]() -> HRESULT {
     std::lock_guard lock(m_cs);
     if (lLunCount <= 0) return S_OK;
     if (rgSourceLuns == nullptr || rgDestinationLuns == nullptr) return E_POINTER;

@@ -1,9 +1,13 @@
 // Snapshot LUNs after the set: attaching them to the host, recognising them
 // when they arrive as disks, and deleting a snapshot whose LUN is empty.
-#include "com/com_boundary.h"
 #include "provider/snapshot/lun_info.h"
+#include "provider/snapshot/provider_events.h"
+#include "provider/snapshot/provider_messages.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
+
+using vosk::provider::NoteFailure;
+using vosk::provider::ReportedCall;
 
 bool CVoskProvider::IsSnapshotExported(std::uint64_t ullSystemId, std::uint32_t nSnapId) {
   for (const SnapshotInfo& info : m_vSnapshotInfo) {
@@ -41,7 +45,7 @@ bool CVoskProvider::AttachAddress(std::uint64_t ullSystemId, std::uint32_t nSnap
 }
 
 HRESULT CVoskProvider::LocateLuns(LONG lLunCount, VDS_LUN_INFORMATION* rgSourceLuns) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "LocateLuns", [&]() -> HRESULT {
     std::lock_guard lock(m_cs);
     if (lLunCount <= 0) return S_OK;
     if (rgSourceLuns == nullptr) return E_POINTER;
@@ -50,14 +54,17 @@ HRESULT CVoskProvider::LocateLuns(LONG lLunCount, VDS_LUN_INFORMATION* rgSourceL
       std::uint64_t system = 0;
       if (!GetLunId(rgSourceLuns[i], snapId, &system)) {
         PTRACE("LocateLuns", "can't get LUN IDs\n");
+        NoteFailure(MSG_LUN_NOT_IDENTIFIED);
         return VSS_E_PROVIDER_VETO;
       }
       if (!IsSnapshotExported(system, snapId) && !FindDurable("LocateLuns", system, snapId)) {
         PTRACE("LocateLuns", "can't get snapshot ID, %08x\n", snapId);
+        NoteFailure(MSG_LUN_NOT_IDENTIFIED, system, snapId);
         return VSS_E_PROVIDER_VETO;
       }
       if (!AttachAddress(system, snapId)) {
         PTRACE("LocateLuns", "failed to attach address, %08x\n", snapId);
+        NoteFailure(MSG_ARRAY_COMMAND_FAILED, system, snapId);
         return VSS_E_PROVIDER_VETO;
       }
       PTRACE_FULL("LocateLuns", "success to attaching address (SystemId=%llx, LunId=%x)\n",
@@ -68,7 +75,7 @@ HRESULT CVoskProvider::LocateLuns(LONG lLunCount, VDS_LUN_INFORMATION* rgSourceL
 }
 
 HRESULT CVoskProvider::FillInLunInfo(VSS_PWSZ, VDS_LUN_INFORMATION* pLunInfo, BOOL* pbIsSupported) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "FillInLunInfo", [&]() -> HRESULT {
     PTRACE_FULL("FillInLunInfo", "start\n");
     std::lock_guard lock(m_cs);
     if (pLunInfo == nullptr || pbIsSupported == nullptr) return E_POINTER;
@@ -122,12 +129,13 @@ HRESULT CVoskProvider::FillIn(VDS_LUN_INFORMATION& info, BOOL& supported) {
 }
 
 HRESULT CVoskProvider::OnLunEmpty(VSS_PWSZ, VDS_LUN_INFORMATION* pInformation) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "OnLunEmpty", [&]() -> HRESULT {
     std::lock_guard lock(m_cs);
     std::uint32_t snapId = 0, lun = 0;
     std::uint64_t system = 0;
     if (pInformation == nullptr || !GetLunId(*pInformation, snapId, &system)) {
       PTRACE("OnLunEmpty", "can't get LUN IDs\n");
+      NoteFailure(MSG_LUN_NOT_IDENTIFIED);
       return VSS_E_PROVIDER_VETO;
     }
     if (!GetSourceLun(system, snapId, &lun)) {
@@ -136,10 +144,12 @@ HRESULT CVoskProvider::OnLunEmpty(VSS_PWSZ, VDS_LUN_INFORMATION* pInformation) {
         return DeleteDurable(*durable);
       }
       PTRACE("OnLunEmpty", "can't get source LUN, %08x\n", snapId);
+      NoteFailure(MSG_LUN_NOT_IDENTIFIED, system, snapId);
       return VSS_E_PROVIDER_VETO;
     }
     if (!DeleteSnapshot(system, lun)) {
       PTRACE("OnLunEmpty", "failed to delete snapshot, %08x\n", lun);
+      NoteFailure(MSG_SNAPSHOT_NOT_DELETED, system, snapId);
       return VSS_E_PROVIDER_VETO;
     }
     return S_OK;

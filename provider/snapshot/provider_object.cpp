@@ -2,14 +2,20 @@
 // aborted set, and the notifications.
 #include <cstring>
 
-#include "com/com_boundary.h"
+#include "provider/snapshot/provider_events.h"
+#include "provider/snapshot/provider_messages.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
 
-CVoskProvider::CVoskProvider(std::atomic<LONG>* moduleLocks, std::wstring recordsKey)
+using vosk::provider::NoteFailure;
+using vosk::provider::ReportedCall;
+
+CVoskProvider::CVoskProvider(std::atomic<LONG>* moduleLocks, std::wstring recordsKey,
+                             std::wstring eventSource)
     : m_snapshotSetId(GUID_NULL),
       m_state(VSS_SS_UNKNOWN),
       m_store(std::move(recordsKey)),
+      m_eventSource(std::move(eventSource)),
       m_moduleLocks(moduleLocks) {
   if (m_moduleLocks != nullptr) ++*m_moduleLocks;
 }
@@ -70,13 +76,14 @@ bool CVoskProvider::PassStateGate(const char* scope, LONG required, const VSS_ID
     return true;
   }
   (void)scope;
+  NoteFailure(MSG_CALL_OUT_OF_ORDER);
   DeleteAbortedSnapshots();
   m_state = VSS_SS_ABORTED;
   return false;
 }
 
 HRESULT CVoskProvider::PreCommitSnapshots(VSS_ID SnapshotSetId) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "PreCommitSnapshots", [&]() -> HRESULT {
     std::lock_guard lock(m_cs);
     if (!PassStateGate("CVoskProvider::PreCommitSnapshots", VSS_SS_PREPARED, SnapshotSetId)) {
       return VSS_E_PROVIDER_VETO;
@@ -87,7 +94,7 @@ HRESULT CVoskProvider::PreCommitSnapshots(VSS_ID SnapshotSetId) {
 }
 
 HRESULT CVoskProvider::PostCommitSnapshots(VSS_ID SnapshotSetId, LONG) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "PostCommitSnapshots", [&]() -> HRESULT {
     PTRACE("PostCommitSnapshots", "start\n");
     std::lock_guard lock(m_cs);
     if (!PassStateGate("CVoskProvider::PostCommitSnapshots", VSS_SS_COMMITTED, SnapshotSetId)) {
@@ -99,21 +106,21 @@ HRESULT CVoskProvider::PostCommitSnapshots(VSS_ID SnapshotSetId, LONG) {
 }
 
 HRESULT CVoskProvider::PreFinalCommitSnapshots(VSS_ID) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "PreFinalCommitSnapshots", [&]() -> HRESULT {
     PTRACE("PreFinalCommitSnapshots", "\n");
     return S_OK;
   });
 }
 
 HRESULT CVoskProvider::PostFinalCommitSnapshots(VSS_ID) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "PostFinalCommitSnapshots", [&]() -> HRESULT {
     PTRACE("PostFinalCommitSnapshots", "\n");
     return S_OK;
   });
 }
 
 HRESULT CVoskProvider::AbortSnapshots(VSS_ID) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "AbortSnapshots", [&]() -> HRESULT {
     PTRACE("AbortSnapshots", "start m_state=%08x\n", static_cast<unsigned>(m_state.load()));
     std::lock_guard lock(m_cs);
     if (m_state != VSS_SS_CREATED) {
@@ -126,14 +133,14 @@ HRESULT CVoskProvider::AbortSnapshots(VSS_ID) {
 }
 
 HRESULT CVoskProvider::OnLoad(IUnknown*) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "OnLoad", [&]() -> HRESULT {
     PTRACE("OnLoad", "\n");
     return S_OK;
   });
 }
 
 HRESULT CVoskProvider::OnUnload(BOOL) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "OnUnload", [&]() -> HRESULT {
     Unload();
     return S_OK;
   });

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "base/byte_order.h"
-#include "com/com_boundary.h"
 #include "provider/snapshot/provider_clock.h"
+#include "provider/snapshot/provider_events.h"
+#include "provider/snapshot/provider_messages.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
+
+using vosk::provider::NoteFailure;
+using vosk::provider::ReportedCall;
 
 namespace {
 
@@ -147,7 +151,7 @@ bool CVoskProvider::GetLunProp(std::uint64_t ullSystemId, std::uint32_t nLunId,
 
 HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*,
                                         VDS_LUN_INFORMATION* pLunInformation, BOOL* pbIsSupported) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "AreLunsSupported", [&]() -> HRESULT {
     PTRACE_FULL("AreLunsSupported", "start (lLunCount=%d, lContext=%08x)\n",
                 static_cast<int>(lLunCount), static_cast<unsigned>(lContext));
     std::lock_guard lock(m_cs);
@@ -192,7 +196,11 @@ HRESULT CVoskProvider::AreLunsSupported(LONG lLunCount, LONG lContext, VSS_PWSZ*
         const std::uint32_t flags = vosk::ReadLe32(subsystemProp + RSCC_SUBSYSTEM_PROP_FLAGS);
         PTRACE("AreLunsSupported", "There is a V-flag\n");
         PTRACE("AreLunsSupported", "subsystem_propP.flags got, %08x\n", flags);
-        if (flags & RSCC_FLAG_REPLICATION) result = S_OK;
+        if (flags & RSCC_FLAG_REPLICATION) {
+          result = S_OK;
+        } else {
+          NoteFailure(MSG_REPLICATION_REFUSED, wanted, firstLun);
+        }
       }
     }
     PTRACE_FULL("AreLunsSupported", "end (pbIsSupported=%d)\n", static_cast<int>(*pbIsSupported));
@@ -275,7 +283,7 @@ bool CVoskProvider::SynchronizeLunCache(std::uint64_t ullSystemId, std::uint32_t
 HRESULT CVoskProvider::BeginPrepareSnapshot(VSS_ID SnapshotSetId, VSS_ID, LONG lContext,
                                             LONG lLunCount, VSS_PWSZ*,
                                             VDS_LUN_INFORMATION* rgLunInformation) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "BeginPrepareSnapshot", [&]() -> HRESULT {
     std::lock_guard lock(m_cs);
     const LONG state = m_state;
     if (state == VSS_SS_UNKNOWN || state == VSS_SS_CREATED || state == VSS_SS_ABORTED) {
@@ -291,17 +299,21 @@ HRESULT CVoskProvider::BeginPrepareSnapshot(VSS_ID SnapshotSetId, VSS_ID, LONG l
         std::uint32_t task = 0;
         if (rgLunInformation == nullptr || !GetLunId(rgLunInformation[i], lun, &system)) {
           PTRACE("BeginPrepareSnapshot", "can't get LUN IDs\n");
+          NoteFailure(MSG_LUN_NOT_IDENTIFIED);
           result = VSS_E_PROVIDER_VETO;
         } else if (IsLunIncluded(system, lun)) {
           PTRACE("BeginPrepareSnapshot", "LUN already included, %08x\n", lun);
         } else if (!PrepareSnapshotSpace(system, lun)) {
           PTRACE("BeginPrepareSnapshot", "prepare snapspace failed, %08x\n", lun);
+          NoteFailure(MSG_SNAPSHOT_LIMIT_REACHED, system, lun);
           result = VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED;
         } else if (IsMaxSnapshotsReached(system, lun)) {
           PTRACE("BeginPrepareSnapshot", "maximum snapshots reached, %08x\n", lun);
+          NoteFailure(MSG_SNAPSHOT_LIMIT_REACHED, system, lun);
           result = VSS_E_MAXIMUM_NUMBER_OF_SNAPSHOTS_REACHED;
         } else if (!SynchronizeLunCache(system, lun, task)) {
           PTRACE("BeginPrepareSnapshot", "unable to sync cache, %08x\n", lun);
+          NoteFailure(MSG_ARRAY_COMMAND_FAILED, system, lun);
           result = VSS_E_PROVIDER_VETO;
         } else {
           m_vSnapshotInfo.push_back(
@@ -314,6 +326,7 @@ HRESULT CVoskProvider::BeginPrepareSnapshot(VSS_ID SnapshotSetId, VSS_ID, LONG l
       // Memory that runs out part-way fails the preparation like any other
       // step: the set is aborted, with the LUNs registered so far.
       PTRACE("BeginPrepareSnapshot", "out of memory\n");
+      NoteFailure(MSG_OUT_OF_MEMORY);
       result = VSS_E_PROVIDER_VETO;
     }
     if (result != S_OK) {
@@ -334,7 +347,7 @@ bool CVoskProvider::IsCacheSynchronized(const SnapshotInfo& info) {
 }
 
 HRESULT CVoskProvider::EndPrepareSnapshots(VSS_ID SnapshotSetId) {
-  return ComBoundary([&]() -> HRESULT {
+  return ReportedCall(m_eventSource, "EndPrepareSnapshots", [&]() -> HRESULT {
     std::lock_guard lock(m_cs);
     if (!PassStateGate("CVoskProvider::EndPrepareSnapshots", VSS_SS_PREPARING, SnapshotSetId)) {
       return VSS_E_PROVIDER_VETO;
@@ -350,6 +363,7 @@ HRESULT CVoskProvider::EndPrepareSnapshots(VSS_ID SnapshotSetId) {
         if (IsCacheSynchronized(info)) break;
         if (poll == kMaxSyncPolls) {
           PTRACE("EndPrepareSnapshots", "cache synchronization timed out, %08x\n", info.nLunId);
+          NoteFailure(MSG_ARRAY_COMMAND_FAILED, info.ullSystemId, info.nLunId);
           DeleteAbortedSnapshots();
           m_state = VSS_SS_ABORTED;
           return VSS_E_PROVIDER_VETO;

@@ -3,6 +3,8 @@
 // so that OnLunEmpty deletes a snapshot made by an earlier set, object or
 // process, as VSS expects of the provider whenever it calls it.
 #include "provider/snapshot/provider_clock.h"
+#include "provider/snapshot/provider_events.h"
+#include "provider/snapshot/provider_messages.h"
 #include "provider/snapshot/provider_trace_points.h"
 #include "provider/snapshot/vosk_provider.h"
 
@@ -18,6 +20,10 @@ void CVoskProvider::RecordExport(const SnapshotInfo& info) {
   if (const LONG written = m_store.Add(snapshot); written != ERROR_SUCCESS) {
     PTRACE("ExportSnapshot", "snapshot %08x not recorded, error %ld\n", info.nSnapId,
            static_cast<long>(written));
+    vosk::provider::NoteWarning(
+        MSG_RECORD_NOT_WRITTEN,
+        {vosk::provider::HexText(info.ullSystemId, 16), vosk::provider::HexText(info.nSnapId, 8),
+         std::to_wstring(static_cast<long>(written))});
   }
 }
 
@@ -33,6 +39,9 @@ std::optional<DurableSnapshot> CVoskProvider::FindDurable([[maybe_unused]] const
     case RecordLookup::kDamaged:
       PTRACE("FindDurableRecord", "%s: record of snapshot LUN %08x is damaged, not used\n", scope,
              nSnapId);
+      vosk::provider::NoteWarning(MSG_RECORD_DAMAGED,
+                                  {L"HKEY_LOCAL_MACHINE\\" + m_store.key(),
+                                   vosk::provider::DurableSnapshotName(ullSystemId, nSnapId)});
       return std::nullopt;
     case RecordLookup::kUnreadable:
       PTRACE("FindDurableRecord", "%s: records can't be read\n", scope);

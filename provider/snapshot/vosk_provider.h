@@ -58,8 +58,10 @@ struct SubsystemLink {
   rscc_link hLink;
 };
 
-// The records' key of a provider made without one (the tests').
+// The records' key and event source of a provider made without them (the
+// tests').
 inline constexpr wchar_t kDefaultRecordsKey[] = L"SOFTWARE\\VoskVss\\Snapshots";
+inline constexpr wchar_t kDefaultEventSource[] = L"Vosk VSS Hardware Provider";
 
 class CVoskProvider final : public IVoskProvider,
                             public IVssHardwareSnapshotProvider,
@@ -70,8 +72,11 @@ class CVoskProvider final : public IVoskProvider,
   // for as long as it lives.
   // `recordsKey`: where, under HKLM, the provider keeps the durable records
   // of the snapshots it exported (snapshot_store.h).
+  // `eventSource`: the source of its events in the Application log
+  // (provider_events.h).
   explicit CVoskProvider(std::atomic<LONG>* moduleLocks = nullptr,
-                         std::wstring recordsKey = kDefaultRecordsKey);
+                         std::wstring recordsKey = kDefaultRecordsKey,
+                         std::wstring eventSource = kDefaultEventSource);
   ~CVoskProvider();
   CVoskProvider(const CVoskProvider&) = delete;
   CVoskProvider& operator=(const CVoskProvider&) = delete;
@@ -172,6 +177,7 @@ class CVoskProvider final : public IVoskProvider,
   std::vector<SnapshotInfo> m_vSnapshotInfo;
   std::vector<SubsystemLink> m_vLinks;
   const vosk::provider::SnapshotStore m_store;
+  const std::wstring m_eventSource;
   std::atomic<ULONG> m_refCount{0};
   std::atomic<LONG>* m_moduleLocks;
 };

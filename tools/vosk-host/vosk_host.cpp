@@ -1,7 +1,7 @@
 // vosk-host: shows and changes the host the Win32 services see: its
 // volumes (one on each disk), drive letters and folder mount points, drive
 // types, the Windows version it reports and its environment; and the
-// writers a backup finds on it.
+// writers a backup finds on it; and the Application event log.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "commandline/subcommands.h"
 #include "commandline/usage_error.h"
 #include "emulator/host_disk_source.h"
+#include "events_command.h"
 #include "win32/host_admin.h"
 #include "win32/host_view.h"
 #include "writers_command.h"
@@ -45,13 +46,15 @@ const Command kCommands[] = {
      "  Sets the Windows version the host reports (default 6.1.7601, Service Pack 1)."},
     {"path", 1, 1,
      "path WINDOWS-PATH\n"
-     "  Shows where a Windows path (C:\\dir\\file, \\\\?\\Volume{...}\\dir) leads on this machine; the\n"
+     "  Shows where a Windows path (C:\\dir\\file, \\\\?\\Volume{...}\\dir) leads on this machine; "
+     "the\n"
      "  last name need not exist."},
     {"env", 0, 1,
      "env NAME=VALUE | env\n"
      "  Sets a variable that environment expansion sees (an empty VALUE removes it), or\n"
      "  lists them. Defaults: SystemDrive=C:, SystemRoot=C:\\Windows."},
     {"writers", 0, 4, vosk_host::kWritersUsage},
+    {"events", 0, 1, vosk_host::kEventsUsage},
 };
 
 // A volume named by its unique name, its disk's number, or (where a drive
@@ -93,7 +96,8 @@ void ListVolumes() {
 WindowsVersion ParseVersion(const std::string& text) {
   unsigned major = 0, minor = 0, build = 0;
   int used = 0;
-  const int fields = std::sscanf(text.c_str(), "%u.%u%n.%u%n", &major, &minor, &used, &build, &used);
+  const int fields =
+      std::sscanf(text.c_str(), "%u.%u%n.%u%n", &major, &minor, &used, &build, &used);
   if (fields < 2 || static_cast<std::size_t>(used) != text.size()) {
     throw UsageError("'" + text + "' is not a version MAJOR.MINOR[.BUILD]");
   }
@@ -141,6 +145,8 @@ void Run(const Command& command, const std::vector<std::string>& args) {
                            FromUtf8(args[0].substr(equals + 1)));
   } else if (name == "writers") {
     vosk_host::RunWritersCommand(args);
+  } else if (name == "events") {
+    vosk_host::RunEventsCommand(args);
   }
 }
 

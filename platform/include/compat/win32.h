@@ -210,3 +210,16 @@ HRESULT StringCchVPrintfW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszFormat, va_
 
 void OutputDebugStringW(LPCWSTR lpOutputString);
 BOOL GetVersionExW(LPOSVERSIONINFOW lpVersionInformation);
+
+// The event log. A source is registered on the local computer only; the
+// events go to the Application log (the stand-in's file under the state
+// root), with their insertion strings and no raw data or user.
+typedef void* PSID;
+#define EVENTLOG_SUCCESS 0x0000
+#define EVENTLOG_ERROR_TYPE 0x0001
+#define EVENTLOG_WARNING_TYPE 0x0002
+#define EVENTLOG_INFORMATION_TYPE 0x0004
+HANDLE RegisterEventSourceW(LPCWSTR lpUNCServerName, LPCWSTR lpSourceName);
+BOOL ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID, PSID lpUserSid,
+                  WORD wNumStrings, DWORD dwDataSize, LPCWSTR* lpStrings, LPVOID lpRawData);
+BOOL DeregisterEventSource(HANDLE hEventLog);
