@@ -3,6 +3,7 @@
 // takes any name, registered or not, and the log keeps what the reporter
 // gave; the message file is looked up only by whoever reads the log.
 #include <chrono>
+#include <cwchar>
 #include <string>
 
 #include "base/event_log_file.h"
@@ -14,6 +15,9 @@
 namespace {
 
 using vosk::win32::Fail;
+
+// The longest insertion string the log takes, in characters.
+constexpr std::size_t kMaxInsertionString = 31839;
 
 struct EventSource final : vosk::win32::HandleObject {
   std::string name;
@@ -46,6 +50,11 @@ BOOL ReportEventW(HANDLE log, WORD type, WORD category, DWORD event_id, PSID, WO
   if (!source) return FALSE;
   if (!IsEventType(type) || (string_count > 0 && strings == nullptr)) {
     return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  }
+  for (WORD i = 0; i < string_count; ++i) {
+    if (strings[i] != nullptr && std::wcslen(strings[i]) > kMaxInsertionString) {
+      return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    }
   }
   try {
     vosk::LoggedEvent event;

@@ -4,13 +4,16 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "base/event_log_file.h"
 #include "base/utf16.h"
 #include "registry/testing/registry_test_util.h"
 #include "testing/scoped_state_root.h"
 #include "vss/provider_registry.h"
 #include "vss/vss_coordinator.h"
+#include "win32/message_file.h"
 
 namespace {
 
@@ -176,6 +179,50 @@ TEST_F(ProviderModuleTest, BrandsRegisterTheirOwnNamesAndSystemKinds) {
     EXPECT_EQ(Providers()[0].name, c.display_name);
     ASSERT_EQ(library.Call("DllUnregisterServer"), S_OK);
     EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, kTypeLibKey));
+  }
+}
+
+// A failure is logged from the brand's own source, and the library carries
+// the text an event viewer makes of it.
+TEST_F(ProviderModuleTest, EachBrandReportsFromItsSourceWithItsOwnMessageTable) {
+  const struct {
+    const char* path;
+    const char* source;
+  } brands[] = {{VOSKVSS_PATH, "Vosk VSS Hardware Provider"},
+                {DRAVOLINVSS_PATH, "Dravolin Storage VSS Hardware Provider"},
+                {DUORINVSS_PATH, "duoRIN VSS Hardware Provider"}};
+  for (const auto& brand : brands) {
+    SCOPED_TRACE(brand.path);
+    std::filesystem::remove(vosk::ApplicationLogPath());
+    ProviderLibrary library(brand.path);
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(
+        library.GetClassObject(kClassId, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+        S_OK);
+    IVssProviderCreateSnapshotSet* set = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IVssProviderCreateSnapshotSet,
+                                      reinterpret_cast<void**>(&set)),
+              S_OK);
+    EXPECT_EQ(set->CommitSnapshots(kClassId), VSS_E_PROVIDER_VETO);
+    set->Release();
+    factory->Release();
+
+    std::size_t skipped = 0;
+    const auto events = vosk::ReadApplicationLog(skipped);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].source, brand.source);
+    EXPECT_EQ(events[0].type, EVENTLOG_ERROR_TYPE);
+    const auto table = vosk::win32::ReadModuleMessageTable(brand.path);
+    ASSERT_TRUE(table);
+    const auto message = vosk::win32::FindMessage(*table, events[0].event_id);
+    ASSERT_TRUE(message);
+    std::vector<std::wstring> strings;
+    for (const std::string& string : events[0].strings) strings.push_back(vosk::FromUtf8(string));
+    const std::wstring text = vosk::win32::InsertStrings(*message, strings);
+    EXPECT_TRUE(
+        text.starts_with(L"The provider refused CommitSnapshots (result 0x80042306): the "
+                         L"call came out of the order in which"))
+        << vosk::ToUtf8(text);
   }
 }
 

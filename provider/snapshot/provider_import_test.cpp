@@ -1,7 +1,9 @@
 // Snapshot LUNs after the set: attaching, recognising arriving disks,
 // deleting an empty one; and a whole set over two arrays.
+#include "base/event_log_file.h"
 #include "com/task_allocator_faults.h"
 #include "protocol/rscc_wire.h"
+#include "provider/snapshot/provider_messages.h"
 #include "provider/snapshot/snapshot_store.h"
 #include "provider/snapshot/testing/provider_fixture.h"
 #include "unique_hkey.h"
@@ -199,16 +201,37 @@ TEST_F(ImportTest, EmptyLunOfAnEarlierSetOrProcessIsDeletedFromItsRecord) {
     std::size_t snapshots_left;
     const char* trace;  // in a line, with %08x for the snapshot LUN
     RecordLookup record_after;
+    std::vector<std::uint32_t> events;  // the ids OnLunEmpty reports, in order
   } rows[] = {
-      {"an earlier set of this object", [](std::uint32_t) {}, false, S_OK, 1, 0,
-       "OnLunEmpty:: delete snapshot done, (LunId=00000001, SnapTag=", RecordLookup::kAbsent},
-      {"another object, as in a later process", [](std::uint32_t) {}, true, S_OK, 1, 0,
-       "OnLunEmpty:: delete snapshot done, (LunId=00000001, SnapTag=", RecordLookup::kAbsent},
+      {"an earlier set of this object",
+       [](std::uint32_t) {},
+       false,
+       S_OK,
+       1,
+       0,
+       "OnLunEmpty:: delete snapshot done, (LunId=00000001, SnapTag=",
+       RecordLookup::kAbsent,
+       {}},
+      {"another object, as in a later process",
+       [](std::uint32_t) {},
+       true,
+       S_OK,
+       1,
+       0,
+       "OnLunEmpty:: delete snapshot done, (LunId=00000001, SnapTag=",
+       RecordLookup::kAbsent,
+       {}},
       {"a snapshot the array lost",
        [this](std::uint32_t) {
          World([](emulator::EmulatorState& state) { state.FindArray(kArrayA)->snapshots.clear(); });
        },
-       true, S_OK, 1, 0, "of LUN 00000001 is no longer on the array", RecordLookup::kAbsent},
+       true,
+       S_OK,
+       1,
+       0,
+       "of LUN 00000001 is no longer on the array",
+       RecordLookup::kAbsent,
+       {}},
       {"a damaged record",
        [&](std::uint32_t snapshot_lun) {
          UniqueHkey key;
@@ -222,13 +245,24 @@ TEST_F(ImportTest, EmptyLunOfAnEarlierSetOrProcessIsDeletedFromItsRecord) {
                             REG_BINARY, shortened, sizeof shortened),
              ERROR_SUCCESS);
        },
-       true, VSS_E_PROVIDER_VETO, 0, 1,
-       "OnLunEmpty: record of snapshot LUN %08x is damaged, not used", RecordLookup::kDamaged},
+       true,
+       VSS_E_PROVIDER_VETO,
+       0,
+       1,
+       "OnLunEmpty: record of snapshot LUN %08x is damaged, not used",
+       RecordLookup::kDamaged,
+       {MSG_RECORD_DAMAGED, MSG_LUN_NOT_IDENTIFIED}},
       {"no record",
        [&](std::uint32_t snapshot_lun) {
          ASSERT_EQ(store.Remove(kArrayA, snapshot_lun), ERROR_SUCCESS);
        },
-       true, VSS_E_PROVIDER_VETO, 0, 1, "can't get source LUN, %08x", RecordLookup::kAbsent},
+       true,
+       VSS_E_PROVIDER_VETO,
+       0,
+       1,
+       "can't get source LUN, %08x",
+       RecordLookup::kAbsent,
+       {MSG_LUN_NOT_IDENTIFIED}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.row);
@@ -253,6 +287,7 @@ TEST_F(ImportTest, EmptyLunOfAnEarlierSetOrProcessIsDeletedFromItsRecord) {
     r.change(snapshot_lun);
     ClearCommands();
     ClearTrace();
+    std::filesystem::remove(ApplicationLogPath());
     ComPtr<IVssHardwareSnapshotProvider> deleter = hw_;
     if (r.other_object) {
       ComPtr<CVoskProvider> other;
@@ -272,6 +307,10 @@ TEST_F(ImportTest, EmptyLunOfAnEarlierSetOrProcessIsDeletedFromItsRecord) {
               lines.end())
         << trace << " in " << ::testing::PrintToString(lines);
     EXPECT_EQ(store.Find(kArrayA, snapshot_lun, recorded), r.record_after);
+    std::size_t skipped = 0;
+    std::vector<std::uint32_t> events;
+    for (const LoggedEvent& event : ReadApplicationLog(skipped)) events.push_back(event.event_id);
+    EXPECT_EQ(events, r.events);
   }
 }
 
