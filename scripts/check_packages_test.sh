@@ -61,6 +61,14 @@ plant "no system path entry" "DELETE FROM \`Environment\`" "Environment lacks th
 plant "another version" \
   "UPDATE \`Property\` SET \`Value\` = '0.9.0' WHERE \`Property\` = 'ProductVersion'" \
   "Property lacks the row 'ProductVersion | $version'"
+plant "the older version removed in a transaction of its own" \
+  "UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 1401 WHERE \`Action\` = 'RemoveExistingProducts'" \
+  "RemoveExistingProducts (1401) runs before InstallInitialize (1500)"
+plant "a script action before the older version's removal" \
+  "UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 3500 WHERE \`Action\` = 'RemoveExistingProducts'" \
+  "an action runs between InstallInitialize and RemoveExistingProducts"
+plant "no event source" "DELETE FROM \`Registry\` WHERE \`Registry\` = 'EventMessageFile'" \
+  "Registry lacks the row 'EventMessageFile | 2 |"
 plant "a shortcut gone" "DELETE FROM \`Shortcut\`" "no Start-menu shortcut 'Vosk VSS Client'"
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # vosk-host from the shell: volumes of the emulated array's disks are
-# mounted, typed and listed, folder mount points show on this machine, and
-# bad input is refused with a message and a non-zero exit.
+# mounted, typed and listed, folder mount points show on this machine, the
+# event log is printed with the texts of a registered source, and bad input
+# is refused with a message and a non-zero exit.
 set -u
 tool=$1
 array=$2
+reg=$3
+provider=$4
 export VOSK_ROOT=$(mktemp -d)
 trap 'rm -rf "$VOSK_ROOT"' EXIT
 failures=0
@@ -115,6 +118,27 @@ echo '{ damaged' > "$VOSK_ROOT/host.json"
 expect 1 "$VOSK_ROOT/host.json does not parse" volumes
 [ "$(cat "$VOSK_ROOT/host.json")" = "{ damaged" ] ||
   { echo "FAILED: damaged host state was rewritten"; failures=$((failures + 1)); }
+
+# The event log: an event of a source with no message file shows its
+# strings; a registered source's event, the text of its message table.
+expect 0 "" events
+mkdir -p "$VOSK_ROOT/eventlog"
+printf '%s\n' \
+  '{"time":0,"source":"VSS","type":1,"category":0,"event_id":0,"strings":["a state file cannot be used"]}' \
+  'cut {' \
+  '{"time":60,"source":"Vosk VSS Hardware Provider","type":1,"category":0,"event_id":3221225475,"strings":["CommitSnapshots","1122334455667788","00000001","0x80042306"]}' \
+  > "$VOSK_ROOT/eventlog/Application.log"
+expect 0 "1970-01-01 00:00:00  Error  VSS  event 0
+  a state file cannot be used" events
+expect 0 "1 damaged line(s) of $VOSK_ROOT/eventlog/Application.log skipped" events
+expect 0 '"message": null' events --json
+expect 2 "events takes only --json" events --all
+"$reg" add 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Vosk VSS Hardware Provider' \
+  -v EventMessageFile -t REG_SZ -d "$provider" >/dev/null
+expect 0 "1970-01-01 00:01:00  Error  Vosk VSS Hardware Provider  event 3
+  CommitSnapshots failed (result 0x80042306): array 1122334455667788 refused or did not complete a command for LUN 00000001.
+  To resolve: check in the array's management console" events
+expect 0 '"message": "CommitSnapshots failed (result 0x80042306)' events --json
 
 [ "$failures" -eq 0 ] && echo "vosk-host: all checks passed"
 exit $((failures > 0))
