@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # The kill sweep: `vvss create D: E:`, `vvss delete` of that set's two
-# shadow copies, and the deletion in a `vss-sim session` that makes a set of
-# D: and E: and deletes it (a provider deletes on the array only the
-# snapshots it made itself, so only there does a deletion reach the array),
-# each killed with SIGKILL after each command it sends to the array (every
+# shadow copies in a process of its own, and the deletion in a `vss-sim
+# session` that makes a set of D: and E: and deletes it, each killed with SIGKILL after each command it sends to the array (every
 # command is slowed, so the kill lands inside the phase that follows it).
 # Afterwards every state file must read, the orphan reclamation must leave
 # no snapshot that no shadow copy owns and no shadow copy whose snapshot is
@@ -34,6 +32,10 @@ count_commands() {  # ROOT COMMAND...
 set_commands=$(count_commands "$template" "$vvss" create D: E:) || { echo "FAIL: probe set"; exit 1; }
 delete_commands=$(count_commands "$with_set" "$vvss" delete "${ids[@]}") ||
   { echo "FAIL: probe deletion"; exit 1; }
+# A deletion in a process of its own frees the array by the provider's
+# records: nothing is left to reclaim.
+[ "$(VOSK_ROOT=$work/probe "$vss_sim" orphans 2>&1)" = "no orphaned snapshots" ] ||
+  { echo "FAIL: the deletion in a new process left its snapshots on the array"; exit 1; }
 session_set='create D:\ E:\'
 session=$session_set$'\n''delete all'
 session_set_commands=$(count_commands "$template" "$vss_sim" session <<<"$session_set") ||

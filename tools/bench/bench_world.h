@@ -18,11 +18,12 @@ inline std::unique_ptr<emulator::EmulatorStore> MakeStore(bool on_file,
   return on_file ? emulator::MakeFileStore(root.path()) : emulator::MakeMemoryStore();
 }
 
-// An array with `disks` LUNs spread evenly over `adapters` adapters.
+// An array with `disks` LUNs spread evenly over `adapters` adapters, with
+// replication (VReplica) when `replication`.
 inline void BuildWorld(emulator::ArrayEmulator& emulator, std::uint32_t adapters,
-                       std::uint32_t disks) {
+                       std::uint32_t disks, bool replication = false) {
   emulator.Transact([&](emulator::EmulatorState& state) {
-    emulator::AddArray(state, {kSystemId, "Bench", false, {}});
+    emulator::AddArray(state, {kSystemId, "Bench", replication, {}});
     emulator::AddVolumeGroup(state, kSystemId, 1, 1 << 20);
     for (std::uint32_t adapter = 0; adapter < adapters; ++adapter) {
       emulator::AddAdapter(state, adapter, false);

@@ -7,8 +7,12 @@
 // hold-writes window and the overhead ratio
 // (wall time - sleeps) / (commands x L). The provider sleeps only between
 // polls of a running task; on an instant array every task is polled once,
-// which the "extra polls" column checks. --quick leaves out L = 1 ms; set
-// sizes may be given as arguments.
+// which the "extra polls" column checks. --quick leaves out L = 1 ms;
+// --vreplica makes VReplica sets, whose snapshots are handed to replication
+// after the writes are let go (the provider waits a second before each
+// readiness check, so its sets are slower by a second a LUN while the
+// hold-writes window stays that of the take commands); set sizes may be
+// given as arguments.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -76,12 +80,15 @@ void PrintDiscoveryShare(const std::vector<PhaseFigures>& phases, std::uint64_t 
   }
 }
 
-bool RunSet(std::uint32_t luns, std::uint32_t latency_ms) {
+// The VSS context bit of a VReplica set.
+constexpr LONG kVReplicaContext = 0x00040000;
+
+bool RunSet(std::uint32_t luns, std::uint32_t latency_ms, bool vreplica) {
   ScopedStateRoot root;
   const std::string drive = (root.path() / "C").string();
   std::filesystem::create_directories(drive);
   ::setenv("SystemDrive", drive.c_str(), 1);
-  bench::BuildWorld(emulator::CurrentArrayEmulator(), 1, luns);
+  bench::BuildWorld(emulator::CurrentArrayEmulator(), 1, luns, vreplica);
   DelayEveryCommand(latency_ms);
   auto coordinator = std::make_unique<vss::CoordinatorRegistration>();
   void* library = ::dlopen(VOSKVSS_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -107,7 +114,8 @@ bool RunSet(std::uint32_t luns, std::uint32_t latency_ms) {
   {
     vss::VssService service(host, observe);
     array.ClearCommandLog();
-    const vss::SetResult result = service.CreateSnapshotSet(disks, VSS_CTX_APP_ROLLBACK);
+    const vss::SetResult result =
+        service.CreateSnapshotSet(disks, VSS_CTX_APP_ROLLBACK | (vreplica ? kVReplicaContext : 0));
     ok = result.result == S_OK && result.shadow_copies.size() == luns;
     if (!ok) {
       std::printf("set of %u LUNs failed: 0x%08X %s\n", luns, static_cast<unsigned>(result.result),
@@ -115,8 +123,8 @@ bool RunSet(std::uint32_t luns, std::uint32_t latency_ms) {
     } else {
       double wall = 0;
       std::uint64_t commands = 0;
-      std::printf("\n%u LUN(s), L = %u ms\n  %-26s %9s %10s\n", luns, latency_ms, "phase",
-                  "commands", "ms");
+      std::printf("\n%u LUN(s)%s, L = %u ms\n  %-26s %9s %10s\n", luns,
+                  vreplica ? " to VReplica" : "", latency_ms, "phase", "commands", "ms");
       for (std::size_t i = 0; i < phases.size() && i < result.timings.size(); ++i) {
         phases[i].milliseconds = result.timings[i].milliseconds;
         wall += phases[i].milliseconds;
@@ -151,16 +159,20 @@ bool RunSet(std::uint32_t luns, std::uint32_t latency_ms) {
 int main(int argc, char** argv) {
   std::vector<std::uint32_t> sizes;
   std::vector<std::uint32_t> latencies = {0, 1};
+  bool vreplica = false;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "--quick") {
       latencies = {0};
+    } else if (word == "--vreplica") {
+      vreplica = true;
     } else if (word.find_first_not_of("0123456789") == std::string::npos && !word.empty() &&
                word.size() < 4 && std::stoul(word) >= 1 && std::stoul(word) <= 64) {
       sizes.push_back(static_cast<std::uint32_t>(std::stoul(word)));
     } else {
       std::fprintf(stderr,
-                   "usage: set_bench [--quick] [LUNS...]   (LUNS 1 to 64; default 1 8 64)\n");
+                   "usage: set_bench [--quick] [--vreplica] [LUNS...]   (LUNS 1 to 64; default 1 8 "
+                   "64)\n");
       return 2;
     }
   }
@@ -168,7 +180,7 @@ int main(int argc, char** argv) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   bool ok = true;
   for (std::uint32_t latency : latencies) {
-    for (std::uint32_t size : sizes) ok = vosk::RunSet(size, latency) && ok;
+    for (std::uint32_t size : sizes) ok = vosk::RunSet(size, latency, vreplica) && ok;
   }
   CoUninitialize();
   return ok ? 0 : 1;
