@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "protocol/rscc_wire.h"
 #include "testing/lock_held_elsewhere.h"
 #include "testing/scoped_state_root.h"
+#include "unique_hkey.h"
 #include "vss/vss_clock.h"
 #include "vss/vss_coordinator.h"
 #include "vss/vss_service.h"
@@ -378,6 +380,44 @@ TEST_F(SnapshotSetTest, AnUnreadableStoreFailsADeletionAndKeepsTheRecord) {
   std::string message;
   EXPECT_EQ(service_->DeleteShadowCopy(id, message), S_OK);
   EXPECT_EQ(message, "deleted; the provider deleted the snapshot LUN");
+}
+
+// Two processes delete the same shadow copy at once: one deletes it, its
+// snapshot and the provider's record; the other finds no such shadow copy.
+TEST_F(SnapshotSetTest, TwoProcessesDeletingOneShadowCopyDeleteItOnce) {
+  const SetResult made = service_->CreateSnapshotSet({kDisk0}, VSS_CTX_APP_ROLLBACK);
+  ASSERT_EQ(made.result, S_OK);
+  const VSS_ID id = made.shadow_copies.at(0).id;
+  std::vector<pid_t> deleters;
+  for (int i = 0; i < 2; ++i) {
+    const pid_t deleter = ::fork();
+    ASSERT_GE(deleter, 0);
+    if (deleter == 0) {
+      std::string message;
+      const HRESULT hr = service_->DeleteShadowCopy(id, message);
+      ::_exit(hr == S_OK ? 0 : hr == VSS_E_OBJECT_NOT_FOUND ? 1 : 2);
+    }
+    deleters.push_back(deleter);
+  }
+  std::vector<int> outcomes;
+  for (const pid_t deleter : deleters) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(deleter, &status, 0), deleter);
+    ASSERT_TRUE(WIFEXITED(status));
+    outcomes.push_back(WEXITSTATUS(status));
+  }
+  std::sort(outcomes.begin(), outcomes.end());
+  EXPECT_EQ(outcomes, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(ReadCatalogue()->empty());
+  EXPECT_TRUE(ArrayState().snapshots.empty());
+  UniqueHkey records;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VoskVss\\Snapshots", 0, KEY_READ,
+                    records.out()) == ERROR_SUCCESS) {
+    wchar_t name[64];
+    DWORD chars = 64;
+    EXPECT_EQ(RegEnumValueW(records.get(), 0, name, &chars, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+  }
 }
 
 TEST_F(SnapshotSetTest, ADeletionKilledMidwayKeepsItsRecord) {
