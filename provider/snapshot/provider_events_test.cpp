@@ -142,9 +142,9 @@ TEST_F(EventsTest, ASetThatSucceedsReportsNothing) {
   ASSERT_EQ(set_->CommitSnapshots(kSetId), S_OK);
   ASSERT_EQ(set_->PostCommitSnapshots(kSetId, 2), S_OK);
   VDS_LUN_INFORMATION sources[] = {luns_[0].info(), luns_[1].info()};
-  TestLun targets[2];
-  VDS_LUN_INFORMATION destinations[] = {targets[0].info(), targets[1].info()};
+  VDS_LUN_INFORMATION destinations[2] = {};
   ASSERT_EQ(hw_->GetTargetLuns(2, nullptr, sources, destinations), S_OK);
+  for (VDS_LUN_INFORMATION& destination : destinations) FreeLunInformation(destination);
   EXPECT_THAT(Events(), ElementsAre());
 }
 
@@ -159,8 +159,7 @@ TEST_F(EventsTest, ARecordThatCannotBeWrittenIsAWarningAndTheSetGoesOn) {
   std::filesystem::create_directory(store);
   VDS_LUN_INFORMATION sources[] = {luns_[0].info()};
   TestLun target;
-  VDS_LUN_INFORMATION destinations[] = {target.info()};
-  ASSERT_EQ(hw_->GetTargetLuns(1, nullptr, sources, destinations), S_OK);
+  ASSERT_EQ(hw_->GetTargetLuns(1, nullptr, sources, &target.info()), S_OK);
   const auto snapshot_lun = *ArrayState().FindArray(kArrayA)->snapshots[0].exported_lun;
   EXPECT_THAT(Events(), ElementsAre(Event{EVENTLOG_WARNING_TYPE,
                                           MSG_RECORD_NOT_WRITTEN,
