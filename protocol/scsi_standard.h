@@ -64,7 +64,11 @@ inline constexpr std::size_t kFixedSenseAdditionalLength = 7;
 inline constexpr std::size_t kFixedSenseAsc = 12;
 inline constexpr std::size_t kFixedSenseAscq = 13;
 static_assert(kFixedSenseAdditionalLength + 1 + 10 == kFixedSenseSize);
+// Descriptor-format sense data: the key byte (the key in its low four
+// bits, the rest reserved), ASC and ASCQ in bytes 1 to 3.
 inline constexpr std::size_t kDescriptorSenseKey = 1;
+inline constexpr std::size_t kDescriptorSenseAsc = 2;
+inline constexpr std::size_t kDescriptorSenseAscq = 3;
 
 // INQUIRY (6-byte CDB):
 //   0   1    opcode 0x12

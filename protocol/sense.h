@@ -27,4 +27,17 @@ constexpr std::array<std::uint8_t, kFixedSenseSize> FixedSense(SenseCode code) {
 // (no sense) for any other response code or bytes too short to hold it.
 std::uint8_t SenseKey(std::span<const std::uint8_t> sense);
 
+// The key byte as it stands (a fixed-format key byte with its flag bits),
+// ASC and ASCQ of sense data.
+struct SenseFields {
+  std::uint8_t key_byte = 0;
+  std::uint8_t asc = 0;
+  std::uint8_t ascq = 0;
+};
+
+// The fields of descriptor-format sense (response code 72h or 73h) from
+// their own places; of any other sense, from the fixed format's. A field
+// the bytes do not reach reads 0.
+SenseFields ReadSenseFields(std::span<const std::uint8_t> sense);
+
 }  // namespace vosk::scsi

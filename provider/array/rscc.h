@@ -99,6 +99,8 @@ inline void write_be32(std::uint8_t* bytes, std::uint32_t value) { vosk::WriteBe
 [[nodiscard]] std::uint32_t RSCC_send_out(rscc_link link, const std::uint8_t* cdb,
                                           std::uint32_t cdb_length, const std::uint8_t* data,
                                           std::uint32_t data_length);
+// The library code of a SCSI status and its sense data (at least 14 bytes,
+// fixed or descriptor format; null for none).
 [[nodiscard]] std::uint32_t RSCC_map_status(std::uint8_t scsi_status, const std::uint8_t* sense);
 
 // Properties and preparation.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/scsi_standard.h"
+#include "protocol/sense.h"
 #include "provider/array/rscc_internal.h"
 #include "scsi/scsi_host.h"
 
@@ -112,13 +113,15 @@ Outcome Send(rscc_link link, const std::uint8_t* cdb, std::uint32_t cdb_length,
 
 std::uint32_t RSCC_map_status(std::uint8_t scsi_status, const std::uint8_t* sense) {
   if (scsi_status == vosk::scsi::kScsiStatusGood) return RSCC_OK;
-  const std::uint8_t none[vosk::scsi::kFixedSenseAscq + 1] = {};
-  if (sense == nullptr) sense = none;
+  // A condition reads the same in either sense format: descriptor-format
+  // sense, which an array sends when the host's control mode page asks for
+  // it, carries the key, ASC and ASCQ in places of its own.
+  const vosk::scsi::SenseFields fields =
+      sense == nullptr ? vosk::scsi::SenseFields{}
+                       : vosk::scsi::ReadSenseFields({sense, vosk::scsi::kFixedSenseAscq + 1});
   // The key byte is compared whole: flag bits beside the key make another
   // condition than the table's.
-  const std::uint32_t key =
-      StatusKey(scsi_status, sense[vosk::scsi::kFixedSenseKey], sense[vosk::scsi::kFixedSenseAsc],
-                sense[vosk::scsi::kFixedSenseAscq]);
+  const std::uint32_t key = StatusKey(scsi_status, fields.key_byte, fields.asc, fields.ascq);
   for (const StatusRow& row : kStatusTable) {
     if (row.key == key) return row.code;
   }

@@ -2,12 +2,14 @@
 // lengths, and host errors, against the scripted device.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "provider/array/rscc_test_fixture.h"
 
 namespace vosk::rscc_testing {
 namespace {
 
-TEST(MapStatus, EveryRowOfTheTableAndTheRowsThatGiveSix) {
+TEST(MapStatus, EveryRowOfTheTableAndTheRowsThatGiveSixInEitherSenseFormat) {
   struct Case {
     const char* name;
     std::uint8_t status;
@@ -35,13 +37,24 @@ TEST(MapStatus, EveryRowOfTheTableAndTheRowsThatGiveSix) {
       {"BUSY", 0x08, 0x00, 0x00, 0x00, RSCC_E_FAILED},
       {"RESERVATION CONFLICT", 0x18, 0x00, 0x00, 0x00, RSCC_E_FAILED},
   };
+  // Each condition in fixed format, current and deferred, and in
+  // descriptor format, current and deferred: one code for all four.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::uint8_t sense[32] = {0x70};
-    sense[2] = c.key_byte;
-    sense[12] = c.asc;
-    sense[13] = c.ascq;
-    EXPECT_EQ(RSCC_map_status(c.status, sense), c.code);
+    for (const std::uint8_t format : {0x70, 0x71, 0x72, 0x73}) {
+      SCOPED_TRACE(std::string(c.name) + ", response code " + std::to_string(format));
+      std::uint8_t sense[32] = {format};
+      if (format < 0x72) {
+        sense[2] = c.key_byte;
+        sense[7] = 10;
+        sense[12] = c.asc;
+        sense[13] = c.ascq;
+      } else {
+        sense[1] = c.key_byte;
+        sense[2] = c.asc;
+        sense[3] = c.ascq;
+      }
+      EXPECT_EQ(RSCC_map_status(c.status, sense), c.code);
+    }
   }
   EXPECT_EQ(RSCC_map_status(0x02, nullptr), RSCC_E_FAILED);
 }
