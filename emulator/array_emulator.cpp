@@ -70,6 +70,7 @@ DeviceReply ArrayEmulator::Execute(std::uint32_t disk_number, const CommandInput
     }
     CommandOutput output =
         effects.answer ? std::move(*effects.answer) : ExecuteCommand(state, device, input, context);
+    if (output.data.size() > input.allocation) output.data.resize(input.allocation);
     if (effects.reply_length && input.data_in) {
       output.data.resize(std::min(*effects.reply_length, input.allocation), 0xEE);
     }

@@ -7,6 +7,8 @@
 
 #include "base/byte_order.h"
 #include "emulator/lun_data.h"
+#include "emulator/lun_identity.h"
+#include "emulator/standard_commands.h"
 #include "protocol/rscc_wire.h"
 #include "protocol/sense.h"
 
@@ -16,11 +18,6 @@ namespace {
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
 // Appends a big-endian number to a page being built.
-void AppendBe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.resize(out.size() + 4);
-  WriteBe32(out.data() + out.size() - 4, value);
-}
-
 void AppendBe64(std::vector<std::uint8_t>& out, std::uint64_t value) {
   out.resize(out.size() + 8);
   WriteBe64(out.data() + out.size() - 8, value);
@@ -254,7 +251,7 @@ class VendorCommand {
               .substr(0, kMaxNameLength);
       exported.volume_group = source ? source->volume_group : 0;
       exported.size_mib = source ? source->size_mib : 0;
-      exported.wwn = DefaultWwn(array_.system_id, exported.id);
+      exported.wwn = NewLunWwn(state_, array_.system_id, exported.id);
       exported.snapshot_of = snapshot->source_lun;
       exported.snapshot_tag = snapshot->tag;
       snapshot->exported_lun = exported.id;
@@ -396,124 +393,11 @@ class VendorCommand {
   const std::uint32_t length_;
 };
 
-// Standard INQUIRY and the VPD pages.
-class Inquiry {
- public:
-  Inquiry(const HostPath& device, const Lun* lun, std::uint64_t system_id)
-      : device_(device), lun_(lun), system_id_(system_id) {}
-
-  CommandOutput Run(const CommandInput& input) const {
-    const auto cdb = input.cdb;
-    const std::uint8_t flags =
-        cdb.size() == scsi::kInquiryCdbSize ? cdb[scsi::kInquiryCdbFlags] : 0;
-    if (cdb.size() != scsi::kInquiryCdbSize || !input.data_in ||
-        (flags & ~scsi::kInquiryEvpd) != 0) {
-      return BadCdbField();
-    }
-    const std::uint32_t allocation = ReadBe16(cdb.data() + scsi::kInquiryCdbAllocation);
-    if (allocation != input.allocation) return BadCdbField();
-    const bool vital_product_data = (flags & scsi::kInquiryEvpd) != 0;
-    const std::uint8_t page = cdb[scsi::kInquiryCdbPage];
-    std::vector<std::uint8_t> reply;
-    if (!vital_product_data) {
-      if (page != 0) return BadCdbField();
-      reply = StandardInquiryData(device_);
-    } else if (page == scsi::kVpdSupportedPages) {
-      reply = SupportedPages();
-    } else if (page == scsi::kVpdUnitSerialNumber) {
-      reply = SerialNumber();
-    } else if (page == scsi::kVpdDeviceIdentification) {
-      reply = DeviceIdentification();
-    } else {
-      return BadCdbField();
-    }
-    return Reply(std::move(reply));
-  }
-
- private:
-  std::vector<std::uint8_t> SupportedPages() const {
-    return {0x00,
-            scsi::kVpdSupportedPages,
-            0x00,
-            3,
-            scsi::kVpdSupportedPages,
-            scsi::kVpdUnitSerialNumber,
-            scsi::kVpdDeviceIdentification};
-  }
-
-  std::string Serial() const {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(Wwn()));
-    return text;
-  }
-
-  std::vector<std::uint8_t> SerialNumber() const {
-    const std::string serial = Serial();
-    std::vector<std::uint8_t> page(scsi::kVpdHeaderSize + serial.size(), 0);
-    page[scsi::kVpdPageCode] = scsi::kVpdUnitSerialNumber;
-    page[scsi::kVpdPageLength + 1] = static_cast<std::uint8_t>(serial.size());
-    std::memcpy(page.data() + scsi::kVpdHeaderSize, serial.data(), serial.size());
-    return page;
-  }
-
-  std::uint64_t Wwn() const { return lun_ ? lun_->wwn : ForeignDiskWwn(device_.disk_number); }
-
-  // An NAA designator with the world wide name, and for the array's LUNs
-  // the array's own vendor-specific one.
-  std::vector<std::uint8_t> DeviceIdentification() const {
-    std::vector<std::uint8_t> page = {0x00, scsi::kVpdDeviceIdentification, 0x00, 0x00};
-    AppendDesignator(page, scsi::kDesignatorTypeNaa, sizeof(std::uint64_t));
-    AppendBe64(page, Wwn());
-    if (lun_ != nullptr) {
-      AppendDesignator(page, scsi::kDesignatorTypeVendorSpecific, RSCC_DESIGNATOR_SIZE);
-      AppendBe64(page, system_id_);
-      AppendBe32(page, lun_->id);
-    }
-    page[scsi::kVpdPageLength + 1] = static_cast<std::uint8_t>(page.size() - scsi::kVpdHeaderSize);
-    return page;
-  }
-
-  // A binary designator's header for the logical unit (association 0).
-  static void AppendDesignator(std::vector<std::uint8_t>& page, std::uint8_t type,
-                               std::size_t length) {
-    page.insert(page.end(), {scsi::kCodeSetBinary, type, 0x00, static_cast<std::uint8_t>(length)});
-  }
-
-  const HostPath& device_;
-  const Lun* lun_;
-  std::uint64_t system_id_;
-};
-
 }  // namespace
-
-std::vector<std::uint8_t> StandardInquiryData(const HostPath& device) {
-  std::vector<std::uint8_t> data(scsi::kStandardInquirySize, ' ');
-  data[scsi::kInquiryDeviceType] = 0x00;  // connected direct-access block device
-  data[scsi::kInquiryModifier] = 0x00;
-  data[scsi::kInquiryVersion] = 0x05;  // SPC-3
-  data[scsi::kInquiryResponseFormat] = 0x02;
-  data[scsi::kInquiryAdditionalLength] = scsi::kStandardInquirySize - 5;
-  data[5] = data[6] = 0;
-  data[scsi::kInquiryFlags] = scsi::kInquiryCmdQue;
-  std::memcpy(&data[scsi::kInquiryVendor], device.vendor.data(),
-              std::min(device.vendor.size(), scsi::kInquiryVendorSize));
-  std::memcpy(&data[scsi::kInquiryProduct], device.product.data(),
-              std::min(device.product.size(), scsi::kInquiryProductSize));
-  std::memcpy(&data[scsi::kInquiryRevision], "0100", scsi::kInquiryRevisionSize);
-  return data;
-}
 
 CommandOutput CheckCondition(scsi::SenseCode code) {
   const auto sense = scsi::FixedSense(code);
   return CommandOutput{scsi::kScsiStatusCheckCondition, {sense.begin(), sense.end()}, {}};
-}
-
-std::uint64_t DefaultWwn(std::uint64_t system_id, std::uint32_t lun_id) {
-  return 0x5001C00000000000ull | (system_id & 0xFFFFFF) << 20 | (lun_id & 0xFFFFF);
-}
-
-std::uint64_t ForeignDiskWwn(std::uint32_t disk_number) {
-  return 0x5000C50000000000ull | disk_number;
 }
 
 namespace {
@@ -549,12 +433,10 @@ CommandOutput ExecuteCommand(EmulatorState& state, const HostPath& device,
                              const CommandInput& input, const CommandContext& context) {
   if (input.cdb.empty()) return UnknownCommand();
   Array* array = device.foreign ? nullptr : state.FindArray(device.system_id);
-  const Lun* lun = array ? array->FindLun(device.lun_id) : nullptr;
   CommandOutput output;
   const std::uint8_t op = input.cdb[0];
-  if (op == scsi::kOpcodeInquiry) {
-    output = Inquiry(device, lun, array ? array->system_id : 0).Run(input);
-    output.changed_state = false;
+  if (IsStandardCommand(input.cdb)) {
+    output = ExecuteStandardCommand(state, device, input);
   } else if (array == nullptr ||
              (op != RSCC_OPCODE_IN && op != RSCC_OPCODE_OUT && op != RSCC_OPCODE_ACT)) {
     output = UnknownCommand();

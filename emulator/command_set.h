@@ -1,6 +1,6 @@
-// The commands the emulated devices answer: standard INQUIRY with the VPD
-// pages of supported pages, unit serial number and device identification,
-// and the array's vendor command set (protocol/rscc_wire.h). A request the
+// The commands the emulated devices answer: the standard commands of a disk
+// (standard_commands.h) and the array's vendor command set
+// (protocol/rscc_wire.h). A request the
 // device refuses is answered with CHECK CONDITION and fixed-format sense
 // data: ILLEGAL REQUEST 20/00 for an unknown command, 24/00 for a bad CDB
 // field, 26/xx for bad parameter data, NOT READY 04/03 for an object not
@@ -62,14 +62,5 @@ CommandOutput ExecuteCommand(EmulatorState& state, const HostPath& device,
 // any; throws as ExecuteCommand).
 bool ReplicationsEnded(const EmulatorState& state, std::int64_t now_ms);
 bool FinishReplications(EmulatorState& state, const CommandContext& context);
-
-// The standard INQUIRY data (36 bytes) of a disk, as its adapter caches it.
-std::vector<std::uint8_t> StandardInquiryData(const HostPath& device);
-
-// The world wide name the emulator gives a LUN that was created without one.
-std::uint64_t DefaultWwn(std::uint64_t system_id, std::uint32_t lun_id);
-
-// The world wide name of host disk `disk_number` when it is not the array's.
-std::uint64_t ForeignDiskWwn(std::uint32_t disk_number);
 
 }  // namespace vosk::emulator

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "emulator/standard_commands.h"
+
 namespace vosk::emulator {
 
 using scsi::DataDirection;

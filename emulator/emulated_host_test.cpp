@@ -17,6 +17,7 @@
 #include "emulator/world_setup.h"
 #include "protocol/rscc_wire.h"
 #include "protocol/scsi_standard.h"
+#include "protocol/sense.h"
 #include "testing/scoped_state_root.h"
 
 namespace vosk::scsi {
@@ -135,12 +136,11 @@ class EmulatedHostTest : public ::testing::Test {
   ScopedStateRoot root_;
   std::vector<std::int64_t> waits_ms_;
   std::int64_t now_ms_ = 1'000'000;
-  emulator::ArrayEmulator emulator_{emulator::MakeFileStore(root_.path()),
-                                    [this] { return now_ms_; },
-                                    [this](std::chrono::steady_clock::time_point,
-                                           std::chrono::milliseconds latency) {
-                                      waits_ms_.push_back(latency.count());
-                                    }};
+  emulator::ArrayEmulator emulator_{
+      emulator::MakeFileStore(root_.path()), [this] { return now_ms_; },
+      [this](std::chrono::steady_clock::time_point, std::chrono::milliseconds latency) {
+        waits_ms_.push_back(latency.count());
+      }};
   EmulatedScsiHost host_{emulator_};
 };
 
@@ -174,7 +174,7 @@ TEST_F(EmulatedHostTest, VitalProductDataCarriesTheWwnAndTheVendorIdentifier) {
       scsi::kOpcodeInquiry, scsi::kInquiryEvpd, scsi::kVpdDeviceIdentification, 0x00, 0xFF, 0x00};
   const Sent sent = In(kArrayDisk, identification, 255);
   ASSERT_EQ(sent.data.size(), 4u + 12u + 16u);
-  const std::uint64_t wwn = emulator::DefaultWwn(kSystemId, 1);
+  const std::uint64_t wwn = emulator_.Snapshot().FindArray(kSystemId)->FindLun(1)->wwn;
   std::vector<std::uint8_t> expected = {0x00, 0x83, 0x00, 28, 0x01, 0x03, 0x00, 0x08};
   for (int i = 7; i >= 0; --i) expected.push_back(static_cast<std::uint8_t>(wwn >> (8 * i)));
   expected.insert(expected.end(), {0x01, 0x00, 0x00, 0x0C, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
@@ -202,7 +202,7 @@ TEST_F(EmulatedHostTest, PropertyRecordsAndPreparationCommands) {
   ASSERT_EQ(lun.data.size(), RSCC_LUN_PROP_SIZE);
   EXPECT_EQ(Le32(lun.data, RSCC_LUN_PROP_VOLUME_GROUP), 1u);
   EXPECT_STREQ(reinterpret_cast<const char*>(&lun.data[RSCC_LUN_PROP_VD_NAME]), "vd1");
-  const std::uint64_t wwn = emulator::DefaultWwn(kSystemId, 1);
+  const std::uint64_t wwn = emulator_.Snapshot().FindArray(kSystemId)->FindLun(1)->wwn;
   EXPECT_EQ(ReadLe64(lun.data.data() + RSCC_LUN_PROP_WWN), wwn);
   EXPECT_EQ(Le32(lun.data, RSCC_LUN_PROP_TYPE), 2u);
   EXPECT_EQ(Le32(lun.data, RSCC_LUN_PROP_SIZE_MIB), 2048u);
@@ -443,6 +443,119 @@ TEST_F(EmulatedHostTest, EachKindOfFaultIsInjected) {
   Change([&](EmulatorState& state) { state.faults = {slow}; });
   EXPECT_EQ(In(kArrayDisk, system_id, 8).host_error, kHostErrorTimeout);
   EXPECT_EQ(waits_ms_, (std::vector<std::int64_t>{40, 3000}));
+}
+
+// What a host sends a disk first, answered as a disk of the LUN's size
+// answers it; lengths come from the CDB, whatever the host's buffer.
+TEST_F(EmulatedHostTest, TheCommandsAHostSendsFirstAreAnsweredAsADiskAnswersThem) {
+  Change([](EmulatorState& state) { emulator::AddForeignDisk(state, {0, 0, 0, 3}, "ATA", "X"); });
+  const struct {
+    const char* row;
+    std::vector<std::uint8_t> cdb;
+    std::size_t buffer;
+    std::vector<std::uint8_t> data;  // with GOOD status
+  } good[] = {
+      {"TEST UNIT READY", {0x00, 0, 0, 0, 0, 0}, 0, {}},
+      {"REQUEST SENSE, nothing pending",
+       {0x03, 0, 0, 0, 18, 0},
+       18,
+       {0x70, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"REQUEST SENSE in descriptor format",
+       {0x03, 0x01, 0, 0, 252, 0},
+       252,
+       {0x72, 0, 0, 0, 0, 0, 0, 0}},
+      {"REPORT LUNS: the LUNs at this target",
+       {0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 0},
+       64,
+       {0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0}},
+      {"READ CAPACITY (10): 2 GiB of 512-byte blocks",
+       {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       8,
+       {0x00, 0x3F, 0xFF, 0xFF, 0, 0, 0x02, 0}},
+      {"READ CAPACITY (16), cut to 12 bytes",
+       {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 0, 0},
+       32,
+       {0, 0, 0, 0, 0x00, 0x3F, 0xFF, 0xFF, 0, 0, 0x02, 0}},
+      {"MODE SENSE (6) of the caching page, no block descriptor",
+       {0x1A, 0x08, 0x08, 0, 255, 0},
+       255,
+       {23, 0, 0, 0, 0x08, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"standard INQUIRY, 36 bytes asked for with room for 40", {0x12, 0, 0, 0, 36, 0}, 40, {}},
+  };
+  for (const auto& r : good) {
+    SCOPED_TRACE(r.row);
+    const Sent sent = In(kArrayDisk, r.cdb, r.buffer);
+    EXPECT_EQ(sent.result.scsi_status, scsi::kScsiStatusGood);
+    if (!r.data.empty()) {
+      EXPECT_EQ(sent.data, r.data);
+    }
+  }
+  EXPECT_EQ(In(kArrayDisk, good[7].cdb, 40).data.size(), 36u);
+
+  const struct {
+    const char* row;
+    std::vector<std::uint8_t> cdb;
+    scsi::SenseCode sense;
+  } refused[] = {
+      {"INQUIRY with NACA", {0x12, 0, 0, 0, 36, 0x04}, scsi::kInvalidFieldInCdb},
+      {"REPORT LUNS with room for less than 16 bytes",
+       {0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0},
+       scsi::kInvalidFieldInCdb},
+      {"REPORT LUNS of an unknown kind",
+       {0xA0, 0, 9, 0, 0, 0, 0, 0, 0, 64, 0, 0},
+       scsi::kInvalidFieldInCdb},
+      {"MODE SENSE (6) of a page the disk has not",
+       {0x1A, 0, 0x1C, 0, 255, 0},
+       scsi::kInvalidFieldInCdb},
+      {"MODE SENSE (6) of saved values",
+       {0x1A, 0, 0xC8, 0, 255, 0},
+       scsi::kSavingParametersNotSupported},
+      {"READ CAPACITY (10) of a block",
+       {0x25, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+       scsi::kInvalidFieldInCdb},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(In(kArrayDisk, r.cdb, 255).sense(), r.sense);
+  }
+}
+
+// SPC: INQUIRY neither reports nor clears a unit attention and is answered
+// while the unit is not ready; REQUEST SENSE returns a pending condition as
+// its data; REPORT LUNS clears "reported LUNs data has changed".
+TEST_F(EmulatedHostTest, PendingConditionsMeetTheCommandsADeviceReportsThemTo) {
+  const std::vector<std::uint8_t> inquiry = {0x12, 0, 0, 0, 36, 0};
+  const std::vector<std::uint8_t> ready = {0x00, 0, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> sense = {0x03, 0, 0, 0, 18, 0};
+  const std::vector<std::uint8_t> luns = {0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 0};
+  auto pending = [&](emulator::Fault::Kind kind) {
+    emulator::Fault fault;
+    fault.kind = kind;
+    fault.remaining = 1;
+    AddFault(fault);
+  };
+  using Kind = emulator::Fault::Kind;
+
+  pending(Kind::kUnitAttention);
+  EXPECT_EQ(In(kArrayDisk, inquiry, 36).result.scsi_status, scsi::kScsiStatusGood);
+  EXPECT_EQ(In(kArrayDisk, ready, 0).sense(), scsi::kReportedLunsDataChanged);
+  EXPECT_EQ(In(kArrayDisk, ready, 0).result.scsi_status, scsi::kScsiStatusGood);  // cleared
+
+  pending(Kind::kUnitAttention);
+  const Sent reported = In(kArrayDisk, sense, 18);
+  EXPECT_EQ(reported.result.scsi_status, scsi::kScsiStatusGood);
+  ASSERT_EQ(reported.data.size(), 18u);
+  EXPECT_EQ(scsi::ReadSenseFields(reported.data).asc, 0x3F);
+  EXPECT_EQ(In(kArrayDisk, ready, 0).result.scsi_status, scsi::kScsiStatusGood);
+
+  pending(Kind::kUnitAttention);
+  EXPECT_EQ(In(kArrayDisk, luns, 64).result.scsi_status, scsi::kScsiStatusGood);
+  EXPECT_EQ(In(kArrayDisk, ready, 0).result.scsi_status, scsi::kScsiStatusGood);
+
+  pending(Kind::kNotReady);
+  EXPECT_EQ(In(kArrayDisk, inquiry, 36).result.scsi_status, scsi::kScsiStatusGood);
+  EXPECT_EQ(In(kArrayDisk, luns, 64).result.scsi_status, scsi::kScsiStatusGood);
+  EXPECT_EQ(In(kArrayDisk, ready, 0).sense(), scsi::kNotReadyManualIntervention);
 }
 
 TEST_F(EmulatedHostTest, CommandLogHoldsTheExactBytesReceived) {

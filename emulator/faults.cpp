@@ -1,12 +1,43 @@
 #include "emulator/faults.h"
 
+#include "emulator/standard_commands.h"
+
 namespace vosk::emulator {
 namespace {
 
+bool IsCondition(Fault::Kind kind) {
+  return kind == Fault::Kind::kUnitAttention || kind == Fault::Kind::kNotReady;
+}
+
+scsi::SenseCode ConditionSense(Fault::Kind kind) {
+  return kind == Fault::Kind::kUnitAttention ? scsi::kReportedLunsDataChanged
+                                             : scsi::kNotReadyManualIntervention;
+}
+
+// A pending unit attention or not-ready condition meets the commands a real
+// device reports it to: INQUIRY never reports nor clears either, and REPORT
+// LUNS is answered while the unit is not ready.
 bool Matches(const Fault& fault, std::span<const std::uint8_t> cdb) {
   if (fault.opcode && (cdb.empty() || cdb[0] != *fault.opcode)) return false;
   if (fault.sub && (cdb.size() < 2 || cdb[1] != *fault.sub)) return false;
+  if (IsCondition(fault.kind) && !cdb.empty()) {
+    if (cdb[0] == scsi::kOpcodeInquiry) return false;
+    if (fault.kind == Fault::Kind::kNotReady && cdb[0] == scsi::kOpcodeReportLuns) return false;
+  }
   return true;
+}
+
+// What a command answers when it meets a pending condition: REQUEST SENSE
+// returns the condition as its data with GOOD status; REPORT LUNS clears
+// "reported LUNs data has changed" and is answered as usual; any other
+// command reports it with CHECK CONDITION.
+std::optional<CommandOutput> ConditionAnswer(Fault::Kind kind, std::span<const std::uint8_t> cdb) {
+  if (cdb.empty()) return CheckCondition(ConditionSense(kind));
+  if (cdb[0] == scsi::kOpcodeRequestSense) {
+    return CommandOutput{scsi::kScsiStatusGood, {}, RequestSenseData(cdb, ConditionSense(kind))};
+  }
+  if (cdb[0] == scsi::kOpcodeReportLuns) return std::nullopt;
+  return CheckCondition(ConditionSense(kind));
 }
 
 }  // namespace
@@ -33,10 +64,8 @@ FaultEffects TakeFaults(std::vector<Fault>& faults, std::span<const std::uint8_t
         effects.answer = CommandOutput{fault.status, fault.sense, {}};
         break;
       case Fault::Kind::kUnitAttention:
-        effects.answer = CheckCondition(scsi::kReportedLunsDataChanged);
-        break;
       case Fault::Kind::kNotReady:
-        effects.answer = CheckCondition(scsi::kNotReadyManualIntervention);
+        effects.answer = ConditionAnswer(fault.kind, cdb);
         break;
       case Fault::Kind::kHostError:
         effects.host_error = fault.host_error;

@@ -7,6 +7,7 @@
 #include "emulator/command_set.h"
 #include "emulator/configured_host.h"
 #include "emulator/lun_data.h"
+#include "emulator/lun_identity.h"
 
 namespace vosk::emulator {
 namespace {

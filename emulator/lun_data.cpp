@@ -7,6 +7,7 @@
 
 #include "base/scope_guard.h"
 #include "emulator/command_set.h"
+#include "emulator/lun_identity.h"
 
 namespace vosk::emulator {
 namespace {

@@ -18,6 +18,7 @@
 #include "emulator/array_emulator.h"
 #include "emulator/command_log.h"
 #include "emulator/lun_data.h"
+#include "emulator/lun_identity.h"
 #include "emulator/world_setup.h"
 
 namespace vosk::emulator {
@@ -284,6 +285,15 @@ void AddFault(const Arguments& args) {
     throw UsageError("reply-length needs --length");
   if (fault.kind == Fault::Kind::kLatency && !args.Has("--ms"))
     throw UsageError("latency needs --ms");
+  if (fault.opcode == scsi::kOpcodeInquiry &&
+      (fault.kind == Fault::Kind::kUnitAttention || fault.kind == Fault::Kind::kNotReady)) {
+    throw UsageError(
+        "a device answers INQUIRY with a unit attention pending and while it is not ready; "
+        "name the command that is to meet it, or none");
+  }
+  if (fault.opcode == scsi::kOpcodeReportLuns && fault.kind == Fault::Kind::kNotReady) {
+    throw UsageError("a device answers REPORT LUNS while it is not ready");
+  }
   Change([&](EmulatorState& state) {
     fault.id = state.next_fault_id++;
     state.faults.push_back(fault);
@@ -344,8 +354,14 @@ int Run(const Command& command, const Arguments& args) {
     definition.avail_snaps =
         Optional<std::uint32_t>(args, "--avail-snaps", kU32).value_or(definition.avail_snaps);
     if (!args.Has("--hidden")) definition.position = Position(args);
-    Change(
-        [&](EmulatorState& state) { std::printf("LUN %u created\n", AddLun(state, definition)); });
+    Change([&](EmulatorState& state) {
+      if (definition.wwn) {
+        if (const auto owner = WwnOwner(state, *definition.wwn)) {
+          throw UsageError("--wwn: the world wide name is " + *owner + "'s already");
+        }
+      }
+      std::printf("LUN %u created\n", AddLun(state, definition));
+    });
   } else if (name == "add-path") {
     const auto system_id = Required(args, "--array", kU64);
     const auto lun = static_cast<std::uint32_t>(Required(args, "--lun", kU32));
@@ -358,6 +374,12 @@ int Run(const Command& command, const Arguments& args) {
     Required(args, "--adapter", 31);
     const std::string vendor = args.Has("--vendor") ? Text(args, "--vendor") : "ATA";
     const std::string product = args.Has("--product") ? Text(args, "--product") : "LOCAL DISK";
+    try {
+      CheckInquiryText(vendor, scsi::kInquiryVendorSize, "--vendor");
+      CheckInquiryText(product, scsi::kInquiryProductSize, "--product");
+    } catch (const std::invalid_argument& error) {
+      throw UsageError(error.what());
+    }
     Change([&](EmulatorState& state) { AddForeignDisk(state, Position(args), vendor, product); });
   } else if (name == "list") {
     List();

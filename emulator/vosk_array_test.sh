@@ -44,6 +44,15 @@ expect 2 "missing --size-mib" create-vg --array 0x1122 --vg 2
 expect 2 "--vg needs a number" create-lun --array 0x1122 --vg -1
 expect 2 "unknown option --colour" list --colour
 expect 2 "--command takes OP or OP:SUB" fault add --kind not-ready --command 9A0B
+expect 0 "LUN 2 created" create-lun --array 0x1122 --vg 1 --wwn 0x5001C000000ABCDE --hidden
+expect 2 "--wwn: the world wide name is LUN 2 of array 0x1122's already" \
+  create-lun --array 0x1122 --vg 1 --wwn 0x5001C000000ABCDE --hidden
+expect 2 "--vendor 'A"$'\t'"B' is not up to 8 printable ASCII characters" \
+  add-foreign-disk --adapter 2 --vendor $'A\tB'
+expect 2 "is not up to 16 printable ASCII characters" \
+  add-foreign-disk --adapter 2 --product "$(printf 'LOCAL DISK caf\xc3\xa9')"
+expect 2 "a device answers INQUIRY with a unit attention pending" fault add --kind unit-attention --command 12
+expect 2 "a device answers INQUIRY with a unit attention pending" fault add --kind not-ready --command 12
 expect 2 "unknown command 'frobnicate'" frobnicate
 expect 2 "usage: vosk-array"
 

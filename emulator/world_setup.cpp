@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "emulator/command_set.h"
+#include "emulator/lun_identity.h"
 
 namespace vosk::emulator {
 namespace {
@@ -27,6 +28,19 @@ void CheckName(const std::string& name, const char* what) {
                                 std::to_string(kMaxNameLength) + " characters");
   }
 }
+
+}  // namespace
+
+void CheckInquiryText(const std::string& text, std::size_t field, const char* what) {
+  const bool printable =
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+  if (!printable || text.size() > field) {
+    throw std::invalid_argument(std::string(what) + " '" + text + "' is not up to " +
+                                std::to_string(field) + " printable ASCII characters");
+  }
+}
+
+namespace {
 
 // Places a path at `position`, creating the adapter when the host has none
 // of that number yet.
@@ -95,7 +109,14 @@ std::uint32_t AddLun(EmulatorState& state, const LunDefinition& definition) {
   lun.volume_group = definition.volume_group;
   lun.type = definition.type;
   lun.size_mib = definition.size_mib;
-  lun.wwn = definition.wwn.value_or(DefaultWwn(definition.system_id, id));
+  if (definition.wwn) {
+    if (const auto owner = WwnOwner(state, *definition.wwn)) {
+      throw std::invalid_argument("the world wide name is " + *owner + "'s already");
+    }
+    lun.wwn = *definition.wwn;
+  } else {
+    lun.wwn = NewLunWwn(state, definition.system_id, id);
+  }
   lun.snap_space = definition.snap_space;
   lun.avail_snaps = definition.avail_snaps;
   if (definition.position) {
@@ -133,6 +154,8 @@ void AddLunPath(EmulatorState& state, std::uint64_t system_id, std::uint32_t lun
 
 void AddForeignDisk(EmulatorState& state, const HostPosition& position, const std::string& vendor,
                     const std::string& product) {
+  CheckInquiryText(vendor, scsi::kInquiryVendorSize, "vendor");
+  CheckInquiryText(product, scsi::kInquiryProductSize, "product");
   HostPath path;
   path.foreign = true;
   path.vendor = vendor;

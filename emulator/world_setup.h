@@ -42,14 +42,22 @@ struct LunDefinition {
 void AddArray(EmulatorState& state, const ArrayDefinition& definition);
 void AddVolumeGroup(EmulatorState& state, std::uint64_t system_id, std::uint32_t id,
                     std::uint32_t size_mib);
-// Returns the new LUN's id.
+// Returns the new LUN's id. A LUN defined without a world wide name gets a
+// new one (lun_identity.h); one that a LUN of the host has is refused.
 std::uint32_t AddLun(EmulatorState& state, const LunDefinition& definition);
 void AddAdapter(EmulatorState& state, std::uint32_t number, bool fail_inquiry);
 // Makes a LUN of an array visible at one more host position.
 void AddLunPath(EmulatorState& state, std::uint64_t system_id, std::uint32_t lun_id,
                 const HostPosition& position);
+// INQUIRY's vendor and product fields hold printable ASCII only, padded
+// with spaces: a text that is not, or would not fit in its `field`
+// characters, is refused (std::invalid_argument naming it as `what`) rather
+// than cut mid-character.
+void CheckInquiryText(const std::string& text, std::size_t field, const char* what);
+
 // Adds a disk that is not the array's: it answers INQUIRY and refuses the
-// vendor commands.
+// vendor commands. Its vendor and product are printable ASCII, at most 8
+// and 16 characters.
 void AddForeignDisk(EmulatorState& state, const HostPosition& position, const std::string& vendor,
                     const std::string& product);
 

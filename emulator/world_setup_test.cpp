@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "emulator/lun_identity.h"
+
 namespace vosk::emulator {
 namespace {
 
@@ -36,6 +40,8 @@ TEST(WorldSetup, RefusesWhatCannotBeWithAMessage) {
   const LunDefinition duplicate = definition(1, 1);
   LunDefinition long_name = definition(std::nullopt, 1);
   long_name.vd_name = std::string(32, 'n');
+  LunDefinition same_identity = definition(std::nullopt, 1);
+  same_identity.wwn = World().FindArray(kSystemId)->FindLun(1)->wwn;
   const Case cases[] = {
       {"second array with one id",
        [](EmulatorState& s) {
@@ -59,6 +65,23 @@ TEST(WorldSetup, RefusesWhatCannotBeWithAMessage) {
          AddForeignDisk(s, {0, 0, 0, 0}, "ATA", "X");
        },
        "adapter 0 bus 0 target 0 LUN 0 is already taken"},
+      {"a world wide name in use", [&](EmulatorState& s) { AddLun(s, same_identity); },
+       "the world wide name is LUN 1 of array 0xa1's already"},
+      {"vendor with a tab",
+       [](EmulatorState& s) {
+         AddForeignDisk(s, {1, 0, 0, {}}, "AT\tA", "X");
+       },
+       "vendor 'AT\tA' is not up to 8 printable ASCII characters"},
+      {"product past its field",
+       [](EmulatorState& s) {
+         AddForeignDisk(s, {1, 0, 0, {}}, "ATA", std::string(17, 'p'));
+       },
+       "is not up to 16 printable ASCII characters"},
+      {"product with a byte past ASCII",
+       [](EmulatorState& s) {
+         AddForeignDisk(s, {1, 0, 0, {}}, "ATA", "LOCAL \xc3\xa9");
+       },
+       "is not up to 16 printable ASCII characters"},
       {"path to a missing LUN",
        [](EmulatorState& s) {
          AddLunPath(s, kSystemId, 5, {1, 0, 0, {}});
@@ -75,6 +98,31 @@ TEST(WorldSetup, RefusesWhatCannotBeWithAMessage) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
   }
+}
+
+// Identities the make's first formula gave alike: one NAA company id, one
+// identity each, and the unit serial number that follows it.
+TEST(WorldSetup, NoTwoLunsOfAHostShareAnIdentity) {
+  EmulatorState state;
+  for (const std::uint64_t system_id : {0x1122334455667788ull, 0xAA00000000667788ull}) {
+    AddArray(state, {system_id, "A", false, {}});
+    AddVolumeGroup(state, system_id, 1, 100);
+  }
+  LunDefinition lun;
+  lun.volume_group = 1;
+  const std::pair<std::uint64_t, std::uint32_t> luns[] = {
+      {0x1122334455667788ull, 1}, {0xAA00000000667788ull, 1}, {0x1122334455667788ull, 0x100001}};
+  std::set<std::uint64_t> identities;
+  for (const auto& [system_id, id] : luns) {
+    lun.system_id = system_id;
+    lun.id = id;
+    AddLun(state, lun);
+    const std::uint64_t wwn = state.FindArray(system_id)->FindLun(id)->wwn;
+    EXPECT_EQ(wwn >> 36, kArrayNaaPrefix >> 36) << std::hex << wwn;  // NAA 5, the make's company
+    identities.insert(wwn);
+  }
+  EXPECT_EQ(identities.size(), 3u);
+  EXPECT_EQ(SerialForWwn(0x5001C00008800001ull), "5001C00008800001");
 }
 
 TEST(WorldSetup, PathsTakeTheLowestFreeNumbers) {

@@ -65,7 +65,9 @@ inline constexpr std::size_t kFixedSenseAsc = 12;
 inline constexpr std::size_t kFixedSenseAscq = 13;
 static_assert(kFixedSenseAdditionalLength + 1 + 10 == kFixedSenseSize);
 // Descriptor-format sense data: the key byte (the key in its low four
-// bits, the rest reserved), ASC and ASCQ in bytes 1 to 3.
+// bits, the rest reserved), ASC and ASCQ in bytes 1 to 3; byte 7 the
+// additional length (no descriptors: 0, so 8 bytes in all).
+inline constexpr std::size_t kDescriptorSenseSize = 8;
 inline constexpr std::size_t kDescriptorSenseKey = 1;
 inline constexpr std::size_t kDescriptorSenseAsc = 2;
 inline constexpr std::size_t kDescriptorSenseAscq = 3;
@@ -82,6 +84,49 @@ inline constexpr std::size_t kInquiryCdbFlags = 1;
 inline constexpr std::size_t kInquiryCdbPage = 2;
 inline constexpr std::size_t kInquiryCdbAllocation = 3;
 inline constexpr std::uint8_t kInquiryEvpd = 0x01;
+
+// The control byte, the last of every CDB: NACA (bit 2) asks for the
+// auto contingent allegiance the device does not offer (NormACA 0).
+inline constexpr std::uint8_t kControlNaca = 0x04;
+
+// The commands a host sends a disk before anything else, with the fields
+// the device reads:
+//   TEST UNIT READY (6)    nothing but the control byte
+//   REQUEST SENSE (6)      byte 1 bit 0 DESC (descriptor format), byte 4 allocation length
+//   MODE SENSE (6)         byte 1 bit 3 DBD, byte 2 page control (bits 6-7) and page
+//                          code (bits 0-5), byte 3 subpage, byte 4 allocation length
+//   READ CAPACITY (10)     bytes 2-5 LBA (zero), byte 8 bit 0 PMI (zero)
+//   READ CAPACITY (16)     opcode 0x9E service action 0x10 (byte 1, bits 0-4), bytes
+//                          2-9 LBA (zero), bytes 10-13 allocation length, byte 14 bit
+//                          0 PMI (zero)
+//   REPORT LUNS (12)       byte 2 select report (0 to 2), bytes 6-9 allocation length
+//                          (at least 16)
+inline constexpr std::uint8_t kOpcodeTestUnitReady = 0x00;
+inline constexpr std::uint8_t kOpcodeRequestSense = 0x03;
+inline constexpr std::uint8_t kOpcodeModeSense6 = 0x1A;
+inline constexpr std::uint8_t kOpcodeReadCapacity10 = 0x25;
+inline constexpr std::uint8_t kOpcodeServiceActionIn16 = 0x9E;
+inline constexpr std::uint8_t kServiceActionReadCapacity16 = 0x10;
+inline constexpr std::uint8_t kServiceActionMask = 0x1F;
+inline constexpr std::uint8_t kOpcodeReportLuns = 0xA0;
+inline constexpr std::uint8_t kRequestSenseDesc = 0x01;
+inline constexpr std::uint8_t kModeSenseDbd = 0x08;
+inline constexpr std::uint8_t kModePageCodeMask = 0x3F;
+inline constexpr std::uint8_t kModePageControlShift = 6;
+inline constexpr std::uint8_t kModePageCaching = 0x08;
+inline constexpr std::uint8_t kModePageAll = 0x3F;
+inline constexpr std::uint8_t kModePageCachingLength = 0x12;
+inline constexpr std::uint8_t kModePageControlSaved = 3;
+inline constexpr std::uint32_t kLogicalBlockSize = 512;
+inline constexpr std::size_t kReadCapacity10Size = 8;
+inline constexpr std::size_t kReadCapacity16Size = 32;
+inline constexpr std::size_t kReportLunsHeaderSize = 8;
+inline constexpr std::size_t kReportLunsEntrySize = 8;
+// The sense an ILLEGAL REQUEST for a saved mode page the device keeps none
+// of answers, and the NO SENSE a REQUEST SENSE answers when nothing is
+// pending.
+inline constexpr SenseCode kSavingParametersNotSupported = {kSenseKeyIllegalRequest, 0x39, 0x00};
+inline constexpr SenseCode kNoSense = {0x00, 0x00, 0x00};
 
 // Standard INQUIRY data (36 bytes):
 //   0   1    peripheral qualifier (bits 5-7) and device type (bits 0-4)

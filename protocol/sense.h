@@ -23,6 +23,16 @@ constexpr std::array<std::uint8_t, kFixedSenseSize> FixedSense(SenseCode code) {
   return sense;
 }
 
+// Descriptor-format sense data (current, no descriptors) carrying `code`.
+constexpr std::array<std::uint8_t, kDescriptorSenseSize> DescriptorSense(SenseCode code) {
+  std::array<std::uint8_t, kDescriptorSenseSize> sense{};
+  sense[0] = kSenseDescriptorCurrent;
+  sense[kDescriptorSenseKey] = code.key;
+  sense[kDescriptorSenseAsc] = code.asc;
+  sense[kDescriptorSenseAscq] = code.ascq;
+  return sense;
+}
+
 // The sense key of fixed or descriptor sense data, current or deferred; 0
 // (no sense) for any other response code or bytes too short to hold it.
 std::uint8_t SenseKey(std::span<const std::uint8_t> sense);

@@ -176,7 +176,7 @@ TEST_F(EmulatorTest, SnapshotIsTakenExportedAttachedAndHandedToReplication) {
   ASSERT_EQ(RSCC_get_prop(link, RSCC_PROP_LUN, snapshot_lun, lun_prop, &room), RSCC_OK);
   std::uint64_t wwn;
   std::memcpy(&wwn, lun_prop + RSCC_LUN_PROP_WWN, 8);
-  EXPECT_EQ(wwn, emulator::DefaultWwn(kVosk, snapshot_lun));
+  EXPECT_EQ(wwn, emulator::CurrentArrayEmulator().Snapshot().FindArray(kVosk)->FindLun(snapshot_lun)->wwn);
 
   EXPECT_EQ(RSCC_replicate_check(link, 1, tag), RSCC_E_NOT_READY);
   EXPECT_EQ(RSCC_replicate_check(link, 1, tag), RSCC_OK);

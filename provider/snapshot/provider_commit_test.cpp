@@ -191,7 +191,7 @@ TEST_F(CommitTest, TargetDescribesTheSnapshotLunByteForByte) {
   const SnapshotInfo record = provider_->SnapshotRecords()[0];
   EXPECT_EQ(record.nState, SNAPINFO_EXPORTED);
   const std::uint32_t snap = record.nSnapId;
-  const std::uint64_t wwn = emulator::DefaultWwn(kArrayA, snap);
+  const std::uint64_t wwn = ArrayState().FindArray(kArrayA)->FindLun(snap)->wwn;
   VDS_LUN_INFORMATION& info = destination.info();
   EXPECT_EQ(info.m_version, 1u);
   EXPECT_TRUE(IsEqualGUID(info.m_diskSignature, GUID_NULL));

@@ -42,7 +42,7 @@ class ImportTest : public ProviderTest {
   // The disk of a snapshot LUN as it arrives: [WWN, vendor identifier] from its
   // own VPD page, and an interconnect.
   void Arriving(TestLun& disk, std::uint32_t snap) {
-    TestLun::ArrayLun(disk, kArrayA, snap, emulator::DefaultWwn(kArrayA, snap));
+    TestLun::ArrayLun(disk, kArrayA, snap, ArrayState().FindArray(kArrayA)->FindLun(snap)->wwn);
   }
 
   std::uint32_t SnapOf(int index) { return provider_->SnapshotRecords()[index].nSnapId; }

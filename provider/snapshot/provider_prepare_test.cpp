@@ -71,7 +71,7 @@ TEST_F(PrepareTest, SupportCheckTracesItsWholeWay) {
   ASSERT_EQ(Supported({&lun}, 0x10, supported), S_OK);
   EXPECT_TRUE(supported);
   const std::string ids[] = {
-      "CVoskProvider::GetLunId:: iterating [0] m_rgbIdentifier (50 01 c6 67 78 80 00 01 -- -- -- "
+      "CVoskProvider::GetLunId:: iterating [0] m_rgbIdentifier (50 01 c0 00 08 80 00 01 -- -- -- "
       "--)",
       "CVoskProvider::GetLunId:: iterating [1] m_rgbIdentifier (11 22 33 44 55 66 77 88 00 00 00 "
       "01)",

@@ -183,7 +183,7 @@ class ProviderTest : public ::testing::Test {
   }
 
   void Describe(TestLun& lun, std::uint64_t system_id, std::uint32_t lun_id) {
-    TestLun::ArrayLun(lun, system_id, lun_id, emulator::DefaultWwn(system_id, lun_id));
+    TestLun::ArrayLun(lun, system_id, lun_id, ArrayState().FindArray(system_id)->FindLun(lun_id)->wwn);
   }
 
   std::vector<std::string> TraceLines() const {
