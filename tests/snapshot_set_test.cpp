@@ -382,6 +382,38 @@ TEST_F(SnapshotSetTest, AnUnreadableStoreFailsADeletionAndKeepsTheRecord) {
   EXPECT_EQ(message, "deleted; the provider deleted the snapshot LUN");
 }
 
+// LUN 1 of two arrays whose ids the make's first identity formula mixed
+// into one name: the host sees two volumes, and one set takes each LUN's
+// snapshot on its own array.
+TEST_F(SnapshotSetTest, LunsOnceAlikeAreTwoVolumesAndTwoSnapshots) {
+  constexpr std::uint64_t kOther = 0xAA00000000667788;
+  World([](emulator::EmulatorState& state) {
+    emulator::AddArray(state, {kOther, "Vosk-B", true, {}});
+    emulator::AddVolumeGroup(state, kOther, 1, 4096);
+    emulator::LunDefinition lun;
+    lun.system_id = kOther;
+    lun.volume_group = 1;
+    lun.position = emulator::HostPosition{2, 0, 0, std::nullopt};
+    emulator::AddLun(state, lun);
+  });
+  const std::string other_disk = "\\\\.\\physicaldrive3";
+  win32::SetHostDiskSource(emulator::EmulatedHostDisks);
+  const win32::HostView host = win32::HostView::Now();
+  ASSERT_NE(host.FindVolumeOfDisk(0), nullptr);
+  ASSERT_NE(host.FindVolumeOfDisk(3), nullptr);
+  EXPECT_NE(host.FindVolumeOfDisk(0)->name, host.FindVolumeOfDisk(3)->name);
+
+  const SetResult result = service_->CreateSnapshotSet({kDisk0, other_disk}, VSS_CTX_APP_ROLLBACK);
+  ASSERT_EQ(result.result, S_OK) << result.message;
+  ASSERT_EQ(result.shadow_copies.size(), 2u);
+  const emulator::EmulatorState world = emulator::CurrentArrayEmulator().Snapshot();
+  for (const std::uint64_t system_id : {kArray, kOther}) {
+    const emulator::Array& array = *world.FindArray(system_id);
+    ASSERT_EQ(array.snapshots.size(), 1u) << std::hex << system_id;
+    EXPECT_EQ(array.snapshots[0].source_lun, 1u);
+  }
+}
+
 // Two processes delete the same shadow copy at once: one deletes it, its
 // snapshot and the provider's record; the other finds no such shadow copy.
 TEST_F(SnapshotSetTest, TwoProcessesDeletingOneShadowCopyDeleteItOnce) {
