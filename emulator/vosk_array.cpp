@@ -61,7 +61,8 @@ const Command kCommands[] = {
      "           [--wwn N] [--snap-space BYTES] [--avail-snaps N]\n"
      "           [--adapter N] [--bus N] [--target N] [--host-lun N] [--hidden]\n"
      "  Adds a LUN and its data directory, and shows it to the host at adapter/bus/target\n"
-     "  (default 0/0/0) on the lowest free host LUN, unless --hidden.",
+     "  (default 0/0/0) on the lowest free host LUN, unless --hidden. --wwn gives its world\n"
+     "  wide name, which no other LUN may have; by default it gets a new NAA 5 name.",
      {"--array", "--vg", "--lun", "--size-mib", "--type", "--vd-name", "--wwn", "--snap-space",
       "--avail-snaps", "--adapter", "--bus", "--target", "--host-lun"},
      {"--hidden"}},
@@ -77,8 +78,9 @@ const Command kCommands[] = {
     {"add-foreign-disk",
      "add-foreign-disk --adapter N [--bus N] [--target N] [--host-lun N] [--vendor TEXT]\n"
      "                 [--product TEXT]\n"
-     "  Adds a disk of another make and its data directory: it answers INQUIRY and refuses\n"
-     "  the vendor commands.",
+     "  Adds a disk of another make and its data directory: it answers the standard commands\n"
+     "  and refuses the vendor commands. Vendor (up to 8) and product (up to 16) are printable\n"
+     "  ASCII.",
      {"--adapter", "--bus", "--target", "--host-lun", "--vendor", "--product"},
      {}},
     {"list",
@@ -100,7 +102,9 @@ const Command kCommands[] = {
      "  to --length bytes), unit-attention (3F/0E), not-ready (04/03), host-error (the host\n"
      "  refuses with --error), latency (answer after --ms). The fault applies to the commands\n"
      "  with opcode OP (and sub-command SUB), hex, after letting --skip of them through, for\n"
-     "  --count of them (default: all).",
+     "  --count of them (default: all). A unit attention or not-ready condition meets the\n"
+     "  commands a device reports it to: INQUIRY passes it by, REQUEST SENSE returns it as\n"
+     "  data, REPORT LUNS clears a unit attention and is answered while not ready.",
      {"--kind", "--command", "--count", "--skip", "--status", "--sense", "--length", "--error",
       "--ms"},
      {}},
