@@ -132,9 +132,7 @@ void Members(Self& s, Visit&& visit) {
 }
 
 template <typename T>
-concept HasMembers = requires(T& value) {
-  Members(value, [](const char*, auto&) {});
-};
+concept HasMembers = requires(T& value) { Members(value, [](const char*, auto&) {}); };
 
 template <typename Enum>
 struct EnumName {
@@ -176,7 +174,7 @@ class Writer {
   }
 
   template <typename Enum>
-  requires std::is_enum_v<Enum>
+    requires std::is_enum_v<Enum>
   void Write(Enum value) {
     for (const auto& entry : NamesOf(value)) {
       if (entry.value == value) return WriteString(entry.name);
@@ -341,7 +339,7 @@ class Reader {
   }
 
   template <typename Enum>
-  requires std::is_enum_v<Enum>
+    requires std::is_enum_v<Enum>
   static void Read(simdjson::dom::element node, const Place& place, Enum& into) {
     const std::string_view name = ReadText(node, place);
     for (const auto& entry : NamesOf(into)) {
