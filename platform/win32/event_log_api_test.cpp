@@ -2,8 +2,6 @@
 // the log makes of an event: its message found in a message table and its
 // insertion strings put in.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -13,6 +11,7 @@
 #include "base/byte_order.h"
 #include "base/event_log_file.h"
 #include "base/utf16.h"
+#include "testing/processes.h"
 #include "win32/message_file.h"
 #include "win32/testing/host_fixture.h"
 
@@ -99,29 +98,18 @@ TEST_F(EventLogTest, CallsThatCannotLogFailWithTheDocumentedError) {
 // Providers in several processes report at once: every event arrives whole.
 TEST_F(EventLogTest, EventsOfSeveralProcessesAreNeitherLostNorMixed) {
   constexpr int kProcesses = 4, kEvents = 50;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const HANDLE log = RegisterEventSourceW(nullptr, L"source");
-      const std::wstring padding(2000, static_cast<wchar_t>(L'a' + p));
-      bool all = log != nullptr;
-      for (int e = 0; e < kEvents; ++e) {
-        LPCWSTR strings[] = {padding.c_str()};
-        all = ReportEventW(log, EVENTLOG_ERROR_TYPE, 0, static_cast<DWORD>(p * 1000 + e), nullptr,
-                           1, 0, strings, nullptr) &&
-              all;
-      }
-      ::_exit(all ? 0 : 1);
+  ASSERT_TRUE(RunInProcesses(kProcesses, [](int p) {
+    const HANDLE log = RegisterEventSourceW(nullptr, L"source");
+    const std::wstring padding(2000, static_cast<wchar_t>(L'a' + p));
+    bool all = log != nullptr;
+    for (int e = 0; e < kEvents; ++e) {
+      LPCWSTR strings[] = {padding.c_str()};
+      all = ReportEventW(log, EVENTLOG_ERROR_TYPE, 0, static_cast<DWORD>(p * 1000 + e), nullptr, 1,
+                         0, strings, nullptr) &&
+            all;
     }
-    children.push_back(child);
-  }
-  for (const pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return all;
+  }));
   const auto events = Logged();
   ASSERT_EQ(events.size(), static_cast<std::size_t>(kProcesses * kEvents));
   std::vector<int> next(kProcesses, 0);

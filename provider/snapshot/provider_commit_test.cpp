@@ -18,19 +18,6 @@ class CommitTest : public ProviderTest {
     for (std::uint32_t i = 0; i < 3; ++i) Describe(luns_[i], kArrayA, i + 1);
   }
 
-  emulator::Fault FaultOn(std::uint8_t opcode, std::uint8_t sub, std::uint32_t skip = 0) {
-    emulator::Fault fault;
-    fault.kind = emulator::Fault::Kind::kStatus;
-    fault.opcode = opcode;
-    fault.sub = sub;
-    fault.skip = skip;
-    fault.remaining = 1;
-    fault.status = scsi::kScsiStatusCheckCondition;
-    const auto sense = scsi::FixedSense(scsi::kInvalidFieldInCdb);
-    fault.sense.assign(sense.begin(), sense.end());
-    return fault;
-  }
-
   HRESULT Targets(LONG count, VDS_LUN_INFORMATION* destinations) {
     std::vector<VDS_LUN_INFORMATION> sources;
     for (LONG i = 0; i < count; ++i) sources.push_back(luns_[i].info());
@@ -105,7 +92,7 @@ TEST_F(CommitTest, NoTraceLineIsWrittenWhileWritesAreHeld) {
 
 TEST_F(CommitTest, AFailedTakeStopsTheSetAndTheAbortCleansUp) {
   PrepareSet({&luns_[0], &luns_[1], &luns_[2]});
-  AddFault(FaultOn(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 1));
+  AddFault(StatusFault(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST, 1));
   ClearTrace();
   EXPECT_EQ(set_->CommitSnapshots(kSetId), VSS_E_PROVIDER_VETO);
   EXPECT_EQ(provider_->SnapshotSetState(), VSS_SS_COMMITTED);
@@ -164,7 +151,7 @@ TEST_F(CommitTest, VReplicaSnapshotsWaitForReadinessAndAreHandedOverAtTheirExpor
 }
 
 TEST_F(CommitTest, ARefusedHandOverFailsItsTargetAndDeletesItsSnapshot) {
-  AddFault(FaultOn(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_DELETE));
+  AddFault(StatusFault(RSCC_OPCODE_OUT, RSCC_SUB_REPLICATE_DELETE));
   PrepareSet({&luns_[0], &luns_[1]}, kVReplicaFlag);
   ASSERT_EQ(set_->CommitSnapshots(kSetId), S_OK);
   ASSERT_EQ(set_->PostCommitSnapshots(kSetId, 2), S_OK);
@@ -226,7 +213,7 @@ TEST_F(CommitTest, TargetDescribesTheSnapshotLunByteForByte) {
 TEST_F(CommitTest, AFailedExportEmptiesEveryDestination) {
   PrepareSet({&luns_[0], &luns_[1]});
   ASSERT_EQ(set_->CommitSnapshots(kSetId), S_OK);
-  AddFault(FaultOn(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, 1));
+  AddFault(StatusFault(RSCC_OPCODE_IN, RSCC_SUB_EXPORT, 1));
   TestLun destinations[2];
   VDS_LUN_INFORMATION infos[2] = {destinations[0].info(), destinations[1].info()};
   ClearTrace();

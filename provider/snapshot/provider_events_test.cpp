@@ -59,18 +59,6 @@ class EventsTest : public ProviderTest {
     return events;
   }
 
-  void FailNext(std::uint8_t opcode, std::uint8_t sub) {
-    emulator::Fault fault;
-    fault.kind = emulator::Fault::Kind::kStatus;
-    fault.opcode = opcode;
-    fault.sub = sub;
-    fault.remaining = 1;
-    fault.status = scsi::kScsiStatusCheckCondition;
-    const auto sense = scsi::FixedSense(scsi::kInvalidFieldInCdb);
-    fault.sense.assign(sense.begin(), sense.end());
-    AddFault(fault);
-  }
-
   TestLun luns_[3];
 };
 
@@ -85,7 +73,7 @@ TEST_F(EventsTest, EachFailureReturnedToVssIsReportedOnceWithItsKind) {
       {"a take the array refuses",
        [&] {
          PrepareSet({&luns_[0], &luns_[1]});
-         FailNext(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST);
+         AddFault(StatusFault(RSCC_OPCODE_OUT, RSCC_SUB_TAKE_REQUEST));
          return set_->CommitSnapshots(kSetId);
        },
        VSS_E_PROVIDER_VETO,

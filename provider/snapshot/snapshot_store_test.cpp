@@ -4,11 +4,10 @@
 #include "provider/snapshot/snapshot_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <vector>
 
+#include "testing/processes.h"
 #include "testing/scoped_state_root.h"
 #include "unique_hkey.h"
 
@@ -77,28 +76,18 @@ TEST(SnapshotStore, ProcessesAddingAndRemovingAtOnceLoseNoRecord) {
   ScopedStateRoot root;
   constexpr std::uint32_t kProcesses = 4;
   constexpr std::uint32_t kEach = 40;
-  std::vector<pid_t> children;
-  for (std::uint32_t process = 0; process < kProcesses; ++process) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // Each adds its own records and removes every other one again.
-      const SnapshotStore store(kKey);
-      bool all = true;
-      for (std::uint32_t i = 0; i < kEach; ++i) {
-        const std::uint32_t lun = process * 1000 + i;
-        all = all && store.Add(Snapshot(lun)) == ERROR_SUCCESS;
-        if (i % 2 == 1) all = all && store.Remove(kSystem, lun) == ERROR_SUCCESS;
-      }
-      ::_exit(all ? 0 : 1);
+  ASSERT_TRUE(RunInProcesses(static_cast<int>(kProcesses), [](int index) {
+    // Each adds its own records and removes every other one again.
+    const auto process = static_cast<std::uint32_t>(index);
+    const SnapshotStore store(kKey);
+    bool all = true;
+    for (std::uint32_t i = 0; i < kEach; ++i) {
+      const std::uint32_t lun = process * 1000 + i;
+      all = all && store.Add(Snapshot(lun)) == ERROR_SUCCESS;
+      if (i % 2 == 1) all = all && store.Remove(kSystem, lun) == ERROR_SUCCESS;
     }
-    children.push_back(child);
-  }
-  for (const pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return all;
+  }));
   const SnapshotStore store(kKey);
   for (std::uint32_t process = 0; process < kProcesses; ++process) {
     for (std::uint32_t i = 0; i < kEach; ++i) {

@@ -18,6 +18,7 @@
 #include "emulator/array_emulator.h"
 #include "emulator/emulated_host.h"
 #include "emulator/world_setup.h"
+#include "protocol/sense.h"
 #include "provider/snapshot/provider_clock.h"
 #include "provider/snapshot/vosk_provider.h"
 #include "testing/scoped_state_root.h"
@@ -183,7 +184,8 @@ class ProviderTest : public ::testing::Test {
   }
 
   void Describe(TestLun& lun, std::uint64_t system_id, std::uint32_t lun_id) {
-    TestLun::ArrayLun(lun, system_id, lun_id, ArrayState().FindArray(system_id)->FindLun(lun_id)->wwn);
+    TestLun::ArrayLun(lun, system_id, lun_id,
+                      ArrayState().FindArray(system_id)->FindLun(lun_id)->wwn);
   }
 
   std::vector<std::string> TraceLines() const {
@@ -224,6 +226,22 @@ class ProviderTest : public ::testing::Test {
       if (command.cdb.size() > 1 && command.cdb[0] == opcode && command.cdb[1] == sub) ++count;
     }
     return count;
+  }
+
+  // A CHECK CONDITION (ILLEGAL REQUEST 24/00) for one command of that
+  // opcode and sub-command, after `skip` of them.
+  static emulator::Fault StatusFault(std::uint8_t opcode, std::uint8_t sub,
+                                     std::uint32_t skip = 0) {
+    emulator::Fault fault;
+    fault.kind = emulator::Fault::Kind::kStatus;
+    fault.opcode = opcode;
+    fault.sub = sub;
+    fault.skip = skip;
+    fault.remaining = 1;
+    fault.status = scsi::kScsiStatusCheckCondition;
+    const auto sense = scsi::FixedSense(scsi::kInvalidFieldInCdb);
+    fault.sense.assign(sense.begin(), sense.end());
+    return fault;
   }
 
   void AddFault(emulator::Fault fault) {
