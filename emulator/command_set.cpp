@@ -37,7 +37,6 @@ CommandOutput Reply(std::vector<std::uint8_t> data) {
 CommandOutput Good() { return CommandOutput{}; }
 
 CommandOutput UnknownCommand() { return CheckCondition(scsi::kInvalidCommandOperationCode); }
-CommandOutput BadCdbField() { return CheckCondition(scsi::kInvalidFieldInCdb); }
 CommandOutput BadParameterField() { return CheckCondition(scsi::kInvalidFieldInParameterList); }
 CommandOutput BadParameterValue() { return CheckCondition(scsi::kParameterValueInvalid); }
 CommandOutput NotReady() { return CheckCondition(scsi::kNotReadyManualIntervention); }
@@ -394,6 +393,8 @@ class VendorCommand {
 };
 
 }  // namespace
+
+CommandOutput BadCdbField() { return CheckCondition(scsi::kInvalidFieldInCdb); }
 
 CommandOutput CheckCondition(scsi::SenseCode code) {
   const auto sense = scsi::FixedSense(code);

@@ -48,6 +48,9 @@ struct CommandContext {
 
 // CHECK CONDITION with fixed-format sense data carrying `code`.
 CommandOutput CheckCondition(scsi::SenseCode code);
+// The same with ILLEGAL REQUEST 24/00, a field of the CDB the device
+// refuses.
+CommandOutput BadCdbField();
 
 // Executes one command that reached `device`. Taking a snapshot copies the
 // LUN's data and deleting one removes the snapshot's; when that fails the

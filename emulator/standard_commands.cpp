@@ -12,8 +12,6 @@
 namespace vosk::emulator {
 namespace {
 
-CommandOutput BadCdbField() { return CheckCondition(scsi::kInvalidFieldInCdb); }
-
 // The reply, cut to the allocation length the CDB gives.
 CommandOutput Reply(std::vector<std::uint8_t> data, std::size_t allocation) {
   if (data.size() > allocation) data.resize(allocation);

@@ -25,7 +25,8 @@ std::optional<std::span<const std::uint8_t>> SectionNamed(std::span<const std::u
                                                           std::string_view wanted) {
   const auto header = ReadRecord<Elf64_Ehdr>(file, 0);
   if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
-      header->e_ident[EI_CLASS] != ELFCLASS64 || header->e_shentsize != sizeof(Elf64_Shdr)) {
+      header->e_ident[EI_CLASS] != ELFCLASS64 || header->e_shentsize != sizeof(Elf64_Shdr) ||
+      header->e_shoff > file.size()) {
     return std::nullopt;
   }
   const auto names = ReadRecord<Elf64_Shdr>(
